@@ -1,0 +1,24 @@
+#pragma once
+
+#include "toolkit/Toolkit.h"
+
+namespace bravikon {
+
+class TForm1;
+
+// The notes window: a picture of notes while a gauge fills for a minute.
+class TForm2 : public TForm {
+public:
+    TForm2();
+    TForm1* Form1 = nullptr; // set by the program block
+
+    TImage* Image1;
+    TGauge* Gauge1;
+    TTimer* Timer1;
+
+    void FormShow(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+};
+
+} // namespace bravikon

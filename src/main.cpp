@@ -1,0 +1,34 @@
+// The program block: creates the four windows in order and runs the event loop.
+
+#include "questions/Checker.h"
+#include "windows/Forms.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+using namespace bravikon;
+
+int main(int argc, char** argv)
+{
+    // The teachers' checker needs no display.
+    if (argc > 1 && QByteArray(argv[1]) == "--check") {
+        QCoreApplication app(argc, argv);
+        return RunChecker(app.arguments().mid(2));
+    }
+
+    QApplication app(argc, argv);
+    Application()->Title = QString();
+    Application()->Initialize();
+
+    TForm1* Form1 = nullptr;
+    TForm2* Form2 = nullptr;
+    TForm3* Form3 = nullptr;
+    TForm4* Form4 = nullptr;
+    Application()->CreateForm(Form1);
+    Application()->CreateForm(Form2);
+    Application()->CreateForm(Form3);
+    Application()->CreateForm(Form4);
+    LinkForms(Form1, Form2, Form3, Form4);
+
+    return Application()->Run();
+}

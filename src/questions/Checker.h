@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+
+namespace bravikon {
+
+// bravikon --check [--json] PATH...
+// Reads each question file (or the three stage files of a folder) with the game's loader and
+// prints every record and every problem. Returns 0 when no problem was found, 1 when some were,
+// 2 when a file could not be read.
+int RunChecker(const QStringList& arguments);
+
+} // namespace bravikon

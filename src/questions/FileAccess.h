@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace bravikon {
+
+// An open file, read front to back.
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+    // Reads up to maxSize bytes into data; returns the count, 0 at the end of the file.
+    // Throws EInOutError when the read fails.
+    virtual qint64 Read(char* data, qint64 maxSize) = 0;
+    // Throws EInOutError when closing fails.
+    virtual void Close() = 0;
+};
+
+// Every file the game reads goes through here: question files and pictures, local or on the
+// teacher's share. Paths use the game's own form: backslashes separate folders, and a path that
+// starts with two backslashes names a file on another computer.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // True for an existing regular file only; a folder or an unreachable path counts as missing.
+    virtual bool FileExists(const QString& path) = 0;
+    // Opens for reading, sharing read access with others. Throws EInOutError on failure.
+    virtual std::unique_ptr<FileReader> OpenRead(const QString& path) = 0;
+
+    // The whole file; throws EInOutError like OpenRead and Read.
+    QByteArray ReadAll(const QString& path);
+};
+
+// The local disk. Backslashes in a path are folder separators; a path starting with two
+// backslashes is handed to the network file system when one is installed, else counts as missing.
+class LocalFileSystem : public FileSystem {
+public:
+    bool FileExists(const QString& path) override;
+    std::unique_ptr<FileReader> OpenRead(const QString& path) override;
+
+    // Turns the game's path form into the platform's ("pics\a.bmp" -> "pics/a.bmp" on Linux).
+    static QString NativePath(const QString& path);
+    static bool IsNetworkPath(const QString& path);
+};
+
+// The process-wide file system the game uses. Tests and the network support swap it.
+FileSystem& Files();
+// nullptr restores the default (local disk, plus the teacher's share where available).
+void SetFiles(FileSystem* files);
+
+} // namespace bravikon

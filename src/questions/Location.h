@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FileAccess.h"
+
+#include <QString>
+
+namespace bravikon {
+
+// The network name of the teacher's computer (build default, overridable by a settings file).
+QString TeacherHost();
+
+// The stage's file in the current folder: "Вопросы1.txt" .. "Вопросы3.txt".
+QString LocalStageFile(int stage);
+// "\\HOST\сеть\Бравикон\GRADE\вопросыK.txt", built exactly so.
+QString NetworkStageFile(int stage, const QString& teacherHost, const QString& gradeFolder);
+// A grade text names a folder unless it holds a path separator or is "." or "..".
+bool NamesGradeFolder(const QString& gradeFolder);
+
+// Where the stage-K file is: on the teacher's share in the network variant when it exists
+// there (and the grade text names a folder), else the local file.
+QString LocateStageFile(int stage, bool networkVariant, const QString& gradeFolder,
+                        FileSystem& files = Files(), const QString& teacherHost = TeacherHost());
+
+// The folder part of questionFile up to and including its last backslash, or empty.
+QString ExtractQuestionFolder(const QString& questionFile);
+
+} // namespace bravikon

@@ -1,0 +1,294 @@
+#pragma once
+
+// The small windowing layer the game is written against: controls with the properties, events and
+// operations the game's handlers use, over Qt Widgets. Handlers read like their step lists:
+//
+//     Label2->Font.Color = clRed;
+//     Label2->Top = Label2->Top - 3;
+//     Memo1->Lines.Add(FromCp1251(Questions[CurrentQuestion]));
+//     static_cast<TSpeedButton*>(FindComponent("speedButton" + QString::number(N)))->Visible = false;
+//     ShowMessage("...");
+//
+// Every property can be read back, so tests check what a handler did without looking at pixels.
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+class QImage;
+
+namespace bravikon {
+
+// A named value with a getter and a setter. Assigning one property to another copies the value.
+template <typename T>
+class Property {
+public:
+    using Getter = std::function<T()>;
+    using Setter = std::function<void(const T&)>;
+    Property(Getter get, Setter set) : m_get(std::move(get)), m_set(std::move(set)) {}
+    Property(const Property&) = delete;
+
+    Property& operator=(const T& value) { m_set(value); return *this; }
+    Property& operator=(const Property& other) { m_set(other.Get()); return *this; }
+    operator T() const { return m_get(); }
+    T Get() const { return m_get(); }
+
+    friend bool operator==(const Property& a, const T& b) { return a.Get() == b; }
+
+private:
+    Getter m_get;
+    Setter m_set;
+};
+
+using TColor = QColor;
+inline const TColor clBlack{0, 0, 0};
+inline const TColor clWhite{255, 255, 255};
+inline const TColor clRed{255, 0, 0};
+inline const TColor clLime{0, 255, 0};
+inline const TColor clGreen{0, 128, 0};
+inline const TColor clYellow{255, 255, 0};
+inline const TColor clAqua{0, 255, 255};
+inline const TColor clBlue{0, 0, 255};
+inline const TColor clFuchsia{255, 0, 255};
+// System colours, fixed to the classic scheme.
+inline const TColor clBtnFace{240, 240, 240};
+inline const TColor clWindowText{0, 0, 0};
+inline const TColor clActiveCaption{10, 36, 106};
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+
+// Runs an event handler the way the toolkit does: an exception that escapes it goes to
+// Application's default error handler and the event loop goes on.
+void RunHandler(const std::function<void()>& handler);
+
+class TComponent : public TObject {
+public:
+    TComponent(TComponent* owner, const QString& name);
+    ~TComponent() override;
+
+    const QString Name;
+    TComponent* const Owner;
+
+    // A component owned by this one, by name, ignoring letter case; nullptr when none.
+    TComponent* FindComponent(const QString& name) const;
+    const std::vector<TComponent*>& Components() const { return m_components; }
+
+private:
+    std::vector<TComponent*> m_components;
+};
+
+class TFont {
+public:
+    explicit TFont(QWidget* widget);
+    Property<TColor> Color;
+    Property<int> Size;      // points
+    Property<QString> Name;
+    Property<bool> Bold;
+};
+
+class TStrings {
+public:
+    TStrings(std::function<QStringList()> get, std::function<void(const QStringList&)> set);
+    QString operator[](int index) const;
+    void Add(const QString& text);
+    void Clear();
+    int Count() const;
+    QStringList List() const { return m_get(); }
+
+private:
+    std::function<QStringList()> m_get;
+    std::function<void(const QStringList&)> m_set;
+};
+
+class TForm;
+
+// A control on a window. Owned by its window; the widget is a child of the window's widget.
+class TControl : public TComponent {
+public:
+    TControl(TForm* form, const QString& name, QWidget* widget);
+    QWidget* Widget() const { return m_widget; }
+
+    Property<int> Left, Top, Width, Height;
+    Property<bool> Enabled, Visible;
+    Property<TColor> Color;
+    TFont Font;
+    TNotifyEvent OnClick;
+
+    // What a mouse click does: runs OnClick through RunHandler, only when enabled and visible.
+    void Click();
+
+private:
+    QWidget* m_widget;
+};
+
+// A caption drawn in one line at the top-left; sizes itself to the caption unless AutoSize is off.
+// Disabled, it draws the caption greyed and ignores clicks.
+class TLabel : public TControl {
+public:
+    TLabel(TForm* form, const QString& name);
+    Property<QString> Caption;
+    Property<bool> AutoSize;
+    Property<bool> Transparent;
+};
+
+// Flat and transparent over the artwork; raised edge on hover, sunken while pressed.
+// "&" marks the next character as accelerator; "&&" shows one ampersand.
+class TSpeedButton : public TControl {
+public:
+    TSpeedButton(TForm* form, const QString& name);
+    Property<QString> Caption;
+};
+
+class TButton : public TControl {
+public:
+    TButton(TForm* form, const QString& name);
+    Property<QString> Caption;
+};
+
+class TMemo : public TControl {
+public:
+    TMemo(TForm* form, const QString& name);
+    TStrings Lines;
+    Property<QString> Text;
+    Property<bool> ReadOnly;
+    void Clear();
+};
+
+class TListBox : public TControl {
+public:
+    TListBox(TForm* form, const QString& name);
+    TStrings Items;
+};
+
+class TComboBox : public TControl {
+public:
+    TComboBox(TForm* form, const QString& name);
+    TStrings Items;
+    Property<QString> Text;
+};
+
+class TRadioButton : public TControl {
+public:
+    TRadioButton(TForm* form, const QString& name);
+    Property<QString> Caption;
+    Property<bool> Checked;
+};
+
+class TPicture {
+public:
+    explicit TPicture(std::function<void()> changed);
+    // Reads the file through the file-access seam; the format follows the extension
+    // (bmp, ico, wmf, emf and what Qt reads). Throws bravikon::Exception when it cannot.
+    void LoadFromFile(const QString& path);
+    const QImage& Graphic() const;
+    bool Empty() const;
+
+private:
+    std::shared_ptr<QImage> m_image;
+    std::function<void()> m_changed;
+};
+
+// Draws its picture at natural size from the top-left corner, cropped at its edges.
+class TImage : public TControl {
+public:
+    TImage(TForm* form, const QString& name);
+    TPicture Picture;
+};
+
+// Horizontal bar: the filled share Progress / MaxValue, truncated to a whole percent, then pixels.
+class TGauge : public TControl {
+public:
+    TGauge(TForm* form, const QString& name);
+    Property<int> Progress; // held within MinValue..MaxValue
+    Property<int> MinValue, MaxValue;
+    Property<TColor> ForeColor, BackColor;
+    Property<bool> ShowText;
+};
+
+class TTimer : public TComponent {
+public:
+    TTimer(TComponent* owner, const QString& name);
+    Property<bool> Enabled;
+    Property<int> Interval; // milliseconds, 1000 by default
+    TNotifyEvent OnTimer;
+    // One tick, as the event loop would deliver it.
+    void Tick();
+};
+
+// A top-level window. Created hidden; closing it hides it.
+class TForm : public TComponent {
+public:
+    TForm(const QString& name);
+    ~TForm() override;
+    QWidget* Widget() const;
+
+    Property<QString> Caption;
+    Property<int> Left, Top, Width, Height; // outer size, frame included
+    Property<bool> Enabled, Visible;
+    Property<TColor> Color;
+    TNotifyEvent OnShow;
+    TCloseEvent OnClose;
+
+    void Show();
+    void Close();
+    void Hide();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Message boxes and the error box. The default shows real modal Qt boxes; tests install
+// their own to answer at once and read what was shown.
+class MessageBoxes {
+public:
+    virtual ~MessageBoxes() = default;
+    virtual void Message(const QString& caption, const QString& text) = 0;
+    virtual void Error(const QString& caption, const QString& text) = 0;
+};
+MessageBoxes& Dialogs();
+void SetDialogs(MessageBoxes* dialogs); // nullptr restores the real boxes
+
+// Modal box with the text, one "OK" button and the application title as caption.
+void ShowMessage(const QString& text);
+
+class TApplication : public TComponent {
+public:
+    TApplication();
+    Property<QString> Title;
+    TForm* MainForm = nullptr;
+    bool Terminated = false;
+
+    void Initialize();
+    // Creates a form; the first one created becomes MainForm.
+    template <typename F>
+    void CreateForm(F*& reference) {
+        reference = new F();
+        m_forms.emplace_back(reference);
+        if (!MainForm)
+            MainForm = reference;
+    }
+    // Shows the main form and runs the event loop until Terminate.
+    int Run();
+    void Terminate();
+    // The default error handler: an error box with the exception's message.
+    void HandleException(const std::exception& error);
+
+private:
+    std::vector<std::unique_ptr<TForm>> m_forms;
+};
+
+TApplication* Application();
+
+} // namespace bravikon

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "game/GameState.h"
+#include "toolkit/Toolkit.h"
+
+namespace bravikon {
+
+class TForm2;
+class TForm3;
+class TForm4;
+
+// The main window: the whole game screen over the 800 x 600 artwork, and the game's handlers.
+// Layout lives in windows/, the game's handlers in game/, the lifelines' in lifelines/.
+class TForm1 : public TForm, public GameState {
+public:
+    TForm1();
+
+    // The other windows, set by the program block once all four exist.
+    TForm2* Form2 = nullptr;
+    TForm3* Form3 = nullptr;
+    TForm4* Form4 = nullptr;
+
+    TImage* Image1;
+    TSpeedButton* SpeedButton1;
+    TSpeedButton* SpeedButton2;
+    TSpeedButton* SpeedButton3;
+    TSpeedButton* SpeedButton4;
+    TMemo* Memo1;
+    TListBox* ListBox1;
+    TListBox* ListBox2;
+    TListBox* ListBox3;
+    TListBox* ListBox4;
+    TListBox* ListBox5;
+    TLabel* Label2;
+    TLabel* Label1;
+    TImage* Image2;
+    TLabel* Label3;
+    TLabel* Label4;
+    TLabel* label5;
+    TButton* Button1;
+    TButton* Button2;
+    TLabel* Label6;
+    TLabel* Label7;
+    TLabel* Label8;
+    TComboBox* ComboBox1;
+    TLabel* Label9;
+    TLabel* Label10;
+
+    // Event handlers.
+    void SpeedButton1Click(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void SpeedButton2Click(TObject* Sender);
+    void SpeedButton3Click(TObject* Sender);
+    void SpeedButton4Click(TObject* Sender);
+    void Label2Click(TObject* Sender);
+    void Label3Click(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void Label1Click(TObject* Sender);
+    void Label4Click(TObject* Sender);
+    void Button2Click(TObject* Sender);
+    void Button1Click(TObject* Sender);
+    void Label6Click(TObject* Sender);
+    void Label7Click(TObject* Sender);
+    void Label8Click(TObject* Sender);
+    void Label10Click(TObject* Sender);
+
+    void CheckAnswer();
+    void UseFiftyFifty();
+};
+
+} // namespace bravikon
