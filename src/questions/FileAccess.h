@@ -46,6 +46,11 @@ public:
     static bool IsNetworkPath(const QString& path);
 };
 
+// Where paths that start with two backslashes go when the platform cannot open them as they
+// stand (the teacher's share through Samba's client library). nullptr: such paths count as missing.
+void SetNetworkFiles(FileSystem* network);
+FileSystem* NetworkFiles();
+
 // The process-wide file system the game uses. Tests and the network support swap it.
 FileSystem& Files();
 // nullptr restores the default (local disk, plus the teacher's share where available).

@@ -1,0 +1,10 @@
+#include "questions/Location.h"
+
+namespace bravikon {
+
+QString TeacherHost()
+{
+    return QStringLiteral(BRAVIKON_TEACHER_HOST);
+}
+
+} // namespace bravikon
