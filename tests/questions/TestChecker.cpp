@@ -94,6 +94,7 @@ private slots:
     void readErrors_data();
     void readErrors();
     void folders();
+    void shareFolder();
     void plainOutput();
     void usage();
     void samplesPass();
@@ -258,6 +259,27 @@ void TestChecker::folders()
     QCOMPARE(run.objects.size(), 3);
 
     QCOMPARE(Check({dir.filePath("nothing here")}).status, 2);
+}
+
+// A grade folder on the teacher's share, named the way a Linux command line can.
+void TestChecker::shareFolder()
+{
+    FakeFiles files;
+    Records six = Five();
+    six << MakeRecord("f");
+    const QString share = "\\\\pc\\сеть\\Бравикон\\8кл\\";
+    files.Add(share + "вопросы1.txt", Join(Five()));
+    files.Add(share + "вопросы2.txt", Join(six));
+    files.Add(share + "Вопросы3.txt", Join(Five().mid(0, 4)));
+    for (const char* tag : {"a", "b", "c", "d", "e", "f"}) {
+        files.Add(share + tag + ".bmp", "BM");
+        files.Add(share + tag + "n.bmp", "BM");
+    }
+    const Run run = Check({"--json", "//pc/сеть/Бравикон/8кл"});
+    QCOMPARE(run.objects.size(), 3);
+    QCOMPARE(run.objects[0]["file"].toString(), "//pc/сеть/Бравикон/8кл/вопросы1.txt");
+    QCOMPARE(run.objects[2]["file"].toString(), "//pc/сеть/Бравикон/8кл/Вопросы3.txt");
+    QCOMPARE(run.status, 0);
 }
 
 void TestChecker::plainOutput()
