@@ -235,7 +235,6 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     if (!f->Form3 || !f->Form3->RadioButton1)
         QSKIP("the settings window has no variant choice yet");
     f->Form3->RadioButton1->Checked = true;
-    QImage(6, 6, QImage::Format_RGB32).save(game.Dir.filePath("local.bmp"));
     for (const QString& grade : {"8кл", "10кл"}) {
         QList<Record> records = StageRecords(1, 5);
         records[0].question = "Вопрос для " + grade;
