@@ -111,16 +111,18 @@ private:
 };
 
 // Draws that make a load of `records` records keep the file's order of questions and put the
-// right answer of question i at slots[(i - 1) % slots.size()].
-inline std::deque<int> DrawsForLoad(int records, const QList<int>& slots)
+// right answer of question i at rightSlots[(i - 1) % rightSlots.size()].
+inline std::deque<int> DrawsForLoad(int records, const QList<int>& rightSlots)
 {
     static const int answerDraws[5][4] = {{}, {3, 2, 1, 0}, {3, 2, 0, 0}, {3, 0, 1, 0}, {0, 2, 1, 0}};
     std::deque<int> draws;
     for (int m = records; m >= 1; --m)
         draws.push_back(m - 1);
-    for (int i = 0; i < records; ++i)
-        for (int d : answerDraws[slots[i % slots.size()]])
+    for (int i = 0; i < records; ++i) {
+        const int slot = rightSlots[i % rightSlots.size()];
+        for (int d : answerDraws[slot])
             draws.push_back(d);
+    }
     return draws;
 }
 
