@@ -127,7 +127,9 @@ void TestGameStart::firstPicture()
 
     game.Start();
     QCOMPARE(bool(f->Image2->Visible), shown);
-    QCOMPARE(f->Image2->Picture.Graphic().size(), shown ? QSize(12, 8) : QSize());
+    QCOMPARE(f->Image2->Picture.Empty(), !shown);
+    if (shown)
+        QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(12, 8));
     QCOMPARE(f->PictureFolder, QString());
     QVERIFY(game.Dialogs.Shown.empty());
 }
