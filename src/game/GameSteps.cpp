@@ -116,7 +116,7 @@ bool LoadStage(TForm1& form, int stage, const QString& consequence)
         LoadQuestions(form.Bank, form.Permutation, form.QuestionFile);
     } catch (const EInOutError& error) {
         Report(form,
-               QStringLiteral("Не удалось прочитать файл вопросов «%1»: %2")
+               QStringLiteral("Не удалось прочитать файл вопросов «%1».\n%2")
                    .arg(ShownPath(form.QuestionFile), error.Message),
                consequence);
         return false;
