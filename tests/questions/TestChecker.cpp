@@ -285,9 +285,8 @@ void TestChecker::usage()
 
 void TestChecker::samplesPass()
 {
-    const QString samples = qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/samples";
-    if (!QFileInfo::exists(samples + "/Вопросы1.txt"))
-        QSKIP("no samples yet");
+    const QString samples = QFINDTESTDATA("../../samples");
+    QVERIFY(QFileInfo::exists(samples + "/Вопросы1.txt"));
     const Run run = Check({samples});
     QVERIFY2(run.status == 0, qPrintable(run.out));
 }
