@@ -35,6 +35,13 @@ private slots:
         const Qt::WindowFlags flags = about->Widget()->windowFlags();
         QVERIFY(!(flags & Qt::WindowSystemMenuHint));
         QVERIFY(!(flags & Qt::WindowCloseButtonHint));
+
+        // Tied to no edge: resized, the memo's centre keeps its proportional place.
+        forms.Form1->Label10->Click();
+        QCOMPARE((QList<int>{about->Memo1->Left, about->Memo1->Top}), (QList<int>{23, 28}));
+        about->ClientWidth = about->ClientWidth * 2;
+        about->ClientHeight = about->ClientHeight * 2;
+        QCOMPARE((QList<int>{about->Memo1->Left, about->Memo1->Top}), (QList<int>{2 * 172 - 149, 2 * 52 - 24}));
     }
 
     void memoCannotBeChanged()
@@ -42,10 +49,18 @@ private slots:
         Forms forms;
         TForm4* about = forms.Form4;
         forms.Form1->Label10->Click();
-        const QStringList before = about->Memo1->Lines.List();
-        QTest::keyClicks(about->Memo1->Widget(), "xyz");
-        QTest::keyClick(about->Memo1->Widget(), Qt::Key_Backspace);
-        QCOMPARE(about->Memo1->Lines.List(), before);
+        auto* edit = qobject_cast<QTextEdit*>(about->Memo1->Widget());
+        QVERIFY(edit);
+        const QString before = edit->toPlainText();
+        QVERIFY(before.startsWith("Программа"));
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(edit, "xyz");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(edit->toPlainText(), before);
+        // Selectable all the same.
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(edit->textCursor().selectedText().size(), before.size());
     }
 
     // However the window goes, the main window works again; the window opens the same next time.
@@ -54,7 +69,8 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::newRow("ok button") << "ok";
         QTest::newRow("window manager close, Alt+F4") << "close";
-        QTest::newRow("Escape") << "escape";
+        QTest::newRow("Escape in the memo") << "escape memo";
+        QTest::newRow("Escape on the button") << "escape button";
     }
     void mainWindowDisabledWhileOpen()
     {
@@ -75,8 +91,10 @@ private slots:
                 QTest::mouseClick(about->Button1->Widget(), Qt::LeftButton);
             else if (way == "close")
                 about->Widget()->close();
-            else
+            else if (way == "escape memo")
                 QTest::keyClick(about->Memo1->Widget(), Qt::Key_Escape);
+            else
+                QTest::keyClick(about->Button1->Widget(), Qt::Key_Escape);
 
             QVERIFY(!about->Visible);
             QVERIFY(form->Enabled);
