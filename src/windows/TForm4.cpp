@@ -23,16 +23,15 @@ namespace {
 // whether or not the platform reports the window as active.
 class AboutWindowEvents : public QObject {
 public:
-    AboutWindowEvents(TForm4* form) : QObject(form->Widget()), m_form(form)
-    {
+    AboutWindowEvents(TForm4* form) : QObject(form->Widget()), m_form(form) {
         m_client = form->Widget()->size();
-        m_memoCentre = QPoint(form->Memo1->Left + form->Memo1->Width / 2, form->Memo1->Top + form->Memo1->Height / 2);
+        m_memoCentre =
+            QPoint(form->Memo1->Left + form->Memo1->Width / 2, form->Memo1->Top + form->Memo1->Height / 2);
     }
 
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-            && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
             RunHandler([this] { m_form->Close(); });
             return true;
         }
@@ -42,8 +41,7 @@ public:
     }
 
 private:
-    void placeMemo(const QSize& client)
-    {
+    void placeMemo(const QSize& client) {
         if (m_client.isEmpty())
             return;
         TMemo* memo = m_form->Memo1;
@@ -52,28 +50,25 @@ private:
     }
 
     TForm4* m_form;
-    QSize m_client;       // as laid out
-    QPoint m_memoCentre;  // as laid out
+    QSize m_client;      // as laid out
+    QPoint m_memoCentre; // as laid out
 };
 
 } // namespace
 
-QString TForm4::ProjectLeadCredit()
-{
-    return QStringLiteral("Руководитель проекта") + QString(9, u' ') + QString::fromUtf8(BRAVIKON_PROJECT_LEAD)
-        + QStringLiteral("  ");
+QString TForm4::ProjectLeadCredit() {
+    return QStringLiteral("Руководитель проекта") + QString(9, u' ') +
+           QString::fromUtf8(BRAVIKON_PROJECT_LEAD) + QStringLiteral("  ");
 }
 
-QString TForm4::ProgrammerCredit()
-{
-    return QStringLiteral("Программный код") + QString(19, u' ') + QString::fromUtf8(BRAVIKON_PROGRAMMER)
-        + QStringLiteral(" ");
+QString TForm4::ProgrammerCredit() {
+    return QStringLiteral("Программный код") + QString(19, u' ') + QString::fromUtf8(BRAVIKON_PROGRAMMER) +
+           QStringLiteral(" ");
 }
 
 TForm4::TForm4()
     : TForm("Form4"), Memo1(new TMemo(this, "Memo1")), Label1(new TLabel(this, "Label1")),
-      Label2(new TLabel(this, "Label2")), Button1(new TButton(this, "Button1"))
-{
+      Label2(new TLabel(this, "Label2")), Button1(new TButton(this, "Button1")) {
     Caption = QStringLiteral("О программе");
     Left = 247;
     Top = 139;
@@ -114,20 +109,17 @@ TForm4::TForm4()
     Widget()->installEventFilter(new AboutWindowEvents(this));
 }
 
-void TForm4::Button1Click(TObject*)
-{
+void TForm4::Button1Click(TObject*) {
     Form1->Enabled = true;
     Close();
 }
 
-void TForm4::FormClose(TObject*, TCloseAction&)
-{
+void TForm4::FormClose(TObject*, TCloseAction&) {
     if (Form1)
         Form1->Enabled = true;
 }
 
-void TForm1::Label10Click(TObject*)
-{
+void TForm1::Label10Click(TObject*) {
     Form4->Show();
     Enabled = false;
 }
