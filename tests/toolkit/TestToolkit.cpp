@@ -127,6 +127,7 @@ private slots:
     void labelsSizeThemselvesToTheirCaption();
     void clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow_data();
     void clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow();
+    void disabledWindowIgnoresTheKeyboard();
     void disabledLabelDrawsItsCaptionGreyed();
     void speedButtonEdgesFollowThePointer();
     void speedButtonAmpersandIsAnAccelerator_data();
@@ -300,6 +301,35 @@ void TestToolkit::clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow()
         QTest::mouseRelease(target->Widget(), Qt::LeftButton, {}, QPoint(500, 5));
         QCOMPARE(clicks, 2);
     }
+}
+
+void TestToolkit::disabledWindowIgnoresTheKeyboard()
+{
+    auto* button = new TButton(m_form.get(), QStringLiteral("Button1"));
+    button->SetBounds(400, 150, 75, 25);
+    button->Caption = QStringLiteral("&Да");
+    m_form->SpeedButton1->Caption = QStringLiteral("&Масса");
+    m_form->SpeedButton1->Enabled = true;
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    m_form->SpeedButton1->OnClick = [&](TObject*) { ++clicks; };
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form->Widget()));
+    button->Widget()->setFocus();
+    auto keys = [&] {
+        QTest::keyClick(button->Widget(), Qt::Key_Space);
+        QTest::sendKeyEvent(QTest::Click, m_form->Widget(), Qt::Key(0x041C), QStringLiteral("м"), Qt::AltModifier);
+    };
+    keys();
+    QCOMPARE(clicks, 2); // the focused button and the accelerator
+    m_form->Enabled = false;
+    keys();
+    QCOMPARE(clicks, 2);
+    // Its controls keep their look: nothing turns grey.
+    QVERIFY(button->Widget()->isEnabled());
+    m_form->Enabled = true;
+    keys();
+    QCOMPARE(clicks, 4);
 }
 
 void TestToolkit::disabledLabelDrawsItsCaptionGreyed()
