@@ -5,6 +5,7 @@
 #include "toolkit/Toolkit.h"
 #include "toolkit/Widgets.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -613,6 +614,8 @@ void TestToolkit::showRunsOnShowOnceAndAFailingOnShowStillShows()
     m_form->OnShow = [&](TObject*) { ++shows; };
     m_form->Show();
     QVERIFY(m_form->Visible);
+    // It takes the keyboard at once, before the window system's activation comes round.
+    QCOMPARE(QApplication::activeWindow(), m_form->Widget());
     m_form->Show(); // already shown: only to the front
     QCOMPARE(shows, 1);
     m_form->Hide();
