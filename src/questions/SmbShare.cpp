@@ -1,0 +1,275 @@
+#include "questions/SmbShare.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#ifdef Q_OS_WIN
+#include <QFile>
+#include <QFileInfo>
+#else
+#include <libsmbclient.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace bravikon {
+
+QByteArray SmbShare::Url(const QString& path)
+{
+    if (!path.startsWith(QLatin1String("\\\\")))
+        return {};
+    QString rest = path.mid(2);
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QStringList parts = rest.split(QLatin1Char('\\'));
+    if (parts.size() < 3 || parts[0].isEmpty() || parts[1].isEmpty())
+        return {};
+    // A host with one of these would name a user, a port or options to the library instead.
+    for (QChar c : parts[0]) {
+        if (c.isSpace() || c.category() == QChar::Other_Control
+            || QStringLiteral("@:;?#%[]").contains(c))
+            return {};
+    }
+    QByteArray url = "smb://" + parts[0].toUtf8();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        url += '/' + QUrl::toPercentEncoding(parts[i]);
+    return url;
+}
+
+#ifdef Q_OS_WIN
+
+// Windows reaches the share by itself, with the pupil's own logon.
+struct SmbShare::Client {};
+
+namespace {
+
+class UncReader : public FileReader {
+public:
+    explicit UncReader(const QString& path) : m_file(path) {}
+    bool Open() { return m_file.open(QIODevice::ReadOnly); }
+    QString Error() const { return m_file.errorString(); }
+
+    qint64 Read(char* data, qint64 maxSize) override
+    {
+        const qint64 n = m_file.read(data, maxSize);
+        if (n < 0)
+            throw EInOutError(QStringLiteral("Не удалось прочитать файл «%1»: %2.")
+                                  .arg(m_file.fileName(), m_file.errorString()));
+        return n;
+    }
+    void Close() override { m_file.close(); }
+
+private:
+    QFile m_file;
+};
+
+} // namespace
+
+SmbShare::SmbShare() : m_port(-1) {}
+SmbShare::SmbShare(quint16 port) : m_port(port) {}
+SmbShare::~SmbShare() = default;
+
+bool SmbShare::FileExists(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
+{
+    auto reader = std::make_unique<UncReader>(path);
+    if (!reader->Open())
+        throw EInOutError(
+            QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(path, reader->Error()));
+    return reader;
+}
+
+#else
+
+namespace {
+
+// The server's reason in words a teacher understands.
+QString Reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("доступ запрещён");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("файла нет на компьютере учителя");
+    case EISDIR:
+        return QStringLiteral("это папка, а не файл");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят другой программой");
+    case ETIMEDOUT:
+        return QStringLiteral("компьютер учителя не отвечает");
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EPIPE:
+    case ENOTCONN:
+        return QStringLiteral("связь с компьютером учителя прервана");
+    case EIO:
+        return QStringLiteral("ошибка чтения на компьютере учителя");
+    case ENOMEM:
+        return QStringLiteral("не хватает памяти");
+    default:
+        return QStringLiteral("ошибка %1 (%2)").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+    }
+}
+
+EInOutError Failure(const char* what, const QString& path, int error)
+{
+    return EInOutError(QStringLiteral("Не удалось %1 файл «%2» с компьютера учителя: %3.")
+                           .arg(QString::fromUtf8(what), path, Reason(error)));
+}
+
+// The guest: no password, and nothing taken from the pupil's own logon.
+void GuestLogin(SMBCCTX*, const char*, const char*, char* workgroup, int workgroupSize,
+                char* user, int userSize, char* password, int passwordSize)
+{
+    Q_UNUSED(workgroup);
+    Q_UNUSED(workgroupSize);
+    if (userSize > 0)
+        qstrncpy(user, "guest", size_t(userSize));
+    if (passwordSize > 0)
+        password[0] = '\0';
+}
+
+void DropLog(void*, int, const char*) {}
+
+// Small requests keep each answer quick on a busy classroom network, so the timeout only
+// ever catches a server that is gone.
+constexpr size_t MaxRequest = 64 * 1024;
+
+} // namespace
+
+struct SmbShare::Client {
+    SMBCCTX* Context = nullptr;
+
+    explicit Client(quint16 port)
+    {
+        SMBCCTX* context = smbc_new_context();
+        if (!context)
+            return;
+        smbc_setDebug(context, 0);
+        smbc_setLogCallback(context, nullptr, DropLog);
+        smbc_setUser(context, "guest");
+        smbc_setFunctionAuthDataWithContext(context, GuestLogin);
+        smbc_setOptionUseKerberos(context, false);
+        smbc_setOptionFallbackAfterKerberos(context, true);
+        smbc_setOptionUseCCache(context, false);
+        smbc_setOptionNoAutoAnonymousLogin(context, false);
+        smbc_setOptionOpenShareMode(context, SMBC_SHAREMODE_DENY_NONE);
+        smbc_setTimeout(context, TimeoutMs);
+        smbc_setPort(context, port);
+        if (!smbc_init_context(context)) {
+            smbc_free_context(context, 1);
+            return;
+        }
+        Context = context;
+    }
+    ~Client()
+    {
+        if (Context)
+            smbc_free_context(Context, 1);
+    }
+};
+
+namespace {
+
+class SmbReader : public FileReader {
+public:
+    SmbReader(SMBCCTX* context, SMBCFILE* file, QString path)
+        : m_context(context), m_file(file), m_path(std::move(path))
+    {
+    }
+    ~SmbReader() override
+    {
+        if (m_file)
+            smbc_getFunctionClose(m_context)(m_context, m_file);
+    }
+
+    qint64 Read(char* data, qint64 maxSize) override
+    {
+        if (!m_file || maxSize <= 0)
+            return 0;
+        const size_t count = std::min(size_t(maxSize), MaxRequest);
+        const ssize_t n = smbc_getFunctionRead(m_context)(m_context, m_file, data, count);
+        if (n < 0)
+            throw Failure("прочитать", m_path, errno);
+        return n;
+    }
+
+    void Close() override
+    {
+        if (!m_file)
+            return;
+        SMBCFILE* file = m_file;
+        m_file = nullptr;
+        if (smbc_getFunctionClose(m_context)(m_context, file) < 0)
+            throw Failure("закрыть", m_path, errno);
+    }
+
+private:
+    SMBCCTX* m_context;
+    SMBCFILE* m_file;
+    QString m_path;
+};
+
+} // namespace
+
+SmbShare::SmbShare() : m_port(-1) {}
+SmbShare::SmbShare(quint16 port) : m_port(port) {}
+// Readers still open hold the context: they must be gone before the share.
+SmbShare::~SmbShare() = default;
+
+SmbShare::Client& SmbShare::client()
+{
+    if (!m_client)
+        m_client = std::make_unique<Client>(m_port < 0 ? TeacherPort() : quint16(m_port));
+    return *m_client;
+}
+
+bool SmbShare::FileExists(const QString& path)
+{
+    const QByteArray url = Url(path);
+    if (url.isEmpty())
+        return false;
+    SMBCCTX* context = client().Context;
+    if (!context)
+        return false;
+    struct stat status {};
+    if (smbc_getFunctionStat(context)(context, url.constData(), &status) < 0)
+        return false;
+    return S_ISREG(status.st_mode);
+}
+
+std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
+{
+    const QByteArray url = Url(path);
+    if (url.isEmpty())
+        throw Failure("открыть", path, ENOENT);
+    SMBCCTX* context = client().Context;
+    if (!context)
+        throw EInOutError(
+            QStringLiteral("Не удалось открыть файл «%1»: клиент общих папок Samba не запустился.")
+                .arg(path));
+    errno = 0;
+    SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.constData(), O_RDONLY, 0);
+    if (!file)
+        throw Failure("открыть", path, errno ? errno : EIO);
+    return std::make_unique<SmbReader>(context, file, path);
+}
+
+#endif
+
+} // namespace bravikon
