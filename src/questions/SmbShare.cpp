@@ -9,6 +9,8 @@
 #else
 #include <libsmbclient.h>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -48,7 +50,7 @@ namespace {
 
 class UncReader : public FileReader {
 public:
-    explicit UncReader(const QString& path) : m_file(path) {}
+    explicit UncReader(const QString& path) : m_path(path), m_file(path) {}
     bool Open() { return m_file.open(QIODevice::ReadOnly); }
     QString Error() const { return m_file.errorString(); }
 
@@ -56,13 +58,13 @@ public:
     {
         const qint64 n = m_file.read(data, maxSize);
         if (n < 0)
-            throw EInOutError(QStringLiteral("Не удалось прочитать файл «%1»: %2.")
-                                  .arg(m_file.fileName(), m_file.errorString()));
+            throw InOutError(FileOperation::Read, m_path, m_file.errorString());
         return n;
     }
     void Close() override { m_file.close(); }
 
 private:
+    QString m_path;
     QFile m_file;
 };
 
@@ -81,8 +83,7 @@ std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
 {
     auto reader = std::make_unique<UncReader>(path);
     if (!reader->Open())
-        throw EInOutError(
-            QStringLiteral("Не удалось открыть файл «%1»: %2.").arg(path, reader->Error()));
+        throw InOutError(FileOperation::Open, path, reader->Error());
     return reader;
 }
 
@@ -122,22 +123,39 @@ QString Reason(int error)
     case ENOMEM:
         return QStringLiteral("не хватает памяти");
     default:
-        return QStringLiteral("ошибка %1 (%2)").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
+        return QString::fromLocal8Bit(std::strerror(error));
     }
 }
 
-EInOutError Failure(const char* what, const QString& path, int error)
+QString ReasonText(int error)
 {
-    return EInOutError(QStringLiteral("Не удалось %1 файл «%2» с компьютера учителя: %3.")
-                           .arg(QString::fromUtf8(what), path, Reason(error)));
+    return QStringLiteral("%1 (код %2)").arg(Reason(error)).arg(error);
+}
+
+// Errors that say the server did not answer, as opposed to an answer such as "no such file".
+bool LostServer(int error)
+{
+    switch (error) {
+    case ETIMEDOUT:
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EPIPE:
+    case ENOTCONN:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // The guest: no password, and nothing taken from the pupil's own logon.
-void GuestLogin(SMBCCTX*, const char*, const char*, char* workgroup, int workgroupSize,
-                char* user, int userSize, char* password, int passwordSize)
+void GuestLogin(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize,
+                char* password, int passwordSize)
 {
-    Q_UNUSED(workgroup);
-    Q_UNUSED(workgroupSize);
     if (userSize > 0)
         qstrncpy(user, "guest", size_t(userSize));
     if (passwordSize > 0)
@@ -150,10 +168,14 @@ void DropLog(void*, int, const char*) {}
 // ever catches a server that is gone.
 constexpr size_t MaxRequest = 64 * 1024;
 
+// A connection that answered this recently is used again as it is.
+constexpr qint64 ReuseMs = 1000;
+
 } // namespace
 
 struct SmbShare::Client {
     SMBCCTX* Context = nullptr;
+    QElapsedTimer LastAnswer; // invalid: reconnect at the next call
 
     explicit Client(quint16 port)
     {
@@ -169,6 +191,8 @@ struct SmbShare::Client {
         smbc_setOptionUseCCache(context, false);
         smbc_setOptionNoAutoAnonymousLogin(context, false);
         smbc_setOptionOpenShareMode(context, SMBC_SHAREMODE_DENY_NONE);
+        smbc_setOptionUserData(context, this);
+        smbc_setFunctionCheckServer(context, CheckServer);
         smbc_setTimeout(context, TimeoutMs);
         smbc_setPort(context, port);
         if (!smbc_init_context(context)) {
@@ -182,20 +206,40 @@ struct SmbShare::Client {
         if (Context)
             smbc_free_context(Context, 1);
     }
+
+    // Notes how the last call went: a call the server answered, even with an error, keeps the
+    // connection; one it did not answer drops it.
+    void Called(bool ok, int error)
+    {
+        if (ok || !LostServer(error))
+            LastAnswer.start();
+        else
+            LastAnswer.invalidate();
+    }
+
+    // Whether a cached connection is still good. The library's own check sends an echo, and on a
+    // server that went away it would wait for that echo, then for a polite disconnect, then for
+    // the new connection. An idle connection is dropped instead, which costs a live server a
+    // few round trips and a dead one at most the disconnect and the new connection.
+    static int CheckServer(SMBCCTX* context, SMBCSRV*)
+    {
+        const auto* client = static_cast<const Client*>(smbc_getOptionUserData(context));
+        return client->LastAnswer.isValid() && client->LastAnswer.elapsed() <= ReuseMs ? 0 : 1;
+    }
 };
 
 namespace {
 
 class SmbReader : public FileReader {
 public:
-    SmbReader(SMBCCTX* context, SMBCFILE* file, QString path)
-        : m_context(context), m_file(file), m_path(std::move(path))
+    SmbReader(SmbShare::Client& client, SMBCFILE* file, QString path)
+        : m_client(client), m_file(file), m_path(std::move(path))
     {
     }
     ~SmbReader() override
     {
         if (m_file)
-            smbc_getFunctionClose(m_context)(m_context, m_file);
+            smbc_getFunctionClose(m_client.Context)(m_client.Context, m_file);
     }
 
     qint64 Read(char* data, qint64 maxSize) override
@@ -203,9 +247,11 @@ public:
         if (!m_file || maxSize <= 0)
             return 0;
         const size_t count = std::min(size_t(maxSize), MaxRequest);
-        const ssize_t n = smbc_getFunctionRead(m_context)(m_context, m_file, data, count);
+        const ssize_t n = smbc_getFunctionRead(m_client.Context)(m_client.Context, m_file, data, count);
+        const int error = errno;
+        m_client.Called(n >= 0, error);
         if (n < 0)
-            throw Failure("прочитать", m_path, errno);
+            throw InOutError(FileOperation::Read, m_path, ReasonText(error));
         return n;
     }
 
@@ -215,12 +261,15 @@ public:
             return;
         SMBCFILE* file = m_file;
         m_file = nullptr;
-        if (smbc_getFunctionClose(m_context)(m_context, file) < 0)
-            throw Failure("закрыть", m_path, errno);
+        const int result = smbc_getFunctionClose(m_client.Context)(m_client.Context, file);
+        const int error = errno;
+        m_client.Called(result >= 0, error);
+        if (result < 0)
+            throw InOutError(FileOperation::Close, m_path, ReasonText(error));
     }
 
 private:
-    SMBCCTX* m_context;
+    SmbShare::Client& m_client;
     SMBCFILE* m_file;
     QString m_path;
 };
@@ -244,30 +293,31 @@ bool SmbShare::FileExists(const QString& path)
     const QByteArray url = Url(path);
     if (url.isEmpty())
         return false;
-    SMBCCTX* context = client().Context;
-    if (!context)
+    Client& c = client();
+    if (!c.Context)
         return false;
     struct stat status {};
-    if (smbc_getFunctionStat(context)(context, url.constData(), &status) < 0)
-        return false;
-    return S_ISREG(status.st_mode);
+    const int result = smbc_getFunctionStat(c.Context)(c.Context, url.constData(), &status);
+    c.Called(result >= 0, errno);
+    return result >= 0 && S_ISREG(status.st_mode);
 }
 
 std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
 {
     const QByteArray url = Url(path);
     if (url.isEmpty())
-        throw Failure("открыть", path, ENOENT);
-    SMBCCTX* context = client().Context;
-    if (!context)
-        throw EInOutError(
-            QStringLiteral("Не удалось открыть файл «%1»: клиент общих папок Samba не запустился.")
-                .arg(path));
+        throw InOutError(FileOperation::Open, path, ReasonText(ENOENT));
+    Client& c = client();
+    if (!c.Context)
+        throw InOutError(FileOperation::Open, path,
+                         QStringLiteral("клиент общих папок Samba не запустился"));
     errno = 0;
-    SMBCFILE* file = smbc_getFunctionOpen(context)(context, url.constData(), O_RDONLY, 0);
+    SMBCFILE* file = smbc_getFunctionOpen(c.Context)(c.Context, url.constData(), O_RDONLY, 0);
+    const int error = errno ? errno : EIO;
+    c.Called(file != nullptr, error);
     if (!file)
-        throw Failure("открыть", path, errno ? errno : EIO);
-    return std::make_unique<SmbReader>(context, file, path);
+        throw InOutError(FileOperation::Open, path, ReasonText(error));
+    return std::make_unique<SmbReader>(c, file, path);
 }
 
 #endif

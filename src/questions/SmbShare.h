@@ -40,9 +40,10 @@ public:
     // Longest wait for one answer of the server (connecting included).
     static constexpr int TimeoutMs = 1200;
 
-private:
+    // The library's client and what it knows of the server; made at the first call.
     struct Client;
-    // The library's client, made at the first call.
+
+private:
     Client& client();
 
     std::unique_ptr<Client> m_client;

@@ -19,7 +19,11 @@ namespace bravikon::test {
 
 namespace {
 
-const QString ShareName = QStringLiteral("сеть");
+// A function, not a global: tests build their paths from Unc() during static initialisation.
+QString ShareName()
+{
+    return QStringLiteral("сеть");
+}
 
 QString FindProgram(const QString& name)
 {
@@ -109,7 +113,7 @@ QString SambaServer::Unavailable()
 
 QString SambaServer::Unc()
 {
-    return QStringLiteral("\\\\127.0.0.1\\") + ShareName;
+    return QStringLiteral("\\\\127.0.0.1\\") + ShareName();
 }
 
 QString SambaServer::ShareRoot() const
@@ -208,13 +212,13 @@ bool SambaServer::startOn(quint16 port)
                      "  guest only = yes\n"
                      "  read only = yes\n")
                      .arg(port)
-                     .arg(root, ShareName)
+                     .arg(root, ShareName())
                      .toUtf8());
     config.close();
 
     m_process = std::make_unique<QProcess>();
     m_process->setProgram(FindProgram("smbd"));
-    m_process->setArguments({"--foreground", "--no-process-group", "--configfile=" + configPath()});
+    m_process->setArguments({"--foreground", "--configfile=" + configPath()});
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     // Should the test process die, the kernel stops smbd.
     m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
@@ -256,7 +260,7 @@ SambaServer::Probe SambaServer::probe()
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.start(FindProgram("smbclient"),
                  {"--configfile=" + configPath(), "--no-pass", "--port=" + QString::number(m_port),
-                  "//127.0.0.1/" + ShareName, "--command=ls " + m_marker});
+                  "//127.0.0.1/" + ShareName(), "--command=ls " + m_marker});
     if (!client.waitForFinished(10000)) {
         client.kill();
         client.waitForFinished();
