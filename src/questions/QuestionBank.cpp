@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -46,6 +47,26 @@ struct FileBytes {
     std::optional<EInOutError> failure;
 };
 
+// Counts CR bytes eight at a time: a zero byte of x ^ CRs marks a CR.
+qint64 CountLineEnds(const char* data, qint64 size)
+{
+    constexpr quint64 kCarriageReturns = 0x0D0D0D0D0D0D0D0Dull;
+    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    qint64 count = 0;
+    qint64 i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        const quint64 x = word ^ kCarriageReturns;
+        // High bit set exactly in the bytes of x that are zero.
+        const quint64 zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
+        count += std::popcount(zeros);
+    }
+    for (; i < size; ++i)
+        count += data[i] == '\r';
+    return count;
+}
+
 FileBytes ReadBlocks(FileReader& reader)
 {
     FileBytes file;
@@ -82,7 +103,7 @@ FileBytes ReadBlocks(FileReader& reader)
         block.data = bytes.data();
         block.size = used;
         block.bytes = std::move(bytes);
-        file.lineEnds += std::count(block.data, block.data + used, '\r');
+        file.lineEnds += CountLineEnds(block.data, used);
         file.blocks.push_back(std::move(block));
         total += used;
         blockSize = std::clamp(total, kFirstBlock, kLargestBlock);
