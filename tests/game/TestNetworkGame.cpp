@@ -147,7 +147,11 @@ void TestNetworkGame::initTestCase()
     QDir(m_settings.path()).mkpath("system/Bravikon");
     QFile file(m_settings.filePath("system/Bravikon/Bravikon.conf"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("[General]\nTeacherHost=127.0.0.1\nTeacherPort=%1\n").arg(m_server.Port()).toUtf8());
+    QByteArray settings = "[General]\nTeacherHost=127.0.0.1\n";
+    // On the standard port the library finds the server by itself.
+    if (m_server.Port() != 445)
+        settings += "TeacherPort=" + QByteArray::number(m_server.Port()) + "\n";
+    file.write(settings);
     file.close();
     QCOMPARE(TeacherHost(), QString("127.0.0.1"));
 

@@ -11,6 +11,8 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -77,6 +79,30 @@ bool Alive(qint64 pid)
 {
     return ReadProcess(pid, nullptr, nullptr);
 }
+
+// Held while a fixture picks its port and starts smbd. smbd binds with SO_REUSEPORT, so two
+// servers started at once on a port that both found free would share it, each answering half of
+// the connections; once a server listens, the next fixture finds its port taken.
+class PortLock {
+public:
+    PortLock()
+    {
+        const QByteArray path = QFile::encodeName(QDir::tempPath() + "/bravikon-samba-fixture.lock");
+        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~PortLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PortLock(const PortLock&) = delete;
+    PortLock& operator=(const PortLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -161,6 +187,7 @@ bool SambaServer::Start()
     m_error = Unavailable();
     if (!m_error.isEmpty())
         return false;
+    const PortLock lock;
     QList<quint16> ports;
     if (BindProbe(445) == 445)
         ports << 445;
