@@ -168,7 +168,7 @@ void DropLog(void*, int, const char*) {}
 // ever catches a server that is gone.
 constexpr size_t MaxRequest = 64 * 1024;
 
-// A connection that answered this recently is used again as it is.
+// Within one call the library may look for its connection more than once.
 constexpr qint64 ReuseMs = 1000;
 
 } // namespace
@@ -203,7 +203,9 @@ struct SmbShare::Client {
     }
     ~Client()
     {
-        if (Context)
+        // Saying goodbye to a server that stopped answering would only wait for it again; the
+        // library's state is then left to the end of the process.
+        if (Context && LastAnswer.isValid())
             smbc_free_context(Context, 1);
     }
 
@@ -217,10 +219,19 @@ struct SmbShare::Client {
             LastAnswer.invalidate();
     }
 
-    // Whether a cached connection is still good. The library's own check sends an echo, and on a
-    // server that went away it would wait for that echo, then for a polite disconnect, then for
-    // the new connection. An idle connection is dropped instead, which costs a live server a
-    // few round trips and a dead one at most the disconnect and the new connection.
+    // Ends the connection once a call is done, so that the teacher's computer holds no idle
+    // sessions (a Windows desktop takes 20 at most, fewer than a lab has pupils). Skipped when
+    // the server did not answer: a polite goodbye would only wait for it once more.
+    void Release()
+    {
+        if (LastAnswer.isValid())
+            smbc_getFunctionPurgeCachedServers(Context)(Context);
+    }
+
+    // Whether a cached connection may be used again. The library's own check sends an echo, and
+    // on a server that went away it would wait for that echo, then for a polite disconnect, then
+    // for the new connection; a connection is only ever reused within a call, so one that did
+    // not answer last time is dropped at once.
     static int CheckServer(SMBCCTX* context, SMBCSRV*)
     {
         const auto* client = static_cast<const Client*>(smbc_getOptionUserData(context));
@@ -238,8 +249,11 @@ public:
     }
     ~SmbReader() override
     {
-        if (m_file)
+        // A file on a server that stopped answering is left open: closing it would wait for the
+        // server twice more (the close, then the library's goodbye to the server).
+        if (m_file && !m_lost)
             smbc_getFunctionClose(m_client.Context)(m_client.Context, m_file);
+        m_client.Release();
     }
 
     qint64 Read(char* data, qint64 maxSize) override
@@ -250,14 +264,16 @@ public:
         const ssize_t n = smbc_getFunctionRead(m_client.Context)(m_client.Context, m_file, data, count);
         const int error = errno;
         m_client.Called(n >= 0, error);
-        if (n < 0)
+        if (n < 0) {
+            m_lost = LostServer(error);
             throw InOutError(FileOperation::Read, m_path, ReasonText(error));
+        }
         return n;
     }
 
     void Close() override
     {
-        if (!m_file)
+        if (!m_file || m_lost)
             return;
         SMBCFILE* file = m_file;
         m_file = nullptr;
@@ -272,6 +288,7 @@ private:
     SmbShare::Client& m_client;
     SMBCFILE* m_file;
     QString m_path;
+    bool m_lost = false;
 };
 
 } // namespace
@@ -299,6 +316,7 @@ bool SmbShare::FileExists(const QString& path)
     struct stat status {};
     const int result = smbc_getFunctionStat(c.Context)(c.Context, url.constData(), &status);
     c.Called(result >= 0, errno);
+    c.Release();
     return result >= 0 && S_ISREG(status.st_mode);
 }
 
@@ -315,8 +333,10 @@ std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
     SMBCFILE* file = smbc_getFunctionOpen(c.Context)(c.Context, url.constData(), O_RDONLY, 0);
     const int error = errno ? errno : EIO;
     c.Called(file != nullptr, error);
-    if (!file)
+    if (!file) {
+        c.Release();
         throw InOutError(FileOperation::Open, path, ReasonText(error));
+    }
     return std::make_unique<SmbReader>(c, file, path);
 }
 

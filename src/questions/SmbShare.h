@@ -16,9 +16,10 @@ namespace bravikon {
 // thread only. The library is set up at the first call, not at construction, so start-up stays
 // instant and a run that never looks at the share never touches the network.
 //
-// A computer, share, folder or file that cannot be reached counts as missing; every wait for the
-// server is bounded by TimeoutMs, so a teacher's computer that is switched off costs a stage at
-// most about two of them (a dead cached connection is tried once, then a fresh one).
+// A computer, share, folder or file that cannot be reached counts as missing. Each call makes its
+// own connection and ends it, and every wait for the server is bounded by TimeoutMs: a teacher's
+// computer that is switched off or hung costs a call one wait, or two right after it stopped
+// answering in the middle of a call.
 class SmbShare : public FileSystem {
 public:
     // The port comes from the setting TeacherPort at the first call (0: the standard ports).

@@ -96,6 +96,7 @@ private slots:
     void readErrors();
     void unreachableCountsAsMissingQuickly_data();
     void unreachableCountsAsMissingQuickly();
+    void serverHangsDuringARead();
     void locateAndLoadThroughTheShare();
 
 private:
@@ -201,8 +202,6 @@ void TestNetworkShare::unreachableCountsAsMissingQuickly()
         share = std::make_unique<SmbShare>(m_server.Port());
         QVERIFY(share->FileExists(file));
         m_server.Freeze();
-        // Past the client's idle time, so it first checks the old connection.
-        QThread::msleep(SmbShare::TimeoutMs + 300);
     } else {
         share = std::make_unique<SmbShare>(silent.Port);
     }
@@ -215,6 +214,38 @@ void TestNetworkShare::unreachableCountsAsMissingQuickly()
     qInfo("%s: missing after %lld ms", QTest::currentDataTag(), elapsed);
     QVERIFY(!exists);
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+}
+
+void TestNetworkShare::serverHangsDuringARead()
+{
+    const QString file = Grade + "рисунки\\рис 1.bmp";
+    SmbShare share(m_server.Port());
+    std::unique_ptr<FileReader> reader = share.OpenRead(file);
+    m_server.Freeze();
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        char buffer[1024];
+        reader->Read(buffer, sizeof buffer);
+        QFAIL("the read did not fail");
+    } catch (const EInOutError& error) {
+        QVERIFY2(error.Message.contains(file), qPrintable(error.Message));
+        QVERIFY2(error.Message.contains("компьютер учителя не отвечает"), qPrintable(error.Message));
+    }
+    reader.reset();
+    const qint64 failed = timer.elapsed();
+    qInfo("read error after %lld ms", failed);
+    QVERIFY2(failed < 3000, qPrintable(QString::number(failed)));
+
+    // The connection left behind is not waited on again.
+    timer.start();
+    const bool exists = share.FileExists(file);
+    const qint64 elapsed = timer.elapsed();
+    m_server.Thaw();
+    qInfo("next call: missing after %lld ms", elapsed);
+    QVERIFY(!exists);
+    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY(share.FileExists(file));
 }
 
 void TestNetworkShare::locateAndLoadThroughTheShare()
