@@ -12,11 +12,6 @@
 #include <QImage>
 #include <QSettings>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace bravikon;
 using namespace bravikon::test;
 
@@ -69,37 +64,6 @@ public:
 
 private:
     FileSystem& m_share;
-};
-
-// A port on 127.0.0.1 where nothing listens, or where a socket listens and never answers.
-class SilentPort {
-public:
-    explicit SilentPort(bool listening)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        Port = ntohs(address.sin_port);
-        if (listening) {
-            ::listen(m_fd, 8);
-        } else {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~SilentPort()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    quint16 Port = 0;
-
-private:
-    int m_fd = -1;
 };
 
 QColor PictureColour(const TForm1* form)

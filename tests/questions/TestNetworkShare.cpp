@@ -9,11 +9,6 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace bravikon;
 using namespace bravikon::test;
 
@@ -25,9 +20,10 @@ QByteArray QuestionFile()
 {
     Records records;
     for (int i = 1; i <= 6; ++i)
-        records << Record{ToCp1251(QStringLiteral("Вопрос %1 про силу тока?").arg(i)), "Ампер", "Вольт", "Ом",
-                          "Ватт", ToCp1251(QStringLiteral("рисунки\\рис %1.bmp").arg(i)),
-                          ToCp1251(QStringLiteral("Учебник, с. %1").arg(i)), "конспект.bmp"};
+        records << Record{ToCp1251(QStringLiteral("Вопрос %1 про силу тока?").arg(i)), ToCp1251("Ампер"),
+                          ToCp1251("Вольт"), ToCp1251("Ом"), ToCp1251("Ватт"),
+                          ToCp1251(QStringLiteral("рисунки\\рис %1.bmp").arg(i)),
+                          ToCp1251(QStringLiteral("Учебник, с. %1").arg(i)), ToCp1251("конспект.bmp")};
     return Join(records);
 }
 
@@ -42,38 +38,6 @@ QByteArray Picture()
     }
     return bytes;
 }
-
-// A socket on 127.0.0.1 that is listening but never answers (the kernel accepts the connection),
-// or, closed at once, a port where nothing listens.
-class SilentPort {
-public:
-    explicit SilentPort(bool listening)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        Port = ntohs(address.sin_port);
-        if (listening) {
-            ::listen(m_fd, 8);
-        } else {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~SilentPort()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    quint16 Port = 0;
-
-private:
-    int m_fd = -1;
-};
 
 // Routes the game's UNC paths to a share for its lifetime.
 struct NetworkFilesScope {

@@ -27,6 +27,11 @@ QString ShareName()
     return QStringLiteral("сеть");
 }
 
+// Folders the guest account, which reads the share, must get through.
+constexpr QFileDevice::Permissions Traversable =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
 QString FindProgram(const QString& name)
 {
     QString path = QStandardPaths::findExecutable(name);
@@ -111,11 +116,8 @@ SambaServer::SambaServer() : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPat
     const QString root = m_dir->path();
     for (const char* folder : {"share", "lock", "state", "cache", "private", "pid", "log", "ncalrpc"})
         QDir(root).mkpath(folder);
-    // The share is read as the guest account, which must get through to it.
-    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-        | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-    QFile::setPermissions(root, open);
-    QFile::setPermissions(ShareRoot(), open);
+    QFile::setPermissions(root, Traversable);
+    QFile::setPermissions(ShareRoot(), Traversable);
     // Tells this server from any other that answers on the same port.
     m_marker = QStringLiteral(".fixture-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
     AddFile(m_marker, {});
@@ -159,10 +161,7 @@ void SambaServer::AddFile(const QString& relativePath, const QByteArray& bytes,
     QString folder = QFileInfo(path).path();
     QDir().mkpath(folder);
     while (folder.size() > ShareRoot().size()) {
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                          | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-                                          | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                                          | QFileDevice::ExeOther);
+        QFile::setPermissions(folder, Traversable);
         folder = QFileInfo(folder).path();
     }
     QFile file(path);
@@ -173,11 +172,6 @@ void SambaServer::AddFile(const QString& relativePath, const QByteArray& bytes,
         file.close();
     }
     file.setPermissions(permissions);
-}
-
-void SambaServer::RemoveFile(const QString& relativePath)
-{
-    QFile::remove(ShareRoot() + '/' + relativePath);
 }
 
 bool SambaServer::Start()
@@ -364,6 +358,30 @@ void SambaServer::Stop()
     }
     m_process.reset();
     m_pid = 0;
+}
+
+SilentPort::SilentPort(bool listening)
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    Port = ntohs(address.sin_port);
+    if (listening) {
+        ::listen(m_fd, 8);
+    } else {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+SilentPort::~SilentPort()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 QString SambaServer::Logs() const

@@ -46,7 +46,6 @@ public:
     // Puts a file into the share (folders separated by "/"), creating its folders.
     void AddFile(const QString& relativePath, const QByteArray& bytes,
                  QFileDevice::Permissions permissions = DefaultPermissions);
-    void RemoveFile(const QString& relativePath);
     // Every log the server wrote so far, for a failure message.
     QString Logs() const;
 
@@ -67,6 +66,20 @@ private:
     QString m_error;
     quint16 m_port = 0;
     qint64 m_pid = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens, or, listening, where a socket takes connections
+// (the kernel completes them) and never answers: a computer that is off, or a hung server.
+class SilentPort {
+public:
+    explicit SilentPort(bool listening);
+    ~SilentPort();
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    quint16 Port = 0;
+
+private:
+    int m_fd = -1;
 };
 
 } // namespace bravikon::test
