@@ -60,6 +60,15 @@ void InstallInputGate()
 
 QString ShownCaption(const QString& caption) { return caption.isEmpty() ? QStringLiteral(" ") : caption; }
 
+// A window that has just been shown takes the keyboard at once, as the classic toolkit's do: the
+// window system's own activation arrives later, and a key pressed meanwhile would go astray.
+void Activate(QWidget* window)
+{
+    window->activateWindow();
+    if (!window->isMinimized())
+        QApplication::setActiveWindow(window);
+}
+
 } // namespace
 
 struct TForm::Impl {
@@ -203,7 +212,7 @@ void TForm::Show()
         if (widget->isMinimized())
             widget->showNormal();
         widget->raise();
-        widget->activateWindow();
+        Activate(widget);
         return;
     }
     switch (m_impl->windowState) {
@@ -219,7 +228,7 @@ void TForm::Show()
     default:
         widget->show();
     }
-    widget->activateWindow();
+    Activate(widget);
     TNotifyEvent handler = OnShow;
     if (handler)
         RunHandler([&] { handler(this); });

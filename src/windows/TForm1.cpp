@@ -222,7 +222,7 @@ void TForm1::FormShow(TObject*) {}
 void TForm1::FormClose(TObject*, TCloseAction&)
 {
     GradeLadder = {};
-    Bank = QuestionBank{};
+    Bank.Release();
 }
 
 } // namespace bravikon
