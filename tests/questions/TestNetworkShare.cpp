@@ -7,6 +7,7 @@
 #include "support/SambaServer.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace bravikon;
@@ -161,20 +162,16 @@ void TestNetworkShare::unreachableCountsAsMissingQuickly()
     QFETCH(int, kind);
     const QString file = "\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt";
     SilentPort silent(kind == 1);
-    std::unique_ptr<SmbShare> share;
+    auto share = std::make_unique<SmbShare>(kind == 2 ? m_server.Port() : silent.Port);
     if (kind == 2) {
-        share = std::make_unique<SmbShare>(m_server.Port());
         QVERIFY(share->FileExists(file));
         m_server.Freeze();
-    } else {
-        share = std::make_unique<SmbShare>(silent.Port);
     }
+    const auto thaw = qScopeGuard([&] { m_server.Thaw(); });
     QElapsedTimer timer;
     timer.start();
     const bool exists = share->FileExists(file);
     const qint64 elapsed = timer.elapsed();
-    if (kind == 2)
-        m_server.Thaw();
     qInfo("%s: missing after %lld ms", QTest::currentDataTag(), elapsed);
     QVERIFY(!exists);
     QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
@@ -186,6 +183,7 @@ void TestNetworkShare::serverHangsDuringARead()
     SmbShare share(m_server.Port());
     std::unique_ptr<FileReader> reader = share.OpenRead(file);
     m_server.Freeze();
+    auto thaw = qScopeGuard([&] { m_server.Thaw(); });
     QElapsedTimer timer;
     timer.start();
     try {
@@ -205,6 +203,7 @@ void TestNetworkShare::serverHangsDuringARead()
     timer.start();
     const bool exists = share.FileExists(file);
     const qint64 elapsed = timer.elapsed();
+    thaw.dismiss();
     m_server.Thaw();
     qInfo("next call: missing after %lld ms", elapsed);
     QVERIFY(!exists);
