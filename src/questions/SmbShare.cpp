@@ -1,0 +1,345 @@
+#include "questions/SmbShare.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#ifdef Q_OS_WIN
+#include <QFile>
+#include <QFileInfo>
+#else
+#include <libsmbclient.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+namespace bravikon {
+
+QByteArray SmbShare::Url(const QString& path)
+{
+    if (!path.startsWith(QLatin1String("\\\\")))
+        return {};
+    QString rest = path.mid(2);
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QStringList parts = rest.split(QLatin1Char('\\'));
+    if (parts.size() < 3 || parts[0].isEmpty() || parts[1].isEmpty())
+        return {};
+    // A host with one of these would name a user, a port or options to the library instead.
+    for (QChar c : parts[0]) {
+        if (c.isSpace() || c.category() == QChar::Other_Control
+            || QStringLiteral("@:;?#%[]").contains(c))
+            return {};
+    }
+    QByteArray url = "smb://" + parts[0].toUtf8();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        url += '/' + QUrl::toPercentEncoding(parts[i]);
+    return url;
+}
+
+#ifdef Q_OS_WIN
+
+// Windows reaches the share by itself, with the pupil's own logon.
+struct SmbShare::Client {};
+
+namespace {
+
+class UncReader : public FileReader {
+public:
+    explicit UncReader(const QString& path) : m_path(path), m_file(path) {}
+    bool Open() { return m_file.open(QIODevice::ReadOnly); }
+    QString Error() const { return m_file.errorString(); }
+
+    qint64 Read(char* data, qint64 maxSize) override
+    {
+        const qint64 n = m_file.read(data, maxSize);
+        if (n < 0)
+            throw InOutError(FileOperation::Read, m_path, m_file.errorString());
+        return n;
+    }
+    void Close() override { m_file.close(); }
+
+private:
+    QString m_path;
+    QFile m_file;
+};
+
+} // namespace
+
+SmbShare::SmbShare() : m_port(-1) {}
+SmbShare::SmbShare(quint16 port) : m_port(port) {}
+SmbShare::~SmbShare() = default;
+
+bool SmbShare::FileExists(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
+{
+    auto reader = std::make_unique<UncReader>(path);
+    if (!reader->Open())
+        throw InOutError(FileOperation::Open, path, reader->Error());
+    return reader;
+}
+
+#else
+
+namespace {
+
+// The server's reason in words a teacher understands.
+QString Reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("доступ запрещён");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("файла нет на компьютере учителя");
+    case EISDIR:
+        return QStringLiteral("это папка, а не файл");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят другой программой");
+    case ETIMEDOUT:
+        return QStringLiteral("компьютер учителя не отвечает");
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EPIPE:
+    case ENOTCONN:
+        return QStringLiteral("связь с компьютером учителя прервана");
+    case EIO:
+        return QStringLiteral("ошибка чтения на компьютере учителя");
+    case ENOMEM:
+        return QStringLiteral("не хватает памяти");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString ReasonText(int error)
+{
+    return QStringLiteral("%1 (код %2)").arg(Reason(error)).arg(error);
+}
+
+// Errors that say the server did not answer, as opposed to an answer such as "no such file".
+bool LostServer(int error)
+{
+    switch (error) {
+    case ETIMEDOUT:
+    case ECONNREFUSED:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+    case ENETUNREACH:
+    case ENETDOWN:
+    case EPIPE:
+    case ENOTCONN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The guest: no password, and nothing taken from the pupil's own logon.
+void GuestLogin(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize,
+                char* password, int passwordSize)
+{
+    if (userSize > 0)
+        qstrncpy(user, "guest", size_t(userSize));
+    if (passwordSize > 0)
+        password[0] = '\0';
+}
+
+void DropLog(void*, int, const char*) {}
+
+// Small requests keep each answer quick on a busy classroom network, so the timeout only
+// ever catches a server that is gone.
+constexpr size_t MaxRequest = 64 * 1024;
+
+// Within one call the library may look for its connection more than once.
+constexpr qint64 ReuseMs = 1000;
+
+} // namespace
+
+struct SmbShare::Client {
+    SMBCCTX* Context = nullptr;
+    QElapsedTimer LastAnswer; // invalid: reconnect at the next call
+
+    explicit Client(quint16 port)
+    {
+        SMBCCTX* context = smbc_new_context();
+        if (!context)
+            return;
+        smbc_setDebug(context, 0);
+        smbc_setLogCallback(context, nullptr, DropLog);
+        smbc_setUser(context, "guest");
+        smbc_setFunctionAuthDataWithContext(context, GuestLogin);
+        smbc_setOptionUseKerberos(context, false);
+        smbc_setOptionFallbackAfterKerberos(context, true);
+        smbc_setOptionUseCCache(context, false);
+        smbc_setOptionNoAutoAnonymousLogin(context, false);
+        smbc_setOptionOpenShareMode(context, SMBC_SHAREMODE_DENY_NONE);
+        smbc_setOptionUserData(context, this);
+        smbc_setFunctionCheckServer(context, CheckServer);
+        smbc_setTimeout(context, TimeoutMs);
+        smbc_setPort(context, port);
+        if (!smbc_init_context(context)) {
+            smbc_free_context(context, 1);
+            return;
+        }
+        Context = context;
+    }
+    ~Client()
+    {
+        // Saying goodbye to a server that stopped answering would only wait for it again; the
+        // library's state is then left to the end of the process.
+        if (Context && LastAnswer.isValid())
+            smbc_free_context(Context, 1);
+    }
+
+    // Notes how the last call went: a call the server answered, even with an error, keeps the
+    // connection; one it did not answer drops it.
+    void Called(bool ok, int error)
+    {
+        if (ok || !LostServer(error))
+            LastAnswer.start();
+        else
+            LastAnswer.invalidate();
+    }
+
+    // Ends the connection once a call is done, so that the teacher's computer holds no idle
+    // sessions (a Windows desktop takes 20 at most, fewer than a lab has pupils). Skipped when
+    // the server did not answer: a polite goodbye would only wait for it once more.
+    void Release()
+    {
+        if (LastAnswer.isValid())
+            smbc_getFunctionPurgeCachedServers(Context)(Context);
+    }
+
+    // Whether a cached connection may be used again. The library's own check sends an echo, and
+    // on a server that went away it would wait for that echo, then for a polite disconnect, then
+    // for the new connection; a connection is only ever reused within a call, so one that did
+    // not answer last time is dropped at once.
+    static int CheckServer(SMBCCTX* context, SMBCSRV*)
+    {
+        const auto* client = static_cast<const Client*>(smbc_getOptionUserData(context));
+        return client->LastAnswer.isValid() && client->LastAnswer.elapsed() <= ReuseMs ? 0 : 1;
+    }
+};
+
+namespace {
+
+class SmbReader : public FileReader {
+public:
+    SmbReader(SmbShare::Client& client, SMBCFILE* file, QString path)
+        : m_client(client), m_file(file), m_path(std::move(path))
+    {
+    }
+    ~SmbReader() override
+    {
+        // A file on a server that stopped answering is left open: closing it would wait for the
+        // server twice more (the close, then the library's goodbye to the server).
+        if (m_file && !m_lost)
+            smbc_getFunctionClose(m_client.Context)(m_client.Context, m_file);
+        m_client.Release();
+    }
+
+    qint64 Read(char* data, qint64 maxSize) override
+    {
+        if (!m_file || maxSize <= 0)
+            return 0;
+        const size_t count = std::min(size_t(maxSize), MaxRequest);
+        const ssize_t n = smbc_getFunctionRead(m_client.Context)(m_client.Context, m_file, data, count);
+        const int error = errno;
+        m_client.Called(n >= 0, error);
+        if (n < 0) {
+            m_lost = LostServer(error);
+            throw InOutError(FileOperation::Read, m_path, ReasonText(error));
+        }
+        return n;
+    }
+
+    void Close() override
+    {
+        if (!m_file || m_lost)
+            return;
+        SMBCFILE* file = m_file;
+        m_file = nullptr;
+        const int result = smbc_getFunctionClose(m_client.Context)(m_client.Context, file);
+        const int error = errno;
+        m_client.Called(result >= 0, error);
+        if (result < 0)
+            throw InOutError(FileOperation::Close, m_path, ReasonText(error));
+    }
+
+private:
+    SmbShare::Client& m_client;
+    SMBCFILE* m_file;
+    QString m_path;
+    bool m_lost = false;
+};
+
+} // namespace
+
+SmbShare::SmbShare() : m_port(-1) {}
+SmbShare::SmbShare(quint16 port) : m_port(port) {}
+// Readers still open hold the context: they must be gone before the share.
+SmbShare::~SmbShare() = default;
+
+SmbShare::Client& SmbShare::client()
+{
+    if (!m_client)
+        m_client = std::make_unique<Client>(m_port < 0 ? TeacherPort() : quint16(m_port));
+    return *m_client;
+}
+
+bool SmbShare::FileExists(const QString& path)
+{
+    const QByteArray url = Url(path);
+    if (url.isEmpty())
+        return false;
+    Client& c = client();
+    if (!c.Context)
+        return false;
+    struct stat status {};
+    const int result = smbc_getFunctionStat(c.Context)(c.Context, url.constData(), &status);
+    c.Called(result >= 0, errno);
+    c.Release();
+    return result >= 0 && S_ISREG(status.st_mode);
+}
+
+std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
+{
+    const QByteArray url = Url(path);
+    if (url.isEmpty())
+        throw InOutError(FileOperation::Open, path, ReasonText(ENOENT));
+    Client& c = client();
+    if (!c.Context)
+        throw InOutError(FileOperation::Open, path,
+                         QStringLiteral("клиент общих папок Samba не запустился"));
+    errno = 0;
+    SMBCFILE* file = smbc_getFunctionOpen(c.Context)(c.Context, url.constData(), O_RDONLY, 0);
+    const int error = errno ? errno : EIO;
+    c.Called(file != nullptr, error);
+    if (!file) {
+        c.Release();
+        throw InOutError(FileOperation::Open, path, ReasonText(error));
+    }
+    return std::make_unique<SmbReader>(c, file, path);
+}
+
+#endif
+
+} // namespace bravikon
