@@ -1,6 +1,7 @@
 // The program block: creates the four windows in order and runs the event loop.
 
 #include "questions/Checker.h"
+#include "questions/SmbShare.h"
 #include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
 
@@ -12,6 +13,11 @@ using namespace bravikon;
 
 int main(int argc, char** argv) {
     MarkMainStarted();
+
+    // Paths on the teacher's computer go through the share support, which connects only when a
+    // network stage file is first looked for. It outlives the windows.
+    SmbShare teacherShare;
+    SetNetworkFiles(&teacherShare);
 
     // The teachers' checker needs no display.
     if (argc > 1 && QByteArray(argv[1]) == "--check") {
