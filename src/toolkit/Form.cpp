@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace bravikon {
 
@@ -213,6 +214,11 @@ void TForm::Show() {
         widget->raise();
         Activate(widget);
         return;
+    }
+    if (PopupParent && PopupParent->Widget()->isVisible()) {
+        widget->winId();
+        if (QWindow* own = widget->windowHandle())
+            own->setTransientParent(PopupParent->Widget()->windowHandle());
     }
     switch (m_impl->windowState) {
     case wsMaximized:

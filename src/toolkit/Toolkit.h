@@ -332,6 +332,9 @@ public:
     TFont Font;
     TNotifyEvent OnShow;
     TCloseEvent OnClose;
+    // The window this one stays in front of (a window manager keeps it above its owner), so a
+    // click on a disabled main window cannot bury the window that disabled it.
+    TForm* PopupParent = nullptr;
 
     // Shows the window and runs OnShow; on a shown window, brings it to the front.
     void Show();

@@ -9,6 +9,9 @@ void LinkForms(TForm1* form1, TForm2* form2, TForm3* form3, TForm4* form4)
     form1->Form4 = form4;
     form2->Form1 = form1;
     form4->Form1 = form1;
+    form2->PopupParent = form1;
+    form3->PopupParent = form1;
+    form4->PopupParent = form1;
 }
 
 Forms::Forms()

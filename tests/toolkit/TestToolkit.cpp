@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
+#include <QWindow>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -144,6 +145,7 @@ private slots:
     void exceptionEscapingAHandlerIsShownAndTheLoopGoesOn();
     void showRunsOnShowOnceAndAFailingOnShowStillShows();
     void closingRunsOnCloseAndOnlyHides();
+    void shownWindowStaysInFrontOfItsPopupParent();
     void pictureFormatFollowsTheExtension_data();
     void pictureFormatFollowsTheExtension();
 
@@ -621,6 +623,16 @@ void TestToolkit::showRunsOnShowOnceAndAFailingOnShowStillShows() {
     m_form->Hide();
     m_form->Show();
     QCOMPARE(shows, 2);
+}
+
+void TestToolkit::shownWindowStaysInFrontOfItsPopupParent() {
+    SampleForm owner;
+    owner.Show();
+    m_form->PopupParent = &owner;
+    m_form->Show();
+    QVERIFY(m_form->Widget()->windowHandle());
+    QCOMPARE(m_form->Widget()->windowHandle()->transientParent(), owner.Widget()->windowHandle());
+    m_form->Close();
 }
 
 void TestToolkit::closingRunsOnCloseAndOnlyHides() {
