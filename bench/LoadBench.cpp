@@ -226,6 +226,7 @@ struct Options {
     double seconds = 2.0;  // per method and file
     int minReps = 5;
     int memoryRuns = 3;
+    int only = -1; // one reader alone, for profiling it
 };
 
 void Usage()
@@ -236,7 +237,8 @@ void Usage()
                  "  --reps N      timed repetitions per reader and file (default: as many as fit\n"
                  "                into --seconds, at least 5)\n"
                  "  --seconds S   time budget per reader and file (default 2)\n"
-                 "  --memory-runs N  child processes per reader for the peak memory (default 3, 0: skip)\n";
+                 "  --memory-runs N  child processes per reader for the peak memory (default 3, 0: skip)\n"
+                 "  --only R      time one reader alone (memchr, getline or loader), to profile it\n";
 }
 
 std::string Mb(double bytes)
@@ -259,7 +261,8 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
     std::size_t sink = 0;
     // One untimed pass of each puts the file in the page cache and warms the allocator.
     for (int m = 0; m < kMethods; ++m)
-        TimeOnce(Method(m), path, qpath, sink);
+        if (options.only < 0 || m == options.only)
+            TimeOnce(Method(m), path, qpath, sink);
 
     std::vector<double> times[kMethods];
     double spent[kMethods] = {};
@@ -271,6 +274,10 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
         // Interleaved, starting with a different reader each time, so drift hits all alike.
         for (int k = 0; k < kMethods; ++k) {
             const Method m = Method((rep + k) % kMethods);
+            if (options.only >= 0 && m != options.only) {
+                spent[m] = options.seconds;
+                continue;
+            }
             const double t = TimeOnce(m, path, qpath, sink);
             times[m].push_back(t);
             spent[m] += t;
@@ -297,6 +304,12 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
 
     std::printf("%-26s %6s %12s %10s %10s %11s %14s %8s\n", "reader", "runs", "median ms", "MB/s", "/memchr",
                 "/getline", "peak MB", "x file");
+    if (options.only >= 0) {
+        std::printf("%-26s %6zu %12.3f %10.1f\n", kMethodNames[options.only], times[options.only].size(),
+                    Median(times[options.only]) * 1e3, double(file.bytes) / 1e6 / Median(times[options.only]));
+        QFile::remove(qpath);
+        return;
+    }
     for (int m = 0; m < kMethods; ++m) {
         std::printf("%-26s %6zu %12.3f %10.1f %10.2f %11.2f", kMethodNames[m], times[m].size(), median[m] * 1e3,
                     double(file.bytes) / 1e6 / median[m], median[kMemchr] / median[m],
@@ -349,7 +362,14 @@ int main(int argc, char** argv)
                 options.seconds = std::stod(value());
             else if (arg == "--memory-runs")
                 options.memoryRuns = std::stoi(value());
-            else if (arg == "--help" || arg == "-h") {
+            else if (arg == "--only") {
+                const std::string name = value();
+                const auto* found = std::find(kChildModes, kChildModes + kMethods, name);
+                if (found == kChildModes + kMethods)
+                    throw std::runtime_error("unknown reader " + name);
+                options.only = int(found - kChildModes);
+                options.memoryRuns = 0;
+            } else if (arg == "--help" || arg == "-h") {
                 Usage();
                 return 0;
             } else
