@@ -71,6 +71,8 @@ private slots:
     void missingPictureAtStart();
     void restartRestoresTheBoard();
     void restartKeepsFirstGradeFolder();
+    void networkFileMissing_data();
+    void networkFileMissing();
     void restartFailures_data();
     void restartFailures();
 };
@@ -127,7 +129,9 @@ void TestGameStart::firstPicture()
 
     game.Start();
     QCOMPARE(bool(f->Image2->Visible), shown);
-    QCOMPARE(f->Image2->Picture.Graphic().size(), shown ? QSize(12, 8) : QSize());
+    QCOMPARE(f->Image2->Picture.Empty(), !shown);
+    if (shown)
+        QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(12, 8));
     QCOMPARE(f->PictureFolder, QString());
     QVERIFY(game.Dialogs.Shown.empty());
 }
@@ -232,8 +236,6 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     GameFixture game;
     TestFiles files;
     TForm1* f = game.Form1;
-    if (!f->Form3 || !f->Form3->RadioButton1)
-        QSKIP("the settings window has no variant choice yet");
     f->Form3->RadioButton1->Checked = true;
     for (const QString& grade : {"8кл", "10кл"}) {
         QList<Record> records = StageRecords(1, 5);
@@ -258,6 +260,36 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     QCOMPARE(f->QuestionFile, NetworkStageFile(1, TeacherHost(), "8кл"));
     QCOMPARE(game.Question(), QStringLiteral("Вопрос для 8кл"));
     QCOMPARE(game.WindowState(), Playing);
+}
+
+void TestGameStart::networkFileMissing_data()
+{
+    QTest::addColumn<bool>("localFile");
+    QTest::newRow("local file stands in") << true;
+    QTest::newRow("no local file either") << false;
+}
+
+void TestGameStart::networkFileMissing()
+{
+    QFETCH(bool, localFile);
+    GameFixture game;
+    TestFiles files;
+    TForm1* f = game.Form1;
+    f->Form3->RadioButton1->Checked = true;
+    f->ComboBox1->Text = QStringLiteral("11кл");
+    if (!localFile)
+        QVERIFY(QFile::remove(game.Dir.filePath(LocalName(1))));
+
+    game.Start();
+    if (localFile) {
+        QVERIFY(game.Dialogs.Shown.empty());
+        QCOMPARE(f->QuestionFile, LocalName(1));
+        QCOMPARE(game.WindowState(), Playing);
+        return;
+    }
+    // The teacher learns both places the game looked in.
+    VerifyFileError(game, {"«" + NetworkStageFile(1, TeacherHost(), "11кл") + "»"});
+    QCOMPARE(game.WindowState(), BeforeFirstGame);
 }
 
 void TestGameStart::restartFailures_data()
