@@ -15,6 +15,14 @@
 #include <cstring>
 #include <iostream>
 
+// Under valgrind --tool=callgrind --collect-atstart=no, only the timed stage changes are counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define BENCH_TOGGLE_COLLECT() ((void)0)
+#endif
+
 using namespace bravikon;
 using namespace bravikon::bench;
 
@@ -79,7 +87,9 @@ int Run(const Options& options)
             // The first round only warms up; after that the two alternate which goes first.
             auto timeStageChange = [&] {
                 const Clock::time_point start = Clock::now();
+                BENCH_TOGGLE_COLLECT();
                 Answer(form, true);
+                BENCH_TOGGLE_COLLECT();
                 const double changed = SecondsSince(start);
                 const Clock::time_point painting = Clock::now();
                 QApplication::processEvents();
