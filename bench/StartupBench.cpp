@@ -29,6 +29,7 @@ struct Options {
     int runs = 15;
     std::string program;
     std::string bare;
+    std::vector<std::string> others; // further builds of the game, to compare a change side by side
     std::vector<std::string> platforms = {"offscreen", "xcb"};
     double timeout = 20;
 };
@@ -42,7 +43,8 @@ void Usage()
                  "                its own Xvfb when $DISPLAY is unset)\n"
                  "  --program     the game (default: ../src/bravikon next to this program)\n"
                  "  --bare        the bare window (default: bravikon_bench_bare_window next to this program)\n"
-                 "  --timeout S   seconds to wait for a first frame (default 20)\n";
+                 "  --timeout S   seconds to wait for a first frame (default 20)\n"
+                 "  --compare P   also start another build of the game at P, in the same rounds\n";
 }
 
 struct Child {
@@ -50,8 +52,9 @@ struct Child {
     int out = -1;
 };
 
-Child Spawn(const std::string& program, const std::vector<std::string>& env, const std::string& workDir)
+Child Spawn(const std::vector<std::string>& command, const std::vector<std::string>& env, const std::string& workDir)
 {
+    const std::string& program = command.front();
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
@@ -67,10 +70,13 @@ Child Spawn(const std::string& program, const std::vector<std::string>& env, con
     for (const std::string& e : env)
         envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> argv;
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
 
     Child child;
-    const int error = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int error = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     if (error != 0) {
@@ -124,17 +130,20 @@ void Reap(Child& child, double grace)
     child = Child();
 }
 
-struct Result {
+// One program started again and again, and what it took each time.
+struct Contestant {
+    std::string name;
+    std::vector<std::string> command;
+    std::vector<std::string> env;
     std::vector<double> ms;
     std::string lastLine;
     int failures = 0;
 };
 
-void StartOnce(const std::string& program, const std::vector<std::string>& env, const std::string& workDir,
-               double timeout, Result& result)
+void StartOnce(Contestant& result, const std::string& workDir, double timeout)
 {
     const Clock::time_point start = Clock::now();
-    Child child = Spawn(program, env, workDir);
+    Child child = Spawn(result.command, result.env, workDir);
     const std::optional<std::string> line = FirstLine(child, timeout);
     const double ms = SecondsSince(start) * 1e3;
     Reap(child, line ? 5.0 : 0.0);
@@ -193,7 +202,9 @@ int Run(Options options)
         options.program = fs::weakly_canonical(fs::path(Here()) / ".." / "src" / "bravikon").string();
     if (options.bare.empty())
         options.bare = (fs::path(Here()) / "bravikon_bench_bare_window").string();
-    for (const std::string& p : {options.program, options.bare})
+    std::vector<std::string> programs = {options.program, options.bare};
+    programs.insert(programs.end(), options.others.begin(), options.others.end());
+    for (const std::string& p : programs)
         if (::access(p.c_str(), X_OK) != 0)
             throw std::runtime_error("no program at " + p);
 
@@ -219,6 +230,7 @@ int Run(Options options)
                 options.runs, options.program.c_str(), options.bare.c_str());
 
     std::optional<Xvfb> xvfb;
+    int failures = 0;
     for (const std::string& platform : options.platforms) {
         std::vector<std::string> env = baseEnv;
         env.push_back("QT_QPA_PLATFORM=" + platform);
@@ -239,34 +251,40 @@ int Run(Options options)
         }
         std::vector<std::string> gameEnv = env;
         gameEnv.push_back("BRAVIKON_STARTUP_PROBE=1");
+        std::vector<Contestant> contestants = {
+            {"bare window", {options.bare}, env},
+            {"bare + text", {options.bare, "--text"}, env},
+            {"game", {options.program}, gameEnv},
+        };
+        for (const std::string& other : options.others)
+            contestants.push_back({fs::path(other).filename().string(), {other}, gameEnv});
+        Contestant& bare = contestants[0];
+        Contestant& text = contestants[1];
+        Contestant& game = contestants[2];
 
-        Result game, bare;
         // One untimed start of each loads the libraries and fonts into the page cache.
-        StartOnce(options.bare, env, work, options.timeout, bare);
-        StartOnce(options.program, gameEnv, work, options.timeout, game);
-        game = bare = Result();
-        for (int run = 0; run < options.runs; ++run) {
-            if (run % 2) {
-                StartOnce(options.program, gameEnv, work, options.timeout, game);
-                StartOnce(options.bare, env, work, options.timeout, bare);
-            } else {
-                StartOnce(options.bare, env, work, options.timeout, bare);
-                StartOnce(options.program, gameEnv, work, options.timeout, game);
-            }
+        for (Contestant& c : contestants) {
+            StartOnce(c, work, options.timeout);
+            c.ms.clear();
+            c.failures = 0;
         }
+        // Interleaved, each run starting with a different one, so that drift hits all alike.
+        for (int run = 0; run < options.runs; ++run)
+            for (std::size_t k = 0; k < contestants.size(); ++k)
+                StartOnce(contestants[(std::size_t(run) + k) % contestants.size()], work, options.timeout);
 
         std::printf("\n== %s\n", where.c_str());
         std::printf("%-14s %5s %12s %12s %12s  %s\n", "program", "runs", "median ms", "min ms", "max ms",
-                    "its last line");
-        for (auto [name, result] : {std::pair{"bare window", &bare}, std::pair{"game", &game}}) {
-            if (result->ms.empty()) {
-                std::printf("%-14s %5d %12s %12s %12s  %s\n", name, 0, "-", "-", "-",
+                    "its first line");
+        for (const Contestant& c : contestants) {
+            if (c.ms.empty()) {
+                std::printf("%-14s %5d %12s %12s %12s  %s\n", c.name.c_str(), 0, "-", "-", "-",
                             "no first frame reported");
                 continue;
             }
-            std::printf("%-14s %5zu %12.1f %12.1f %12.1f  %s\n", name, result->ms.size(), Median(result->ms),
-                        *std::min_element(result->ms.begin(), result->ms.end()),
-                        *std::max_element(result->ms.begin(), result->ms.end()), result->lastLine.c_str());
+            std::printf("%-14s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
+                        *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
+                        c.lastLine.c_str());
         }
         if (game.failures)
             std::printf("the game reported no first frame in %d of %d start-ups within %.0f s: is the probe "
@@ -275,12 +293,21 @@ int Run(Options options)
         if (!game.ms.empty() && !bare.ms.empty()) {
             const double ratio = Median(game.ms) / Median(bare.ms);
             std::printf("goal: game at most 1.2x the bare window: %.2fx -> %s\n", ratio, ratio <= 1.2 ? "met" : "MISSED");
+            if (!text.ms.empty())
+                std::printf("(game / bare window with one line of text: %.2fx)\n", Median(game.ms) / Median(text.ms));
+            for (std::size_t k = 3; k < contestants.size(); ++k)
+                if (!contestants[k].ms.empty())
+                    std::printf("(%s / bare window: %.2fx, / game: %.2fx)\n", contestants[k].name.c_str(),
+                                Median(contestants[k].ms) / Median(bare.ms), Median(contestants[k].ms) / Median(game.ms));
         } else {
             std::printf("goal: game at most 1.2x the bare window: not measured\n");
         }
+        for (const Contestant& c : contestants)
+            failures += c.failures;
     }
     fs::remove_all(work);
-    return 0;
+    // A start-up that never reported its first frame means the benchmark itself is broken.
+    return failures ? 1 : 0;
 }
 
 } // namespace
@@ -303,6 +330,8 @@ int main(int argc, char** argv)
                 options.program = value();
             else if (arg == "--bare")
                 options.bare = value();
+            else if (arg == "--compare")
+                options.others.push_back(value());
             else if (arg == "--timeout")
                 options.timeout = std::stod(value());
             else if (arg == "--platform") {
