@@ -141,10 +141,13 @@ std::int64_t OwnPeak()
     return kb * 1024;
 }
 
-// The child: reads the file one way (or not at all, "baseline"), keeps it, prints its peak.
-int RunChild(const std::string& mode, const std::string& path)
+// The child: reads a one-record file every way first, so that the code of all three readers is
+// paged in for the baseline as well, then reads the file one way (or not at all, "baseline"),
+// keeps it and prints its peak.
+int RunChild(const std::string& mode, const std::string& path, const std::string& tinyPath)
 {
-    std::size_t sink = 0;
+    std::size_t sink = ReadWithMemchr(tinyPath).lines.size() + ReadWithGetline(tinyPath).size() +
+                       std::size_t(ReadWithLoader(QString::fromStdString(tinyPath))->bank.Size());
     if (mode == "memchr") {
         MemchrLines lines = ReadWithMemchr(path);
         sink = lines.lines.size();
@@ -164,7 +167,7 @@ int RunChild(const std::string& mode, const std::string& path)
 }
 
 // Peak resident set of a fresh child process that reads the file one way, in bytes.
-std::int64_t ChildPeak(const std::string& mode, const std::string& path)
+std::int64_t ChildPeak(const std::string& mode, const std::string& path, const std::string& tinyPath)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -176,7 +179,7 @@ std::int64_t ChildPeak(const std::string& mode, const std::string& path)
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);
-        const char* argv[] = {"bravikon_bench_load", "--child", mode.c_str(), path.c_str(), nullptr};
+        const char* argv[] = {"bravikon_bench_load", "--child", mode.c_str(), path.c_str(), tinyPath.c_str(), nullptr};
         ::execv("/proc/self/exe", const_cast<char* const*>(argv));
         _exit(127);
     }
@@ -291,11 +294,13 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
     std::int64_t peak[kMethods] = {};
     std::int64_t baseline = 0;
     if (options.memoryRuns > 0) {
+        const std::string tinyPath = dir.filePath(QStringLiteral("один.txt")).toStdString();
+        WriteQuestionFile(QString::fromStdString(tinyPath), 1, 0);
         std::vector<double> runs[kMethods + 1];
         for (int r = 0; r < options.memoryRuns; ++r) {
-            runs[kMethods].push_back(double(ChildPeak("baseline", path)));
+            runs[kMethods].push_back(double(ChildPeak("baseline", path, tinyPath)));
             for (int m = 0; m < kMethods; ++m)
-                runs[m].push_back(double(ChildPeak(kChildModes[m], path)));
+                runs[m].push_back(double(ChildPeak(kChildModes[m], path, tinyPath)));
         }
         baseline = std::int64_t(Median(runs[kMethods]));
         for (int m = 0; m < kMethods; ++m)
@@ -320,7 +325,8 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
             std::printf(" %14s %8s\n", "-", "-");
     }
     if (options.memoryRuns > 0)
-        std::printf("peak memory is above a child that reads nothing (%s MB)\n", Mb(double(baseline)).c_str());
+        std::printf("peak memory is above a child that reads only a one-record file (%s MB)\n",
+                    Mb(double(baseline)).c_str());
 
     const double vsGetline = median[kGetline] / median[kLoader];
     const double vsMemchr = median[kMemchr] / median[kLoader];
@@ -342,8 +348,8 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
-        return RunChild(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return RunChild(argv[2], argv[3], argv[4]);
 
     Options options;
     try {
