@@ -92,6 +92,9 @@ std::unique_ptr<Loaded> ReadWithLoader(const QString& path)
     return loaded;
 }
 
+// What was read goes here, so that no reader can be left out as unused.
+volatile std::size_t g_sink = 0;
+
 enum Method { kMemchr, kGetline, kLoader, kMethods };
 const char* const kMethodNames[kMethods] = {"read + memchr (limit)", "std::getline reader",
                                             "LoadQuestions + shuffle"};
@@ -337,10 +340,9 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
     if (options.memoryRuns > 0) {
         const double times3 = double(peak[kLoader]) / double(file.bytes);
         std::printf("goal: loader peak memory at most 3x file: %.2fx -> %s%s\n", times3, times3 <= 3 ? "met" : "MISSED",
-                    file.bytes < 10'000'000 ? " (small file: within the noise of the baseline)" : "");
+                    file.bytes < 1'000'000 ? " (a small file: pages of noise weigh much)" : "");
     }
-    if (sink == std::size_t(-1))
-        std::printf("\n");
+    g_sink = sink;
     QFile::remove(qpath);
 }
 

@@ -45,10 +45,15 @@ TSpeedButton* Button(TForm1& form, int n)
     return dynamic_cast<TSpeedButton*>(form.FindComponent("speedButton" + QString::number(n)));
 }
 
-void Answer(TForm1& form, bool right)
+TSpeedButton* AnswerButton(TForm1& form, bool right)
 {
     const int correct = form.Bank.CorrectAnswers[form.CurrentQuestion];
-    Button(form, right ? correct : correct % 4 + 1)->Click();
+    return Button(form, right ? correct : correct % 4 + 1);
+}
+
+void Answer(TForm1& form, bool right)
+{
+    AnswerButton(form, right)->Click();
 }
 
 void Expect(bool ok, const char* what)
@@ -69,7 +74,7 @@ int Run(const Options& options)
     const qint64 stage2Bytes = QFileInfo(stage2).size();
 
     test::RecordingDialogs dialogs;
-    std::vector<double> stageChange, repaint, loadAlone;
+    std::vector<double> stageChange, repaint, toFrame, loadAlone;
     {
         Forms forms;
         TForm1& form = *forms.Form1;
@@ -86,9 +91,10 @@ int Run(const Options& options)
 
             // The first round only warms up; after that the two alternate which goes first.
             auto timeStageChange = [&] {
+                TSpeedButton* right = AnswerButton(form, true);
                 const Clock::time_point start = Clock::now();
                 BENCH_TOGGLE_COLLECT();
-                Answer(form, true);
+                right->Click();
                 BENCH_TOGGLE_COLLECT();
                 const double changed = SecondsSince(start);
                 const Clock::time_point painting = Clock::now();
@@ -100,6 +106,7 @@ int Run(const Options& options)
                 if (rep > 0) {
                     stageChange.push_back(changed);
                     repaint.push_back(painted);
+                    toFrame.push_back(changed + painted);
                 }
             };
             auto timeLoad = [&] {
@@ -137,7 +144,8 @@ int Run(const Options& options)
                 options.records, (long long)stage2Bytes, stageChange.size());
     std::printf("%-52s %10.3f ms\n", "CheckAnswer, 5th right answer (stage 2 begins)", change * 1e3);
     std::printf("%-52s %10.3f ms\n", "LoadQuestions + shuffle of the stage-2 file alone", load * 1e3);
-    std::printf("%-52s %10.3f ms\n", "the repaint after the stage change (not in the goal)", Median(repaint) * 1e3);
+    std::printf("%-52s %10.3f ms\n", "the events after it, up to the repaint (not in goal)", Median(repaint) * 1e3);
+    std::printf("%-52s %10.3f ms\n", "click to painted frame, both together (not in goal)", Median(toFrame) * 1e3);
     const double ratio = change / load;
     std::printf("goal: stage change at most 1.5x the load alone: %.2fx -> %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
     return 0;
