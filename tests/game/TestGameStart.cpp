@@ -306,7 +306,10 @@ void TestGameStart::restartFailures()
     TestFiles files;
     TForm1* f = game.Form1;
     game.Start();
+    game.PlayTo(3);
     f->Label4->Click();
+    const QString result = f->Memo1->Text;
+    game.Dialogs.Shown.clear();
     Break(game, files, Fault(fault));
 
     f->Button1->Click();
@@ -317,8 +320,13 @@ void TestGameStart::restartFailures()
         VerifyFileError(game, says);
         QCOMPARE(f->Bank.Size(), 0);
     }
-    // The prompt is back, so the player can try again rather than only quit.
+    // The ended game's screen is back with its prompt, so the player can try again rather than
+    // only quit.
     QCOMPARE(game.WindowState(), Ended);
+    QCOMPARE(game.PanelLook(), ResultLook);
+    QCOMPARE(f->Memo1->Text.Get(), result);
+    QCOMPARE(int(f->ListBox5->Top), 322 - 2 * 17);
+    QCOMPARE(f->ListBox5->Items.List(), QStringList{"    3        -       1+"});
 
     Mend(game, files);
     f->Button1->Click();
