@@ -274,15 +274,15 @@ int Run(Options options)
                 StartOnce(contestants[(std::size_t(run) + k) % contestants.size()], work, options.timeout);
 
         std::printf("\n== %s\n", where.c_str());
-        std::printf("%-14s %5s %12s %12s %12s  %s\n", "program", "runs", "median ms", "min ms", "max ms",
+        std::printf("%-22s %5s %12s %12s %12s  %s\n", "program", "runs", "median ms", "min ms", "max ms",
                     "its first line");
         for (const Contestant& c : contestants) {
             if (c.ms.empty()) {
-                std::printf("%-14s %5d %12s %12s %12s  %s\n", c.name.c_str(), 0, "-", "-", "-",
+                std::printf("%-22s %5d %12s %12s %12s  %s\n", c.name.c_str(), 0, "-", "-", "-",
                             "no first frame reported");
                 continue;
             }
-            std::printf("%-14s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
+            std::printf("%-22s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
                         *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
                         c.lastLine.c_str());
         }
