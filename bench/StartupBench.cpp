@@ -1,0 +1,362 @@
+// Start-up: from process start to the first painted frame of the main window, against a bare Qt
+// window of the same size started the same way, interleaved, offscreen and under Xvfb.
+// The clock runs here, from just before the process is spawned until its first line arrives on
+// standard output: the game prints it when BRAVIKON_STARTUP_PROBE is set, the bare window always.
+
+#include "BenchCommon.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace bravikon::bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    int runs = 15;
+    std::string program;
+    std::string bare;
+    std::vector<std::string> others; // further builds of the game, to compare a change side by side
+    std::vector<std::string> platforms = {"offscreen", "xcb"};
+    double timeout = 20;
+};
+
+void Usage()
+{
+    std::cout << "usage: bravikon_bench_startup [--runs N] [--platform offscreen|xcb]... [--program PATH]\n"
+                 "                              [--bare PATH] [--timeout S]\n"
+                 "  --runs N      start-ups of each program per platform (default 15)\n"
+                 "  --platform P  offscreen, xcb or both (default both; xcb uses $DISPLAY, or starts\n"
+                 "                its own Xvfb when $DISPLAY is unset)\n"
+                 "  --program     the game (default: ../src/bravikon next to this program)\n"
+                 "  --bare        the bare window (default: bravikon_bench_bare_window next to this program)\n"
+                 "  --timeout S   seconds to wait for a first frame (default 20)\n"
+                 "  --compare P   also start another build of the game at P, in the same rounds\n";
+}
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1;
+};
+
+Child Spawn(const std::vector<std::string>& command, const std::vector<std::string>& env, const std::string& workDir)
+{
+    const std::string& program = command.front();
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char*> argv;
+    for (const std::string& arg : command)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    Child child;
+    const int error = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (error != 0) {
+        ::close(pipeFds[0]);
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
+    }
+    child.out = pipeFds[0];
+    return child;
+}
+
+// Waits for the child's first line; empty when it ends or times out without one.
+std::optional<std::string> FirstLine(const Child& child, double timeout)
+{
+    std::string text;
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        const double left = timeout - SecondsSince(start);
+        if (left <= 0)
+            return std::nullopt;
+        pollfd fd{child.out, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, int(left * 1000) + 1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return std::nullopt;
+        char buffer[512];
+        const ssize_t got = ::read(child.out, buffer, sizeof buffer);
+        if (got <= 0)
+            return std::nullopt;
+        text.append(buffer, std::size_t(got));
+        const std::size_t newline = text.find('\n');
+        if (newline != std::string::npos)
+            return text.substr(0, newline);
+    }
+}
+
+// The probe quits by itself; a child that does not is stopped.
+void Reap(Child& child, double grace)
+{
+    const Clock::time_point start = Clock::now();
+    int status = 0;
+    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
+        if (SecondsSince(start) > grace) {
+            ::kill(child.pid, SIGKILL);
+            ::waitpid(child.pid, &status, 0);
+            break;
+        }
+        ::usleep(2000);
+    }
+    ::close(child.out);
+    child = Child();
+}
+
+// One program started again and again, and what it took each time.
+struct Contestant {
+    std::string name;
+    std::vector<std::string> command;
+    std::vector<std::string> env;
+    std::vector<double> ms;
+    std::string lastLine;
+    int failures = 0;
+};
+
+void StartOnce(Contestant& result, const std::string& workDir, double timeout)
+{
+    const Clock::time_point start = Clock::now();
+    Child child = Spawn(result.command, result.env, workDir);
+    const std::optional<std::string> line = FirstLine(child, timeout);
+    const double ms = SecondsSince(start) * 1e3;
+    Reap(child, line ? 5.0 : 0.0);
+    if (line) {
+        result.ms.push_back(ms);
+        result.lastLine = *line;
+    } else {
+        ++result.failures;
+    }
+}
+
+// An Xvfb of our own, for when there is no display.
+struct Xvfb {
+    pid_t pid = -1;
+    std::string display;
+
+    void Start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            throw std::runtime_error("pipe failed");
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ::close(fds[1]);
+        Child reader{pid, fds[0]};
+        const std::optional<std::string> number = FirstLine(reader, 15);
+        ::close(fds[0]);
+        if (!number)
+            throw std::runtime_error("Xvfb did not start");
+        display = ":" + *number;
+    }
+
+    ~Xvfb()
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+std::string Here()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+int Run(Options options)
+{
+    if (options.program.empty())
+        options.program = fs::weakly_canonical(fs::path(Here()) / ".." / "src" / "bravikon").string();
+    if (options.bare.empty())
+        options.bare = (fs::path(Here()) / "bravikon_bench_bare_window").string();
+    std::vector<std::string> programs = {options.program, options.bare};
+    programs.insert(programs.end(), options.others.begin(), options.others.end());
+    for (const std::string& p : programs)
+        if (::access(p.c_str(), X_OK) != 0)
+            throw std::runtime_error("no program at " + p);
+
+    // A private, empty working folder and runtime folder: nothing of the caller's leaks in.
+    char workTemplate[] = "/tmp/bravikon-startup-XXXXXX";
+    if (!::mkdtemp(workTemplate))
+        throw std::runtime_error("no temporary folder");
+    const std::string work = workTemplate;
+    const std::string runtime = work + "/runtime";
+    ::mkdir(runtime.c_str(), 0700);
+
+    std::vector<std::string> baseEnv;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("XDG_RUNTIME_DIR=") &&
+            !entry.starts_with("BRAVIKON_STARTUP_PROBE=") && !entry.starts_with("DISPLAY="))
+            baseEnv.push_back(entry);
+    }
+    baseEnv.push_back("XDG_RUNTIME_DIR=" + runtime);
+
+    std::printf("Start-up benchmark: process start to first painted frame, %d interleaved runs each, medians\n"
+                "game:   %s (BRAVIKON_STARTUP_PROBE=1)\nbare:   %s\n",
+                options.runs, options.program.c_str(), options.bare.c_str());
+
+    std::optional<Xvfb> xvfb;
+    int failures = 0;
+    for (const std::string& platform : options.platforms) {
+        std::vector<std::string> env = baseEnv;
+        env.push_back("QT_QPA_PLATFORM=" + platform);
+        std::string where = platform;
+        if (platform == "xcb") {
+            const char* display = std::getenv("DISPLAY");
+            if (display && *display) {
+                env.push_back(std::string("DISPLAY=") + display);
+                where += std::string(" on ") + display;
+            } else {
+                if (!xvfb) {
+                    xvfb.emplace();
+                    xvfb->Start();
+                }
+                env.push_back("DISPLAY=" + xvfb->display);
+                where += " on its own Xvfb " + xvfb->display;
+            }
+        }
+        std::vector<std::string> gameEnv = env;
+        gameEnv.push_back("BRAVIKON_STARTUP_PROBE=1");
+        std::vector<Contestant> contestants = {
+            {"bare window", {options.bare}, env},
+            {"bare + text", {options.bare, "--text"}, env},
+            {"game", {options.program}, gameEnv},
+        };
+        for (const std::string& other : options.others)
+            contestants.push_back({fs::path(other).filename().string(), {other}, gameEnv});
+        Contestant& bare = contestants[0];
+        Contestant& text = contestants[1];
+        Contestant& game = contestants[2];
+
+        // One untimed start of each loads the libraries and fonts into the page cache.
+        for (Contestant& c : contestants) {
+            StartOnce(c, work, options.timeout);
+            c.ms.clear();
+            c.failures = 0;
+        }
+        // Interleaved, each run starting with a different one, so that drift hits all alike.
+        for (int run = 0; run < options.runs; ++run)
+            for (std::size_t k = 0; k < contestants.size(); ++k)
+                StartOnce(contestants[(std::size_t(run) + k) % contestants.size()], work, options.timeout);
+
+        std::printf("\n== %s\n", where.c_str());
+        std::printf("%-22s %5s %12s %12s %12s  %s\n", "program", "runs", "median ms", "min ms", "max ms",
+                    "its first line");
+        for (const Contestant& c : contestants) {
+            if (c.ms.empty()) {
+                std::printf("%-22s %5d %12s %12s %12s  %s\n", c.name.c_str(), 0, "-", "-", "-",
+                            "no first frame reported");
+                continue;
+            }
+            std::printf("%-22s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
+                        *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
+                        c.lastLine.c_str());
+        }
+        if (game.failures)
+            std::printf("the game reported no first frame in %d of %d start-ups within %.0f s: is the probe "
+                        "(BRAVIKON_STARTUP_PROBE) built in?\n",
+                        game.failures, options.runs, options.timeout);
+        if (!game.ms.empty() && !bare.ms.empty()) {
+            const double ratio = Median(game.ms) / Median(bare.ms);
+            std::printf("goal: game at most 1.2x the bare window: %.2fx -> %s\n", ratio, ratio <= 1.2 ? "met" : "MISSED");
+            if (!text.ms.empty())
+                std::printf("(game / bare window with one line of text: %.2fx)\n", Median(game.ms) / Median(text.ms));
+            for (std::size_t k = 3; k < contestants.size(); ++k)
+                if (!contestants[k].ms.empty())
+                    std::printf("(%s / bare window: %.2fx, / game: %.2fx)\n", contestants[k].name.c_str(),
+                                Median(contestants[k].ms) / Median(bare.ms), Median(contestants[k].ms) / Median(game.ms));
+        } else {
+            std::printf("goal: game at most 1.2x the bare window: not measured\n");
+        }
+        for (const Contestant& c : contestants)
+            failures += c.failures;
+    }
+    fs::remove_all(work);
+    // A start-up that never reported its first frame means the benchmark itself is broken.
+    return failures ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    try {
+        bool platformGiven = false;
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            auto value = [&]() -> std::string {
+                if (i + 1 >= argc)
+                    throw std::runtime_error(arg + " needs a value");
+                return argv[++i];
+            };
+            if (arg == "--runs")
+                options.runs = std::stoi(value());
+            else if (arg == "--program")
+                options.program = value();
+            else if (arg == "--bare")
+                options.bare = value();
+            else if (arg == "--compare")
+                options.others.push_back(value());
+            else if (arg == "--timeout")
+                options.timeout = std::stod(value());
+            else if (arg == "--platform") {
+                const std::string platform = value();
+                if (platform != "offscreen" && platform != "xcb" && platform != "both")
+                    throw std::runtime_error("unknown platform " + platform);
+                if (!platformGiven)
+                    options.platforms.clear();
+                platformGiven = true;
+                if (platform == "both")
+                    options.platforms = {"offscreen", "xcb"};
+                else
+                    options.platforms.push_back(platform);
+            } else if (arg == "--help" || arg == "-h") {
+                Usage();
+                return 0;
+            } else
+                throw std::runtime_error("unknown argument " + arg);
+        }
+        if (options.runs < 1)
+            throw std::runtime_error("--runs must be at least 1");
+        return Run(options);
+    } catch (const std::exception& error) {
+        std::cerr << "bravikon_bench_startup: " << error.what() << "\n";
+        Usage();
+        return 1;
+    }
+}
