@@ -7,6 +7,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace bravikon {
 
 void QuestionBank::Release()
@@ -46,13 +50,28 @@ struct FileBytes {
     std::optional<EInOutError> failure;
 };
 
-// Counts CR bytes eight at a time: a zero byte of x ^ CRs marks a CR.
+// Counts CR bytes sixteen at a time where the processor has SSE2 (every x86-64 does), eight at a
+// time elsewhere.
 qint64 CountLineEnds(const char* data, qint64 size)
 {
-    constexpr quint64 kCarriageReturns = 0x0D0D0D0D0D0D0D0Dull;
-    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7Full;
     qint64 count = 0;
     qint64 i = 0;
+#if defined(__SSE2__)
+    const __m128i carriageReturns = _mm_set1_epi8('\r');
+    while (size - i >= 16) {
+        // Each byte lane counts up to 255 matches before the lanes are added up.
+        const qint64 stop = i + std::min<qint64>((size - i) / 16, 255) * 16;
+        __m128i lanes = _mm_setzero_si128();
+        for (; i < stop; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(bytes, carriageReturns));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+    }
+#else
+    constexpr quint64 kCarriageReturns = 0x0D0D0D0D0D0D0D0Dull;
+    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7Full;
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         std::memcpy(&word, data + i, 8);
@@ -61,6 +80,7 @@ qint64 CountLineEnds(const char* data, qint64 size)
         const quint64 zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
         count += qint64(((zeros >> 7) * 0x0101010101010101ull) >> 56);
     }
+#endif
     for (; i < size; ++i)
         count += data[i] == '\r';
     return count;
@@ -188,52 +208,69 @@ private:
     qsizetype m_pos = 0;
 };
 
+// The lists are sized once for every record the file can hold, and cut to the records read at the
+// end: growing eleven lists record by record costs more than reading the records.
 template <typename List>
-void SizeList(List& list, std::size_t size, std::size_t capacity)
+void SizeList(List& list, std::size_t records)
 {
-    if (list.capacity() < capacity)
-        list.reserve(capacity);
-    if (list.size() + 1 == size)
-        list.emplace_back(); // the usual case: one record more
-    else
-        list.resize(size);
+    // Like a first resize to one record, which keeps element 0 and 1 of what the list held.
+    if (list.size() > 2)
+        list.resize(2);
+    list.resize(records + 1);
 }
 
-void SizeLists(QuestionBank& bank, std::size_t size, std::size_t capacity)
+template <typename List>
+void CutList(List& list, std::size_t records)
 {
-    SizeList(bank.FileQuestions, size, capacity);
-    SizeList(bank.FileQuestionPictures, size, capacity);
-    SizeList(bank.FileTextbookHints, size, capacity);
-    SizeList(bank.FileNotesPictures, size, capacity);
-    SizeList(bank.OrderedAnswers, size, capacity);
-    SizeList(bank.Questions, size, capacity);
-    SizeList(bank.Answers, size, capacity);
-    SizeList(bank.CorrectAnswers, size, capacity);
-    SizeList(bank.QuestionPictures, size, capacity);
-    SizeList(bank.TextbookHints, size, capacity);
-    SizeList(bank.NotesPictures, size, capacity);
+    list.resize(records + 1);
+}
+
+template <typename Action>
+void ForEachList(QuestionBank& bank, Action action)
+{
+    action(bank.FileQuestions);
+    action(bank.FileQuestionPictures);
+    action(bank.FileTextbookHints);
+    action(bank.FileNotesPictures);
+    action(bank.OrderedAnswers);
+    action(bank.Questions);
+    action(bank.Answers);
+    action(bank.CorrectAnswers);
+    action(bank.QuestionPictures);
+    action(bank.TextbookHints);
+    action(bank.NotesPictures);
 }
 
 // Returns false when a read error cut the reading short.
 bool ReadRecords(QuestionBank& bank, FileBytes& file)
 {
-    // At most lineEnds + 1 lines, so at most that many eighths of records.
-    const std::size_t capacity = std::size_t((file.lineEnds + 1 + 7) / 8) + 1;
     LineReader lines(file.blocks, file.failure.has_value());
+    if (lines.AtEnd())
+        return !file.failure; // no record: the lists keep what they held
+    // At most lineEnds + 1 lines, so at most that many eighths of records.
+    const std::size_t most = std::size_t((file.lineEnds + 1 + 7) / 8);
+    ForEachList(bank, [most](auto& list) { SizeList(list, most); });
+    bool complete = true;
     while (!lines.AtEnd()) {
         const std::size_t k = std::size_t(bank.QuestionCount);
-        SizeLists(bank, k + 1, capacity);
         AnswerRow& answers = bank.Answers[k];
         Text* const fields[8] = {&bank.FileQuestions[k], &answers[1], &answers[2], &answers[3],
                                  &answers[4], &bank.FileQuestionPictures[k], &bank.FileTextbookHints[k],
                                  &bank.FileNotesPictures[k]};
         for (Text* field : fields) {
-            if (!lines.ReadLine(*field))
-                return false;
+            if (!lines.ReadLine(*field)) {
+                complete = false;
+                break;
+            }
         }
+        if (!complete)
+            break;
         ++bank.QuestionCount;
     }
-    return !file.failure;
+    // A record cut short by a read error keeps its place, as its lines were read into it.
+    const std::size_t records = std::size_t(bank.QuestionCount) - (complete ? 1 : 0);
+    ForEachList(bank, [records](auto& list) { CutList(list, records); });
+    return complete && !file.failure;
 }
 
 void Shuffle(QuestionBank& bank, std::vector<int>& Permutation, RandomSource& random)
@@ -255,12 +292,13 @@ void Shuffle(QuestionBank& bank, std::vector<int>& Permutation, RandomSource& ra
             __builtin_prefetch(&bank.Answers[ahead][4]);
         }
         const int p = Permutation[i];
-        bank.Questions[i] = bank.FileQuestions[p];
-        bank.QuestionPictures[i] = bank.FileQuestionPictures[p];
-        bank.TextbookHints[i] = bank.FileTextbookHints[p];
-        bank.NotesPictures[i] = bank.FileNotesPictures[p];
+        // Copy-construct and move: both inline, where copy assignment is a library call.
+        bank.Questions[i] = Text(bank.FileQuestions[p]);
+        bank.QuestionPictures[i] = Text(bank.FileQuestionPictures[p]);
+        bank.TextbookHints[i] = Text(bank.FileTextbookHints[p]);
+        bank.NotesPictures[i] = Text(bank.FileNotesPictures[p]);
         for (int slot = 1; slot <= 4; ++slot)
-            bank.OrderedAnswers[i][slot] = bank.Answers[p][slot];
+            bank.OrderedAnswers[i][slot] = Text(bank.Answers[p][slot]);
     }
 
     random.Randomize();
@@ -268,7 +306,7 @@ void Shuffle(QuestionBank& bank, std::vector<int>& Permutation, RandomSource& ra
         MakePermutation(Permutation, 4, random);
         for (int j = 1; j <= 4; ++j) {
             const int q = Permutation[j];
-            bank.Answers[i][j] = bank.OrderedAnswers[i][q];
+            bank.Answers[i][j] = Text(bank.OrderedAnswers[i][q]);
             if (q == 1)
                 bank.CorrectAnswers[i] = j;
         }
