@@ -8,6 +8,15 @@
 
 namespace bravikon {
 
+// What failed when an EInOutError is raised.
+enum class FileOperation { Open, Read, Close };
+
+// The error for a failed file operation: names the operation and the file, and carries the
+// operating system's (or the file server's) reason.
+EInOutError InOutError(FileOperation operation, const QString& path, const QString& reason);
+// The reason text for an errno value, with its number.
+QString SystemErrorText(int errorNumber);
+
 // An open file, read front to back.
 class FileReader {
 public:
@@ -44,6 +53,9 @@ public:
     // Turns the game's path form into the platform's ("pics\a.bmp" -> "pics/a.bmp" on Linux).
     static QString NativePath(const QString& path);
     static bool IsNetworkPath(const QString& path);
+    // The native path of the file the game means: the exact name when it exists, otherwise a
+    // name that differs only in letter case (files copied from a Windows lab keep their case).
+    static QString ResolvedPath(const QString& path);
 };
 
 // Where paths that start with two backslashes go when the platform cannot open them as they

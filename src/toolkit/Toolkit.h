@@ -20,6 +20,7 @@
 
 class QWidget;
 class QImage;
+class QTimer;
 
 namespace bravikon {
 
@@ -58,6 +59,12 @@ inline const TColor clFuchsia{255, 0, 255};
 inline const TColor clBtnFace{240, 240, 240};
 inline const TColor clWindowText{0, 0, 0};
 inline const TColor clActiveCaption{10, 36, 106};
+inline const TColor clBtnShadow{128, 128, 128};
+inline const TColor clBtnHighlight{255, 255, 255};
+inline const TColor clWindow{255, 255, 255};
+
+// Point sizes become pixel heights as on a 96 dpi screen: 8 pt = 11 px, 10 pt = 13 px, 12 pt = 16 px.
+int PointsToPixels(int points);
 
 class TObject {
 public:
@@ -66,7 +73,19 @@ public:
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using enum TCloseAction;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+
+enum TAlign { alNone, alClient };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
+using TBorderIcons = int; // a set of TBorderIcon bits
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TDragMode { dmManual, dmAutomatic };
+enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable };
+enum TComboBoxStyle { csDropDown, csDropDownList };
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // Runs an event handler the way the toolkit does: an exception that escapes it goes to
 // Application's default error handler and the event loop goes on.
@@ -84,10 +103,16 @@ public:
     TComponent* FindComponent(const QString& name) const;
     const std::vector<TComponent*>& Components() const { return m_components; }
 
+protected:
+    // Destroys the owned components, last created first.
+    void DestroyComponents();
+
 private:
     std::vector<TComponent*> m_components;
 };
 
+// A font as the windows describe it ("MS Sans Serif", 8 pt); drawn with the nearest font
+// this machine has at the same pixel height.
 class TFont {
 public:
     explicit TFont(QWidget* widget);
@@ -95,6 +120,9 @@ public:
     Property<int> Size;      // points
     Property<QString> Name;
     Property<bool> Bold;
+
+private:
+    QWidget* m_widget;
 };
 
 class TStrings {
@@ -105,6 +133,7 @@ public:
     void Clear();
     int Count() const;
     QStringList List() const { return m_get(); }
+    void Assign(const QStringList& lines) { m_set(lines); }
 
 private:
     std::function<QStringList()> m_get;
@@ -117,19 +146,28 @@ class TForm;
 class TControl : public TComponent {
 public:
     TControl(TForm* form, const QString& name, QWidget* widget);
+    ~TControl() override;
     QWidget* Widget() const { return m_widget; }
+    TForm* Form() const { return m_form; }
 
     Property<int> Left, Top, Width, Height;
     Property<bool> Enabled, Visible;
     Property<TColor> Color;
+    Property<TAlign> Align;
     TFont Font;
     TNotifyEvent OnClick;
 
-    // What a mouse click does: runs OnClick through RunHandler, only when enabled and visible.
+    // What a mouse click does: runs OnClick through RunHandler, only when the control is enabled
+    // and visible and its window takes input.
     void Click();
+    // True when a click would reach OnClick.
+    bool Clickable() const;
+    void SetBounds(int left, int top, int width, int height);
 
 private:
+    TForm* m_form;
     QWidget* m_widget;
+    TAlign m_align = alNone;
 };
 
 // A caption drawn in one line at the top-left; sizes itself to the caption unless AutoSize is off.
@@ -160,15 +198,34 @@ class TMemo : public TControl {
 public:
     TMemo(TForm* form, const QString& name);
     TStrings Lines;
-    Property<QString> Text;
+    Property<QString> Text; // the lines joined by CR LF
     Property<bool> ReadOnly;
+    Property<TAlignment> Alignment;
+    Property<bool> WordWrap;
+    Property<TBorderStyle> BorderStyle; // bsNone or bsSingle
+    Property<TScrollStyle> ScrollBars;
     void Clear();
+
+private:
+    QStringList m_lines;
+    void render();
 };
 
 class TListBox : public TControl {
 public:
     TListBox(TForm* form, const QString& name);
     TStrings Items;
+    Property<int> ItemHeight;
+    Property<int> ItemIndex; // -1 when no row is selected
+    Property<TBorderStyle> BorderStyle; // bsNone, or bsSingle: a sunken two-pixel edge
+    Property<TDragMode> DragMode;
+    Property<TListBoxStyle> Style;
+    void Clear();
+
+private:
+    int m_itemHeight = 13;
+    TDragMode m_dragMode = dmManual;
+    TListBoxStyle m_style = lbStandard;
 };
 
 class TComboBox : public TControl {
@@ -176,6 +233,12 @@ public:
     TComboBox(TForm* form, const QString& name);
     TStrings Items;
     Property<QString> Text;
+    Property<TComboBoxStyle> Style;
+    Property<int> ItemHeight;
+    Property<int> ItemIndex;
+
+private:
+    int m_itemHeight = 13;
 };
 
 class TRadioButton : public TControl {
@@ -191,6 +254,9 @@ public:
     // Reads the file through the file-access seam; the format follows the extension
     // (bmp, ico, wmf, emf and what Qt reads). Throws bravikon::Exception when it cannot.
     void LoadFromFile(const QString& path);
+    // The picture from bytes already in memory; ext as in a file name ("bmp"). Throws the same.
+    void LoadFromData(const QByteArray& data, const QString& ext, const QString& nameForErrors);
+    void Assign(const QImage& image);
     const QImage& Graphic() const;
     bool Empty() const;
 
@@ -214,20 +280,37 @@ public:
     Property<int> MinValue, MaxValue;
     Property<TColor> ForeColor, BackColor;
     Property<bool> ShowText;
+    // Whole percent shown and the width in pixels of the filled part.
+    int PercentDone() const;
+    int FilledWidth() const;
+
+private:
+    int m_progress = 0, m_min = 0, m_max = 100;
+    TColor m_fore = clBlack, m_back = clWhite;
+    bool m_showText = true;
 };
 
 class TTimer : public TComponent {
 public:
     TTimer(TComponent* owner, const QString& name);
+    ~TTimer() override;
     Property<bool> Enabled;
     Property<int> Interval; // milliseconds, 1000 by default
     TNotifyEvent OnTimer;
     // One tick, as the event loop would deliver it.
     void Tick();
+
+private:
+    bool m_enabled = false;
+    QTimer* m_timer;
 };
 
 // A top-level window. Created hidden; closing it hides it.
 class TForm : public TComponent {
+    struct Impl;
+    std::unique_ptr<Impl> m_impl; // first: the properties below reach into it
+    friend class FormWidget;
+
 public:
     TForm(const QString& name);
     ~TForm() override;
@@ -235,18 +318,21 @@ public:
 
     Property<QString> Caption;
     Property<int> Left, Top, Width, Height; // outer size, frame included
+    Property<int> ClientWidth, ClientHeight;
     Property<bool> Enabled, Visible;
     Property<TColor> Color;
+    Property<TBorderStyle> BorderStyle;
+    Property<TBorderIcons> BorderIcons;
+    Property<TWindowState> WindowState;
+    TFont Font;
     TNotifyEvent OnShow;
     TCloseEvent OnClose;
 
+    // Shows the window and runs OnShow; on a shown window, brings it to the front.
     void Show();
+    // Runs OnClose, then hides the window; the main window's closing ends the application.
     void Close();
     void Hide();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
 };
 
 // Message boxes and the error box. The default shows real modal Qt boxes; tests install
@@ -266,6 +352,7 @@ void ShowMessage(const QString& text);
 class TApplication : public TComponent {
 public:
     TApplication();
+    ~TApplication() override;
     Property<QString> Title;
     TForm* MainForm = nullptr;
     bool Terminated = false;
@@ -279,14 +366,17 @@ public:
         if (!MainForm)
             MainForm = reference;
     }
-    // Shows the main form and runs the event loop until Terminate.
+    // Shows the main form and runs the event loop until Terminate; then destroys the forms.
     int Run();
     void Terminate();
     // The default error handler: an error box with the exception's message.
     void HandleException(const std::exception& error);
+    // Destroys the forms made by CreateForm, last created first.
+    void DestroyForms();
 
 private:
     std::vector<std::unique_ptr<TForm>> m_forms;
+    QString m_title;
 };
 
 TApplication* Application();

@@ -1,10 +1,41 @@
-// Placeholder so the program links; the settings window replaces it.
-#include "windows/TForm1.h"
 #include "windows/TForm3.h"
+
+#include "windows/TForm1.h"
 
 namespace bravikon {
 
-TForm3::TForm3() : TForm("Form3"), RadioButton1(nullptr), RadioButton2(nullptr) {}
-void TForm1::Label8Click(TObject*) {}
+TForm3::TForm3()
+    : TForm("Form3"), RadioButton1(new TRadioButton(this, "RadioButton1")),
+      RadioButton2(new TRadioButton(this, "RadioButton2"))
+{
+    Caption = QStringLiteral("Настройки");
+    Left = 318;
+    Top = 199;
+    Width = 185;
+    Height = 104;
+    Color = clBtnFace;
+
+    // Both buttons sit directly on the window, so they form one exclusive group.
+    RadioButton1->Left = 8;
+    RadioButton1->Top = 16;
+    RadioButton1->Width = 137;
+    RadioButton1->Height = 17;
+    RadioButton1->Caption = QStringLiteral("Сетевой вариант");
+    RadioButton1->Checked = false;
+
+    RadioButton2->Left = 8;
+    RadioButton2->Top = 48;
+    RadioButton2->Width = 137;
+    RadioButton2->Height = 17;
+    RadioButton2->Caption = QStringLiteral("Локальный вариант");
+    // Every run starts in the local variant.
+    RadioButton2->Checked = true;
+}
+
+// Shows the window, or brings it to the front when it is open already; the main window stays usable.
+void TForm1::Label8Click(TObject*)
+{
+    Form3->Show();
+}
 
 } // namespace bravikon

@@ -4,12 +4,16 @@
 
 namespace bravikon {
 
-// The settings window: network or local variant, for this run only.
+// The settings window: network or local variant, for this run only. Not modal: the main window
+// stays usable while it is open, and closing it only hides it, so the choice survives.
 class TForm3 : public TForm {
 public:
     TForm3();
     TRadioButton* RadioButton1; // "Сетевой вариант"
     TRadioButton* RadioButton2; // "Локальный вариант"
+
+    // The choice as locating a stage file reads it: RadioButton1.Checked.
+    bool NetworkVariant() const { return RadioButton1->Checked; }
 };
 
 } // namespace bravikon

@@ -1,11 +1,96 @@
-// Placeholder so the program links; the About window replaces it.
-#include "windows/TForm1.h"
 #include "windows/TForm4.h"
+
+#include "windows/TForm1.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
+// The two full names are build settings (see the CMake cache variables of the same names).
+#ifndef BRAVIKON_PROJECT_LEAD
+#define BRAVIKON_PROJECT_LEAD "Иванов Иван Иванович"
+#endif
+#ifndef BRAVIKON_PROGRAMMER
+#define BRAVIKON_PROGRAMMER "Петров Пётр Петрович"
+#endif
 
 namespace bravikon {
 
-TForm4::TForm4() : TForm("Form4"), Memo1(nullptr), Label1(nullptr), Label2(nullptr), Button1(nullptr) {}
-void TForm4::Button1Click(TObject*) {}
-void TForm1::Label10Click(TObject*) {}
+QString TForm4::ProjectLeadCredit()
+{
+    return QStringLiteral("Руководитель проекта") + QString(9, u' ') + QString::fromUtf8(BRAVIKON_PROJECT_LEAD)
+        + QStringLiteral("  ");
+}
+
+QString TForm4::ProgrammerCredit()
+{
+    return QStringLiteral("Программный код") + QString(19, u' ') + QString::fromUtf8(BRAVIKON_PROGRAMMER)
+        + QStringLiteral(" ");
+}
+
+TForm4::TForm4()
+    : TForm("Form4"), Memo1(new TMemo(this, "Memo1")), Label1(new TLabel(this, "Label1")),
+      Label2(new TLabel(this, "Label2")), Button1(new TButton(this, "Button1"))
+{
+    Caption = QStringLiteral("О программе");
+    Left = 247;
+    Top = 139;
+    Width = 350;
+    Height = 202;
+    Color = clBtnFace;
+    // A title bar without system menu, minimise, maximise or close box; the border still resizes.
+    Widget()->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    Memo1->Left = 23;
+    Memo1->Top = 28;
+    Memo1->Width = 298;
+    Memo1->Height = 49;
+    Memo1->ReadOnly = true;
+    Memo1->Lines.Add(QStringLiteral("Программа \"Бравикон\""));
+    Memo1->Lines.Add(QStringLiteral(" была разработана в Ведрянской средней школе\""));
+    Memo1->Lines.Add(QString());
+
+    Label1->Left = 24;
+    Label1->Top = 88;
+    Label1->Height = 13;
+    Label1->Caption = ProjectLeadCredit();
+
+    Label2->Left = 25;
+    Label2->Top = 112;
+    Label2->Height = 13;
+    Label2->Caption = ProgrammerCredit();
+
+    Button1->Left = 240;
+    Button1->Top = 136;
+    Button1->Width = 75;
+    Button1->Height = 25;
+    Button1->Caption = QStringLiteral("ок");
+    Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
+
+    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+
+    // Escape leaves the window like "ок" does; Alt+F4 and a window manager's close arrive as a close.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), Widget());
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, Widget(), [this] { RunHandler([this] { Close(); }); });
+}
+
+void TForm4::Button1Click(TObject*)
+{
+    Form1->Enabled = true;
+    Close();
+}
+
+void TForm4::FormClose(TObject*, TCloseAction&)
+{
+    if (Form1)
+        Form1->Enabled = true;
+}
+
+void TForm1::Label10Click(TObject*)
+{
+    Form4->Show();
+    Enabled = false;
+}
 
 } // namespace bravikon

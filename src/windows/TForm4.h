@@ -6,7 +6,7 @@ namespace bravikon {
 
 class TForm1;
 
-// The About window.
+// The About window. While it is open the main window is disabled; "ок" gives it back.
 class TForm4 : public TForm {
 public:
     TForm4();
@@ -18,6 +18,13 @@ public:
     TButton* Button1;
 
     void Button1Click(TObject* Sender);
+    // Runs however the window closes ("ок", the window manager, Alt+F4, Escape): the main
+    // window must never stay disabled behind a hidden About window.
+    void FormClose(TObject* Sender, TCloseAction& Action);
+
+    // The texts, as built.
+    static QString ProjectLeadCredit();
+    static QString ProgrammerCredit();
 };
 
 } // namespace bravikon

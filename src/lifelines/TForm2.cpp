@@ -1,0 +1,78 @@
+#include "lifelines/TForm2.h"
+
+#include "windows/TForm1.h"
+
+namespace bravikon {
+
+TForm2::TForm2()
+    : TForm("Form2"), Image1(new TImage(this, "Image1")), Gauge1(new TGauge(this, "Gauge1")),
+      Timer1(new TTimer(this, "Timer1"))
+{
+    Caption = QStringLiteral("Конспект");
+    Left = 95;
+    Top = 159;
+    Width = 668;
+    Height = 576;
+    Color = clBtnFace;
+    OnShow = [this](TObject* sender) { FormShow(sender); };
+    OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+
+    Image1->Left = 0;
+    Image1->Top = 0;
+    Image1->Width = 657;
+    Image1->Height = 513;
+
+    Gauge1->Left = 4;
+    Gauge1->Top = 520;
+    Gauge1->Width = 653;
+    Gauge1->Height = 25;
+    Gauge1->ShowText = false;
+    Gauge1->MinValue = 0;
+    Gauge1->MaxValue = 60;
+    Gauge1->Progress = 0;
+    Gauge1->ForeColor = clGreen;
+    Gauge1->BackColor = clLime;
+    Gauge1->Color = clLime;
+
+    Timer1->Enabled = false;
+    Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+}
+
+// Shows the notes picture of the stage's first question, then starts the minute. A picture that
+// cannot be loaded throws out of here before the count starts: the window then stays up, not
+// counting, until the player closes it.
+void TForm2::FormShow(TObject*)
+{
+    // An empty stage file leaves no entry 1: the window then opens without a picture.
+    const std::vector<Text>& pictures = Form1->Bank.NotesPictures;
+    const Text name = pictures.size() > 1 ? pictures[1] : Text();
+    if (!name.isEmpty()) {
+        Image1->Visible = true;
+        Image1->Picture.LoadFromFile(Form1->PictureFolder + FromCp1251(name));
+    } else {
+        Image1->Visible = false;
+    }
+    Form1->NotesTicks = 0;
+    Timer1->Enabled = true;
+}
+
+void TForm2::Timer1Timer(TObject*)
+{
+    ++Form1->NotesTicks;
+    Gauge1->Progress = Form1->NotesTicks;
+    // Full after the 60th tick; the window goes at the 61st.
+    if (Form1->NotesTicks == 61) {
+        Gauge1->Progress = 0;
+        Timer1->Enabled = false;
+        Close();
+    }
+}
+
+void TForm2::FormClose(TObject*, TCloseAction&)
+{
+    Gauge1->Progress = 0;
+    Timer1->Enabled = false;
+    Form1->Enabled = true;
+}
+
+} // namespace bravikon

@@ -1,0 +1,119 @@
+#pragma once
+
+// The Qt widgets behind the toolkit's controls. Private to the toolkit; tests may look at them.
+
+#include "toolkit/Toolkit.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QImage>
+#include <QListWidget>
+#include <QPointer>
+#include <QShortcut>
+#include <QWidget>
+
+namespace bravikon {
+
+// The Qt font nearest to a font the windows name, at the pixel height of its point size.
+QFont NearestFont(const QString& name, int points, bool bold);
+
+// Remembers the toolkit's font description on a widget, since Qt keeps only the real font.
+struct FontSpec {
+    QString name = QStringLiteral("MS Sans Serif");
+    int size = 8;
+    bool bold = false;
+};
+FontSpec FontSpecOf(const QWidget* widget);
+void SetFontSpec(QWidget* widget, const FontSpec& spec);
+
+// Caption of a label: one line at the top-left, optionally on its own background.
+class LabelWidget : public QWidget {
+public:
+    explicit LabelWidget(QWidget* parent);
+    TLabel* label = nullptr;
+    QString caption;
+    bool autoSize = true;
+    bool transparent = false;
+    void fitToCaption();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    bool m_pressed = false;
+};
+
+class SpeedButtonWidget : public QWidget {
+public:
+    explicit SpeedButtonWidget(QWidget* parent);
+    TSpeedButton* button = nullptr;
+    QString caption;
+    bool hovered() const { return m_hover; }
+    bool pressed() const { return m_pressed && m_inside; }
+    void setCaption(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    bool m_hover = false, m_pressed = false, m_inside = false;
+    QShortcut* m_shortcut = nullptr;
+};
+
+class ImageWidget : public QWidget {
+public:
+    explicit ImageWidget(QWidget* parent);
+    QImage image;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class GaugeWidget : public QWidget {
+public:
+    explicit GaugeWidget(QWidget* parent);
+    TGauge* gauge = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class ListWidget : public QListWidget {
+public:
+    explicit ListWidget(QWidget* parent);
+    TListBox* box = nullptr;
+    int rowHeight = 13;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};
+
+// The window behind a TForm: paints its colour, keeps alClient controls filling it, turns a close
+// request into TForm::Close, and reports its first painted frame when asked to.
+class FormWidget : public QWidget {
+public:
+    explicit FormWidget(TForm* form);
+    TForm* form;
+
+    // Called once, after the first frame of this window has been painted.
+    std::function<void()> onFirstFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void closeEvent(QCloseEvent*) override;
+
+private:
+    bool m_painted = false;
+};
+
+} // namespace bravikon

@@ -1,0 +1,358 @@
+// Answering, the stage changes and the three endings, played on the real main window.
+
+#include "GameFixture.h"
+
+using namespace bravikon;
+using namespace bravikon::test;
+
+namespace {
+
+QString GradeMessage(const QString& grade)
+{
+    // The second word starts with a Latin o.
+    return QStringLiteral("Ваш ") + QLatin1Char('o') + QStringLiteral("твет правильный!!!  Вы заработали осенку -> ") + grade;
+}
+
+const QString Wrong = QStringLiteral("Наверное в школе этому не учат!!!");
+const QString Nothing = QStringLiteral("Вы ничего не заработали!!!");
+
+QString Earned(const QString& grade)
+{
+    return QStringLiteral("Вы заработали оценку - ") + grade;
+}
+
+} // namespace
+
+class TestGamePlay : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fullGameThroughBothStages();
+    void stageFileLoadedBeforeGradeMessage_data();
+    void stageFileLoadedBeforeGradeMessage();
+    void wrongAnswer_data();
+    void wrongAnswer();
+    void stop_data();
+    void stop();
+    void buttonsHiddenByFiftyFiftyComeBack();
+    void stageFileFailures_data();
+    void stageFileFailures();
+    void vanishedFileKeepsPicture();
+    void brokenPictureLetsGameGoOn();
+    void quit_data();
+    void quit();
+};
+
+void TestGamePlay::fullGameThroughBothStages()
+{
+    GameFixture game;
+    // Right answers at varying slots, so that only a button showing the right text wins.
+    for (int d : DrawsForLoad(5, {3, 1, 4, 2}))
+        game.Draws.Script.push_back(d);
+    for (int d : DrawsForLoad(6, {2, 4, 3, 1}))
+        game.Draws.Script.push_back(d);
+    for (int d : DrawsForLoad(4, {4, 3, 2, 1}))
+        game.Draws.Script.push_back(d);
+    TForm1* f = game.Form1;
+
+    game.Start();
+    QCOMPARE(game.WindowState(), Playing);
+
+    const QStringList grades = {"1-", "1", "1+", "2-", "2", "2+", "3-", "3", "3+", "4-", "4", "4+", "5-", "5"};
+    const QStringList questions = {"Вопрос 1.2", "Вопрос 1.3", "Вопрос 1.4", "Вопрос 1.5", "Вопрос 2.1",
+                                   "Вопрос 2.2", "Вопрос 2.3", "Вопрос 2.4", "Вопрос 2.5", "Вопрос 2.6",
+                                   "Вопрос 3.1", "Вопрос 3.2", "Вопрос 3.3", "Вопрос 3.4"};
+    QList<int> rightButtons;
+    for (int k = 1; k <= 14; ++k) {
+        rightButtons << game.RightButton();
+        game.AnswerRight();
+        QCOMPARE(game.Dialogs.Texts().size(), k);
+        QCOMPARE(game.Dialogs.Texts().last(), GradeMessage(grades[k - 1]));
+        QCOMPARE(game.Question(), questions[k - 1]);
+        QCOMPARE(int(f->ListBox5->Top), 322 - 17 * k);
+        QCOMPARE(f->ListBox5->Items.List(), QStringList{f->ListBox1->Items[15 - k]});
+        QCOMPARE(f->QuestionsLeft, 15 - k);
+        QCOMPARE(game.WindowState(), Playing);
+    }
+    QCOMPARE(f->ListBox5->Items.List(), QStringList{"   15       -       5+"});
+    QCOMPARE(f->SafeGrade, 11);
+
+    rightButtons << game.RightButton();
+    game.AnswerRight();
+    QCOMPARE(rightButtons, (QList<int>{3, 1, 4, 2, 3, 2, 4, 3, 1, 2, 4, 4, 3, 2, 1}));
+    QCOMPARE(game.Dialogs.Texts().size(), 14); // no box for the win
+    QCOMPARE(f->Memo1->Text.Get(),
+             QStringLiteral("Вы получаете. - 5+ Можете попробовать попросить у Жублянова ДВЕ пятёрки"));
+    QCOMPARE(game.WindowState(), Ended);
+    QCOMPARE(game.PanelLook(), ResultLook);
+    QCOMPARE(int(f->ListBox5->Top), 84);
+    QCOMPARE(f->QuestionsLeft, 0);
+    QCOMPARE(f->CurrentQuestion, 1);
+    QCOMPARE(int(f->GameActive), 0);
+
+    f->Button1->Click();
+    QCOMPARE(game.WindowState(), Playing);
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
+    QCOMPARE(int(f->GameActive), 1);
+}
+
+void TestGamePlay::stageFileLoadedBeforeGradeMessage_data()
+{
+    QTest::addColumn<int>("rightAnswers");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("oldQuestion");
+    QTest::addColumn<QString>("newQuestion");
+    QTest::addColumn<int>("safeGrade");
+    QTest::addColumn<QString>("grade");
+    QTest::newRow("5th: stage 2") << 5 << "Вопросы2.txt" << "Вопрос 1.5" << "Вопрос 2.1" << 5 << "2";
+    QTest::newRow("11th: stage 3") << 11 << "Вопросы3.txt" << "Вопрос 2.6" << "Вопрос 3.1" << 11 << "4";
+}
+
+void TestGamePlay::stageFileLoadedBeforeGradeMessage()
+{
+    QFETCH(int, rightAnswers);
+    QFETCH(QString, file);
+    QFETCH(QString, oldQuestion);
+    QFETCH(QString, newQuestion);
+    QFETCH(int, safeGrade);
+    QFETCH(QString, grade);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    game.Start();
+    game.PlayTo(rightAnswers);
+
+    QString fileAtBox, bankAtBox, panelAtBox;
+    int safeGradeAtBox = 0;
+    game.Dialogs.WhileOpen = [&](const RecordingDialogs::Box&) {
+        fileAtBox = f->QuestionFile;
+        bankAtBox = FromCp1251(f->Bank.Questions[1]);
+        panelAtBox = game.Question();
+        safeGradeAtBox = f->SafeGrade;
+    };
+    game.AnswerRight();
+    QCOMPARE(game.Dialogs.Texts().last(), GradeMessage(grade));
+    QCOMPARE(fileAtBox, file);
+    QCOMPARE(bankAtBox, newQuestion);
+    QCOMPARE(panelAtBox, oldQuestion);
+    QCOMPARE(safeGradeAtBox, safeGrade);
+    QCOMPARE(game.Question(), newQuestion);
+    QCOMPARE(f->CurrentQuestion, 1);
+}
+
+void TestGamePlay::wrongAnswer_data()
+{
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("question 1") << 1 << Nothing;
+    QTest::newRow("question 2") << 2 << Earned("1-");
+    QTest::newRow("question 5") << 5 << Earned("1-");
+    QTest::newRow("question 6") << 6 << Earned("2");
+    QTest::newRow("question 11") << 11 << Earned("2");
+    QTest::newRow("question 12") << 12 << Earned("4");
+    QTest::newRow("question 15") << 15 << Earned("4");
+}
+
+void TestGamePlay::wrongAnswer()
+{
+    QFETCH(int, question);
+    QFETCH(QString, result);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    game.Start();
+    game.PlayTo(question);
+    const int left = f->QuestionsLeft;
+    const int current = f->CurrentQuestion;
+    const QString shown = game.Question();
+    QString panelAtBox;
+    game.Dialogs.WhileOpen = [&](const RecordingDialogs::Box&) { panelAtBox = game.Question(); };
+
+    game.AnswerWrong();
+    QCOMPARE(game.Dialogs.Texts().last(), Wrong);
+    QCOMPARE(panelAtBox, shown); // the result comes only once the box is closed
+    QCOMPARE(f->Memo1->Text.Get(), result);
+    QCOMPARE(game.WindowState(), Ended);
+    QCOMPARE(game.PanelLook(), ResultLook);
+    QCOMPARE(f->QuestionsLeft, left);
+    QCOMPARE(f->CurrentQuestion, current);
+    QCOMPARE(int(f->GameActive), 1);
+    QCOMPARE(int(f->ListBox5->Top), 322 - 17 * (question - 1));
+}
+
+void TestGamePlay::stop_data()
+{
+    QTest::addColumn<int>("question");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("question 1") << 1 << Nothing;
+    QTest::newRow("question 8") << 8 << Earned("3-");
+    QTest::newRow("question 15") << 15 << Earned("5");
+}
+
+void TestGamePlay::stop()
+{
+    QFETCH(int, question);
+    QFETCH(QString, result);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    game.Start();
+    game.PlayTo(question);
+    const int boxes = game.Dialogs.Shown.size();
+
+    f->Label4->Click();
+    QCOMPARE(int(game.Dialogs.Shown.size()), boxes);
+    QCOMPARE(f->Memo1->Text.Get(), result);
+    QCOMPARE(game.WindowState(), Ended);
+    QCOMPARE(game.PanelLook(), ResultLook);
+    QCOMPARE(f->TextbookState, 2);
+    QCOMPARE(f->NotesState, 2);
+    QCOMPARE(f->FiftyFiftyState, 1);
+    QCOMPARE(int(f->GameActive), 1);
+    QCOMPARE(f->QuestionsLeft, 16 - question);
+    QCOMPARE(int(f->ListBox5->Top), 322 - 17 * (question - 1));
+}
+
+void TestGamePlay::buttonsHiddenByFiftyFiftyComeBack()
+{
+    GameFixture game;
+    TForm1* f = game.Form1;
+    game.Start();
+    game.Button(2)->Visible = false;
+    game.Button(4)->Visible = false;
+
+    game.AnswerRight();
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(game.Button(n)->Visible);
+    QCOMPARE(game.Captions(), (QStringList{"Верно 1.2", "Неверно 1.2/1", "Неверно 1.2/2", "Неверно 1.2/3"}));
+
+    // An ending leaves them as they are; the restart shows them again.
+    game.Button(3)->Visible = false;
+    f->Label4->Click();
+    QVERIFY(!game.Button(3)->Visible);
+    f->Button1->Click();
+    QVERIFY(game.Button(3)->Visible);
+}
+
+void TestGamePlay::stageFileFailures_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<int>("records"); // -1: no file at all
+    QTest::addColumn<bool>("unreadable");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("stage 2 missing") << 2 << -1 << false << "Не найден файл вопросов" << Earned("2");
+    QTest::newRow("stage 2 one short") << 2 << 5 << false << "только 5 вопросов, а для этапа 2 (вопросы 6–11) нужно не меньше 6 вопросов" << Earned("2");
+    QTest::newRow("stage 3 empty") << 3 << 0 << false << "пуст: в нём нет ни одного вопроса, а для этапа 3 (вопросы 12–15) нужно не меньше 4 вопросов" << Earned("4");
+    QTest::newRow("stage 3 one record") << 3 << 1 << false << "только 1 вопрос, а для этапа 3" << Earned("4");
+    QTest::newRow("stage 3 unreadable") << 3 << 4 << true << "Не удалось прочитать файл вопросов" << Earned("4");
+}
+
+void TestGamePlay::stageFileFailures()
+{
+    QFETCH(int, stage);
+    QFETCH(int, records);
+    QFETCH(bool, unreadable);
+    QFETCH(QString, problem);
+    QFETCH(QString, result);
+    GameFixture game;
+    TestFiles files;
+    TForm1* f = game.Form1;
+    const QString name = LocalName(stage);
+    if (records < 0)
+        QVERIFY(QFile::remove(game.Dir.filePath(name)));
+    else
+        game.WriteStage(stage, StageRecords(stage, records));
+    if (unreadable)
+        files.Unreadable << name;
+    game.Start();
+    game.PlayTo(stage == 2 ? 5 : 11);
+    const int boxes = game.Dialogs.Shown.size();
+
+    game.AnswerRight();
+    QCOMPARE(int(game.Dialogs.Shown.size()), boxes + 1); // the file's error, no grade message
+    const RecordingDialogs::Box& box = game.Dialogs.Shown.back();
+    QVERIFY(box.error);
+    QVERIFY2(box.text.contains(problem), qPrintable(box.text));
+    QVERIFY2(box.text.contains("«" + QDir::toNativeSeparators(game.Dir.filePath(name)) + "»"), qPrintable(box.text));
+    if (unreadable)
+        QVERIFY2(box.text.contains("Отказано в доступе."), qPrintable(box.text));
+    QVERIFY2(box.text.contains("Игра остановлена"), qPrintable(box.text));
+    QCOMPARE(f->Memo1->Text.Get(), result);
+    QCOMPARE(game.WindowState(), Ended);
+    QCOMPARE(f->Bank.Size(), 0);
+
+    // The next game starts as usual.
+    f->Button1->Click();
+    QCOMPARE(game.WindowState(), Playing);
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
+}
+
+void TestGamePlay::vanishedFileKeepsPicture()
+{
+    GameFixture game;
+    TForm1* f = game.Form1;
+    QImage(7, 5, QImage::Format_RGB32).save(game.Dir.filePath("первый.bmp"));
+    QImage(9, 3, QImage::Format_RGB32).save(game.Dir.filePath("второй.bmp"));
+    QList<Record> records = StageRecords(1, 5);
+    records[0].picture = "первый.bmp";
+    records[1].picture = "второй.bmp";
+    game.WriteStage(1, records);
+    game.Start();
+    QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(7, 5));
+
+    QVERIFY(QFile::remove(game.Dir.filePath(LocalName(1))));
+    game.AnswerRight();
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.2"));
+    QCOMPARE(game.Captions().first(), QStringLiteral("Верно 1.2"));
+    QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(7, 5));
+    QVERIFY(f->Image2->Visible);
+    QCOMPARE(game.WindowState(), Playing);
+}
+
+void TestGamePlay::brokenPictureLetsGameGoOn()
+{
+    GameFixture game;
+    TForm1* f = game.Form1;
+    QList<Record> records = StageRecords(1, 5);
+    records[1].picture = "нет такого.bmp";
+    game.WriteStage(1, records);
+    game.Start();
+    QVERIFY(!f->Image2->Visible);
+
+    game.AnswerRight();
+    QCOMPARE(game.Dialogs.Texts().size(), 2);
+    QVERIFY(!game.Dialogs.Shown[0].error);
+    QVERIFY(game.Dialogs.Shown[1].error);
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.2"));
+    QCOMPARE(game.WindowState(), Playing);
+    game.AnswerRight();
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.3"));
+    QVERIFY(!f->Image2->Visible);
+}
+
+void TestGamePlay::quit_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("byExitZone");
+    QTest::newRow("НЕТ after a game") << "ended" << false;
+    QTest::newRow("exit zone before the first game") << "before" << true;
+    QTest::newRow("exit zone while playing") << "playing" << true;
+    QTest::newRow("exit zone after a game") << "ended" << true;
+}
+
+void TestGamePlay::quit()
+{
+    QFETCH(QString, when);
+    QFETCH(bool, byExitZone);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    if (when != "before")
+        game.Start();
+    if (when == "ended")
+        f->Label4->Click();
+
+    (byExitZone ? static_cast<TControl*>(f->Label6) : f->Button2)->Click();
+    QVERIFY(Application()->Terminated);
+    QVERIFY(game.Dialogs.Shown.empty());
+}
+
+QTEST_MAIN(TestGamePlay)
+#include "TestGamePlay.moc"

@@ -1,0 +1,298 @@
+// The first start from the start hot zone and every later one from "ДА".
+
+#include "GameFixture.h"
+
+#include "questions/Location.h"
+#include "windows/TForm3.h"
+
+using namespace bravikon;
+using namespace bravikon::test;
+
+namespace {
+
+enum Fault { NoFile, EmptyFile, FourRecords, Unreadable, MissingPicture };
+
+// Breaks the stage-1 file (or its first picture) the way the fault says.
+void Break(GameFixture& game, TestFiles& files, Fault fault)
+{
+    const QString path = game.Dir.filePath(LocalName(1));
+    QList<Record> records = StageRecords(1, 5);
+    switch (fault) {
+    case NoFile: QVERIFY(QFile::remove(path)); break;
+    case EmptyFile: WriteFile(path, QByteArray()); break;
+    case FourRecords: game.WriteStage(1, StageRecords(1, 4)); break;
+    case Unreadable: files.Unreadable << LocalName(1); break;
+    case MissingPicture:
+        records[0].picture = "пропал.bmp";
+        game.WriteStage(1, records);
+        break;
+    }
+}
+
+void Mend(GameFixture& game, TestFiles& files)
+{
+    files.Unreadable.clear();
+    game.WriteStage(1, StageRecords(1, 5));
+}
+
+void AddFaults()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("no file") << int(NoFile) << QStringList{"Не найден файл вопросов"};
+    QTest::newRow("empty file") << int(EmptyFile)
+                                << QStringList{"пуст: в нём нет ни одного вопроса", "не меньше 5 вопросов"};
+    QTest::newRow("four records") << int(FourRecords) << QStringList{"только 4 вопроса", "не меньше 5 вопросов"};
+    QTest::newRow("unreadable") << int(Unreadable)
+                                << QStringList{"Не удалось прочитать файл вопросов", "Отказано в доступе."};
+}
+
+void VerifyFileError(const GameFixture& game, const QStringList& says)
+{
+    QCOMPARE(int(game.Dialogs.Shown.size()), 1);
+    const RecordingDialogs::Box& box = game.Dialogs.Shown.front();
+    QVERIFY(box.error);
+    const QString file = "«" + QDir::toNativeSeparators(game.Dir.filePath(LocalName(1))) + "»";
+    for (const QString& part : says + QStringList{file, "Игру начать нельзя."})
+        QVERIFY2(box.text.contains(part), qPrintable(box.text));
+}
+
+} // namespace
+
+class TestGameStart : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStart();
+    void firstPicture_data();
+    void firstPicture();
+    void startFailures_data();
+    void startFailures();
+    void missingPictureAtStart();
+    void restartRestoresTheBoard();
+    void restartKeepsFirstGradeFolder();
+    void restartFailures_data();
+    void restartFailures();
+};
+
+void TestGameStart::firstStart()
+{
+    GameFixture game;
+    TForm1* f = game.Form1;
+    QCOMPARE(game.WindowState(), BeforeFirstGame);
+    f->ComboBox1->Text = QStringLiteral("9кл");
+
+    game.Start();
+    QCOMPARE(game.WindowState(), Playing);
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
+    QCOMPARE(game.Captions(), (QStringList{"Верно 1.1", "Неверно 1.1/1", "Неверно 1.1/2", "Неверно 1.1/3"}));
+    QCOMPARE(int(f->ListBox5->Top), 322);
+    QCOMPARE(f->ListBox5->Items.List(), QStringList{"    1        -       1-"});
+    QCOMPARE(f->GradeLadder.size(), size_t(16));
+    QCOMPARE(f->GradeLadder[0], QByteArray());
+    QCOMPARE(f->GradeLadder[15], QByteArray("5+"));
+    QCOMPARE(f->GradeFolder, QStringLiteral("9кл"));
+    QCOMPARE(f->QuestionFile, LocalName(1));
+    QCOMPARE(f->QuestionsLeft, 15);
+    QCOMPARE(f->CurrentQuestion, 1);
+    QCOMPARE(f->SafeGrade, 1);
+    QCOMPARE(int(f->GameActive), 1);
+    QCOMPARE(QList<int>({f->FiftyFiftyState, f->TextbookState, f->NotesState}), QList<int>({1, 1, 1}));
+    QVERIFY(game.Dialogs.Shown.empty());
+
+    // The start hot zone works once per run.
+    const int seeds = game.Draws.Seeds;
+    game.Start();
+    QCOMPARE(game.Draws.Seeds, seeds);
+}
+
+void TestGameStart::firstPicture_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("none") << QString() << false;
+    QTest::newRow("Cyrillic name") << QStringLiteral("маятник.bmp") << true;
+}
+
+void TestGameStart::firstPicture()
+{
+    QFETCH(QString, picture);
+    QFETCH(bool, shown);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    QImage(12, 8, QImage::Format_RGB32).save(game.Dir.filePath("маятник.bmp"));
+    QList<Record> records = StageRecords(1, 5);
+    records[0].picture = picture;
+    game.WriteStage(1, records);
+
+    game.Start();
+    QCOMPARE(bool(f->Image2->Visible), shown);
+    QCOMPARE(f->Image2->Picture.Graphic().size(), shown ? QSize(12, 8) : QSize());
+    QCOMPARE(f->PictureFolder, QString());
+    QVERIFY(game.Dialogs.Shown.empty());
+}
+
+void TestGameStart::startFailures_data()
+{
+    AddFaults();
+}
+
+void TestGameStart::startFailures()
+{
+    QFETCH(int, fault);
+    QFETCH(QStringList, says);
+    GameFixture game;
+    TestFiles files;
+    TForm1* f = game.Form1;
+    Break(game, files, Fault(fault));
+
+    game.Start();
+    VerifyFileError(game, says);
+    QCOMPARE(game.WindowState(), BeforeFirstGame);
+    QCOMPARE(int(f->GameActive), 0);
+    QCOMPARE(f->Bank.Size(), 0);
+    QVERIFY(f->Memo1->Lines.List().join("").isEmpty());
+
+    // Once the teacher mends the file the next click starts.
+    Mend(game, files);
+    game.Start();
+    QCOMPARE(game.WindowState(), Playing);
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
+}
+
+void TestGameStart::missingPictureAtStart()
+{
+    GameFixture game;
+    TestFiles files;
+    TForm1* f = game.Form1;
+    Break(game, files, MissingPicture);
+
+    game.Start();
+    QCOMPARE(int(game.Dialogs.Shown.size()), 1);
+    QVERIFY(game.Dialogs.Shown.front().error);
+    QCOMPARE(game.WindowState(), BeforeFirstGame);
+    QCOMPARE(int(f->GameActive), 0);
+
+    Mend(game, files);
+    game.Start();
+    QCOMPARE(game.WindowState(), Playing);
+}
+
+void TestGameStart::restartRestoresTheBoard()
+{
+    GameFixture game;
+    TForm1* f = game.Form1;
+    game.Start();
+    // What the lifelines leave behind: used looks, hidden buttons, used states.
+    f->Label2->Caption = QStringLiteral("  X");
+    f->Label2->Font.Color = clRed;
+    f->Label2->Font.Size = 16;
+    f->Label2->Left = f->Label2->Left + 1;
+    f->Label1->Caption = QStringLiteral("  X");
+    f->Label1->Top = 26;
+    f->Label3->Left = 733;
+    f->FiftyFiftyState = 2;
+    game.PlayTo(7);
+    game.Button(1)->Visible = false;
+    game.Button(4)->Visible = false;
+    game.AnswerWrong();
+    QCOMPARE(f->Memo1->Text.Get(), QStringLiteral("Вы заработали оценку - 2"));
+
+    f->Button1->Click();
+    QCOMPARE(game.WindowState(), Playing);
+    QCOMPARE(game.PanelLook(), QuestionLook);
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
+    QCOMPARE(game.Captions(), (QStringList{"Верно 1.1", "Неверно 1.1/1", "Неверно 1.1/2", "Неверно 1.1/3"}));
+    for (int n = 1; n <= 4; ++n)
+        QVERIFY(game.Button(n)->Visible);
+    QCOMPARE(int(f->ListBox5->Top), 322);
+    QCOMPARE(f->ListBox5->Items.List(), QStringList{"    1        -       1-"});
+    struct Look {
+        TLabel* label;
+        QString caption;
+        int left, top;
+    };
+    for (const Look& look : {Look{f->Label1, "Учебник", 644, 29}, Look{f->Label2, "50:50", 592, 30},
+                             Look{f->Label3, "Конспект", 721, 28}}) {
+        QCOMPARE(look.label->Caption.Get(), look.caption);
+        QCOMPARE(QPoint(look.label->Left, look.label->Top), QPoint(look.left, look.top));
+        QCOMPARE(look.label->Font.Size.Get(), 10);
+        QCOMPARE(look.label->Font.Color.Get(), clWhite);
+    }
+    QCOMPARE(f->QuestionFile, LocalName(1));
+    QCOMPARE(f->SafeGrade, 1);
+    QCOMPARE(f->QuestionsLeft, 15);
+    QCOMPARE(f->CurrentQuestion, 1);
+    QCOMPARE(QList<int>({f->FiftyFiftyState, f->TextbookState, f->NotesState}), QList<int>({1, 1, 1}));
+    QCOMPARE(game.Dialogs.Texts().last(), QStringLiteral("Наверное в школе этому не учат!!!"));
+}
+
+void TestGameStart::restartKeepsFirstGradeFolder()
+{
+    GameFixture game;
+    TestFiles files;
+    TForm1* f = game.Form1;
+    if (!f->Form3 || !f->Form3->RadioButton1)
+        QSKIP("the settings window has no variant choice yet");
+    f->Form3->RadioButton1->Checked = true;
+    for (const QString& grade : {"8кл", "10кл"}) {
+        QList<Record> records = StageRecords(1, 5);
+        records[0].question = "Вопрос для " + grade;
+        records[0].picture = "рис.bmp";
+        files.Network[NetworkStageFile(1, TeacherHost(), grade)] = QuestionFileBytes(records);
+    }
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
+    QImage(4, 3, QImage::Format_RGB32).save(&picture, "BMP");
+    files.Network[NetworkStageFile(1, TeacherHost(), "8кл").replace("вопросы1.txt", "рис.bmp")] = picture.data();
+
+    f->ComboBox1->Text = QStringLiteral("8кл");
+    game.Start();
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос для 8кл"));
+    QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(4, 3)); // from the grade's own folder
+    f->Label4->Click();
+    f->ComboBox1->Text = QStringLiteral("10кл");
+
+    f->Button1->Click();
+    QCOMPARE(f->GradeFolder, QStringLiteral("8кл"));
+    QCOMPARE(f->QuestionFile, NetworkStageFile(1, TeacherHost(), "8кл"));
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос для 8кл"));
+    QCOMPARE(game.WindowState(), Playing);
+}
+
+void TestGameStart::restartFailures_data()
+{
+    AddFaults();
+    QTest::newRow("missing picture") << int(MissingPicture) << QStringList{};
+}
+
+void TestGameStart::restartFailures()
+{
+    QFETCH(int, fault);
+    QFETCH(QStringList, says);
+    GameFixture game;
+    TestFiles files;
+    TForm1* f = game.Form1;
+    game.Start();
+    f->Label4->Click();
+    Break(game, files, Fault(fault));
+
+    f->Button1->Click();
+    if (fault == MissingPicture) {
+        QCOMPARE(int(game.Dialogs.Shown.size()), 1);
+        QVERIFY(game.Dialogs.Shown.front().error);
+    } else {
+        VerifyFileError(game, says);
+        QCOMPARE(f->Bank.Size(), 0);
+    }
+    // The prompt is back, so the player can try again rather than only quit.
+    QCOMPARE(game.WindowState(), Ended);
+
+    Mend(game, files);
+    f->Button1->Click();
+    QCOMPARE(game.WindowState(), Playing);
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
+}
+
+QTEST_MAIN(TestGameStart)
+#include "TestGameStart.moc"

@@ -1,0 +1,323 @@
+// The main window as laid out: every element, the ladder texts, and what the screen shows.
+
+#include "support/Seams.h"
+#include "toolkit/Widgets.h"
+#include "windows/TForm1.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QScreen>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace bravikon;
+
+namespace {
+
+enum Kind { Image, SpeedButton, Label, HotZone, Memo, ListBox, Button, ComboBox };
+
+QString KindOf(TComponent* c)
+{
+    if (dynamic_cast<TImage*>(c))
+        return "image";
+    if (dynamic_cast<TSpeedButton*>(c))
+        return "speed button";
+    if (auto* label = dynamic_cast<TLabel*>(c))
+        return label->AutoSize ? "label" : "hot zone";
+    if (dynamic_cast<TMemo*>(c))
+        return "memo";
+    if (dynamic_cast<TListBox*>(c))
+        return "list box";
+    if (dynamic_cast<TButton*>(c))
+        return "button";
+    if (dynamic_cast<TComboBox*>(c))
+        return "combo box";
+    return "?";
+}
+
+QString CaptionOf(TComponent* c)
+{
+    if (auto* label = dynamic_cast<TLabel*>(c))
+        return label->Caption;
+    if (auto* button = dynamic_cast<TSpeedButton*>(c))
+        return button->Caption;
+    if (auto* button = dynamic_cast<TButton*>(c))
+        return button->Caption;
+    if (auto* memo = dynamic_cast<TMemo*>(c))
+        return memo->Text;
+    if (auto* combo = dynamic_cast<TComboBox*>(c))
+        return combo->Text;
+    return {};
+}
+
+const QStringList kLadder = {
+    "Вопрос    Оценка",
+    "   15       -       5+",
+    "   14       -       5",
+    "   13       -       5- ",
+    "   12       -       4+",
+    "   11       -       4",
+    "   10       -       4-",
+    "    9        -       3+",
+    "    8        -       3",
+    "    7        -       3- ",
+    "    6        -       2+",
+    "    5        -       2",
+    "    4        -       2-",
+    "    3        -       1+",
+    "    2        -       1",
+    "    1        -       1-",
+};
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { m_form = std::make_unique<TForm1>(); }
+    void cleanup() { m_form.reset(); }
+
+    void everyElementAsLaidOut_data();
+    void everyElementAsLaidOut();
+    void windowedElementsLieAboveDrawnOnes();
+    void ladderAndMilestoneTextsByteForByte();
+    void gradeBoxItems();
+    void windowProperties();
+    void answerButtonsFoundByNameIgnoringCase_data();
+    void answerButtonsFoundByNameIgnoringCase();
+    void formCloseReleasesTheLadderAndTheBank();
+
+private:
+    std::unique_ptr<TForm1> m_form;
+};
+
+void TestMainWindow::everyElementAsLaidOut_data()
+{
+    QTest::addColumn<int>("order"); // creation order, back to front
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("fontSize");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("fontColor");
+    QTest::addColumn<QColor>("color"); // invalid: the window's, or drawn without a background
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("clickHandler");
+
+    const QColor none;
+#define row(name) QTest::newRow(name)
+    row("Image1") << 0 << "image" << QRect(0, 0, 804, 561) << "" << 8 << false << clWindowText << none << true << true << false;
+    row("SpeedButton1") << 1 << "speed button" << QRect(6, 478, 387, 28) << "" << 9 << false << clYellow << none << false << true << true;
+    row("SpeedButton2") << 2 << "speed button" << QRect(6, 511, 387, 28) << "" << 9 << false << clYellow << none << false << true << true;
+    row("SpeedButton3") << 3 << "speed button" << QRect(400, 478, 387, 28) << "" << 9 << false << clYellow << none << false << true << true;
+    row("SpeedButton4") << 4 << "speed button" << QRect(400, 511, 387, 28) << "" << 9 << false << clYellow << none << false << true << true;
+    // 5: the unnamed label, checked in windowedElementsLieAboveDrawnOnes.
+    row("Label2") << 6 << "label" << QRect(590, 30, 34, 16) << " 50:50" << 10 << false << clWhite << none << false << true << true;
+    row("Label1") << 7 << "label" << QRect(644, 29, 56, 16) << "Учебник" << 10 << false << clWhite << none << false << true << true;
+    row("Image2") << 8 << "image" << QRect(11, 96, 286, 272) << "" << 8 << false << clWindowText << none << true << true << false;
+    row("Label3") << 9 << "label" << QRect(721, 28, 61, 16) << "Конспект" << 10 << false << clWhite << none << false << true << true;
+    row("Label4") << 10 << "label" << QRect(533, 31, 35, 13) << "СТОП" << 8 << true << clWhite << none << false << true << true;
+    row("label5") << 11 << "label" << QRect(336, 272, 171, 20) << "Хотите начать снова?" << 12 << false << clLime << none << true << false << false;
+    row("Label6") << 12 << "hot zone" << QRect(74, 30, 33, 17) << "" << 8 << false << clWindowText << none << true << true << true;
+    row("Label7") << 13 << "hot zone" << QRect(6, 3, 29, 14) << "" << 8 << false << clWindowText << none << true << true << true;
+    row("Label8") << 14 << "hot zone" << QRect(48, 3, 51, 13) << "" << 8 << false << clWindowText << none << true << true << true;
+    row("Label9") << 15 << "label" << QRect(352, 32, 65, 20) << "Физика" << 12 << true << clWhite << none << true << true << false;
+    row("Label10") << 16 << "label" << QRect(107, 2, 68, 13) << "О программе" << 8 << false << clWindowText << clBtnFace << true << true << true;
+    row("Memo1") << 17 << "memo" << QRect(5, 390, 780, 77) << "" << 12 << false << clLime << clWindowText << true << true << false;
+    row("ListBox1") << 18 << "list box" << QRect(615, 64, 146, 305) << "" << 11 << false << clAqua << clWindowText << true << true << false;
+    row("ListBox2") << 19 << "list box" << QRect(617, 253, 142, 18) << "" << 11 << false << clAqua << clActiveCaption << true << true << false;
+    row("ListBox3") << 20 << "list box" << QRect(617, 151, 142, 17) << "" << 11 << false << clAqua << clActiveCaption << true << true << false;
+    row("ListBox4") << 21 << "list box" << QRect(617, 84, 142, 17) << "" << 11 << false << clAqua << clActiveCaption << true << true << false;
+    row("ListBox5") << 22 << "list box" << QRect(617, 322, 142, 18) << "" << 11 << false << clBlue << clFuchsia << true << true << false;
+    row("Button1") << 23 << "button" << QRect(336, 296, 41, 25) << "ДА" << 8 << false << clWindowText << none << true << false << true;
+    row("Button2") << 24 << "button" << QRect(464, 296, 41, 25) << "НЕТ" << 8 << false << clWindowText << none << true << false << true;
+    row("ComboBox1") << 25 << "combo box" << QRect(424, 30, 49, 21) << "7кл" << 8 << false << clWindowText << none << true << true << false;
+#undef row
+}
+
+void TestMainWindow::everyElementAsLaidOut()
+{
+    QFETCH(int, order);
+    QFETCH(QString, kind);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    QFETCH(int, fontSize);
+    QFETCH(bool, bold);
+    QFETCH(QColor, fontColor);
+    QFETCH(QColor, color);
+    QFETCH(bool, enabled);
+    QFETCH(bool, visible);
+    QFETCH(bool, clickHandler);
+
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    TComponent* component = m_form->FindComponent(name);
+    QVERIFY(component);
+    QCOMPARE(component->Name, name); // the exact spelling, "label5" included
+    auto* control = dynamic_cast<TControl*>(component);
+    QVERIFY(control);
+    QCOMPARE(control->Widget()->objectName(), name);
+    QCOMPARE(m_form->Components().at(order), component);
+    QCOMPARE(KindOf(component), kind);
+
+    QCOMPARE(control->Left.Get(), place.left());
+    QCOMPARE(control->Top.Get(), place.top());
+    if (kind == "label") {
+        // Labels size themselves to their caption, in the nearest font this machine has.
+        QVERIFY2(qAbs(control->Width - place.width()) <= place.width() / 4,
+                 qPrintable(QString::number(control->Width)));
+        QVERIFY2(qAbs(control->Height - place.height()) <= 3, qPrintable(QString::number(control->Height)));
+    } else {
+        QCOMPARE(control->Width.Get(), place.width());
+        QCOMPARE(control->Height.Get(), place.height());
+    }
+    QCOMPARE(CaptionOf(component).toUtf8(), caption.toUtf8());
+    QCOMPARE(control->Font.Size.Get(), fontSize);
+    QCOMPARE(control->Widget()->font().pixelSize(), PointsToPixels(fontSize));
+    QCOMPARE(control->Font.Bold.Get(), bold);
+    QCOMPARE(control->Font.Color.Get(), fontColor);
+    if (color.isValid())
+        QCOMPARE(control->Color.Get(), color);
+    if (auto* label = dynamic_cast<TLabel*>(component))
+        QCOMPARE(label->Transparent.Get(), name != "Label10");
+    QCOMPARE(control->Enabled.Get(), enabled);
+    QCOMPARE(control->Visible.Get(), visible);
+    QCOMPARE(bool(control->OnClick), clickHandler);
+}
+
+void TestMainWindow::windowedElementsLieAboveDrawnOnes()
+{
+    // Qt stacks siblings by their order among the window's children.
+    QList<QWidget*> stack;
+    for (QObject* child : m_form->Widget()->children())
+        if (child->isWidgetType())
+            stack << static_cast<QWidget*>(child);
+    int lastDrawn = -1, firstWindowed = INT_MAX;
+    for (TComponent* component : m_form->Components()) {
+        auto* control = static_cast<TControl*>(component);
+        const int at = int(stack.indexOf(control->Widget()));
+        QVERIFY(at >= 0);
+        const bool drawn = dynamic_cast<TLabel*>(control) || dynamic_cast<TImage*>(control)
+                           || dynamic_cast<TSpeedButton*>(control);
+        if (drawn)
+            lastDrawn = std::max(lastDrawn, at);
+        else
+            firstWindowed = std::min(firstWindowed, at);
+    }
+    QVERIFY(lastDrawn < firstWindowed);
+    QCOMPARE(m_form->Components().size(), size_t(26));
+
+    // The unnamed label: sixth, transparent, empty, no handler, not found by any name.
+    auto* unnamed = dynamic_cast<TLabel*>(m_form->Components().at(5));
+    QVERIFY(unnamed);
+    QCOMPARE(unnamed->Name, QString());
+    QCOMPARE(QRect(unnamed->Left, unnamed->Top, unnamed->Width, unnamed->Height).topLeft(), QPoint(621, 26));
+    QVERIFY(unnamed->Transparent);
+    QCOMPARE(unnamed->Caption.Get(), QString());
+    QVERIFY(!unnamed->OnClick);
+    // Label2 lies above it.
+    QVERIFY(stack.indexOf(m_form->Label2->Widget()) > stack.indexOf(unnamed->Widget()));
+    // The level marker lies above the milestone boxes and the ladder.
+    QVERIFY(stack.indexOf(m_form->ListBox5->Widget()) > stack.indexOf(m_form->ListBox4->Widget()));
+}
+
+void TestMainWindow::ladderAndMilestoneTextsByteForByte()
+{
+    QCOMPARE(m_form->ListBox1->Items.Count(), 16);
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(m_form->ListBox1->Items[i].toUtf8(), kLadder[i].toUtf8());
+    QCOMPARE(m_form->ListBox2->Items.List(), QStringList{kLadder[11]});
+    QCOMPARE(m_form->ListBox3->Items.List(), QStringList{kLadder[5]});
+    QCOMPARE(m_form->ListBox4->Items.List(), QStringList{kLadder[1]});
+    QCOMPARE(m_form->ListBox5->Items.Count(), 0);
+    // Two rows end in a space; the header has four spaces between its words.
+    QVERIFY(m_form->ListBox1->Items[3].endsWith("5- "));
+    QVERIFY(m_form->ListBox1->Items[9].endsWith("3- "));
+    QCOMPARE(m_form->ListBox1->Items[0].count(' '), 4);
+
+    for (TListBox* box : {m_form->ListBox1, m_form->ListBox2, m_form->ListBox3, m_form->ListBox4, m_form->ListBox5})
+        QCOMPARE(box->ItemHeight.Get(), 17);
+    QCOMPARE(m_form->ListBox1->DragMode.Get(), dmAutomatic);
+    QCOMPARE(m_form->ListBox1->BorderStyle.Get(), bsSingle);
+    QCOMPARE(m_form->ListBox2->Style.Get(), lbOwnerDrawVariable);
+    for (TListBox* box : {m_form->ListBox2, m_form->ListBox3, m_form->ListBox4, m_form->ListBox5})
+        QCOMPARE(box->BorderStyle.Get(), bsNone);
+
+    // Ladder row k lies at y 66 + 17k in the window.
+    auto* list = static_cast<QListWidget*>(m_form->ListBox1->Widget());
+    for (int k : {0, 1, 5, 11, 15}) {
+        const QRect r = list->visualItemRect(list->item(k));
+        QCOMPARE(list->viewport()->mapTo(m_form->Widget(), r.topLeft()), QPoint(617, 66 + 17 * k));
+        QCOMPARE(r.height(), 17);
+    }
+}
+
+void TestMainWindow::gradeBoxItems()
+{
+    QCOMPARE(m_form->ComboBox1->Items.List(), (QStringList{"7кл", "8кл", "9кл", "10кл", "11кл"}));
+    QCOMPARE(m_form->ComboBox1->Text.Get(), QStringLiteral("7кл"));
+    QCOMPARE(m_form->ComboBox1->Style.Get(), csDropDown);
+    // Any typed text is taken as it stands.
+    auto* combo = static_cast<QComboBox*>(m_form->ComboBox1->Widget());
+    combo->setEditText(QString());
+    QTest::keyClicks(combo, "12");
+    QCOMPARE(m_form->ComboBox1->Text.Get(), QStringLiteral("12"));
+    QCOMPARE(m_form->ComboBox1->Items.Count(), 5);
+}
+
+void TestMainWindow::windowProperties()
+{
+    QCOMPARE(m_form->Name, QStringLiteral("Form1"));
+    QCOMPARE(m_form->Caption.Get(), QStringLiteral("Form1"));
+    QCOMPARE(m_form->BorderStyle.Get(), bsNone);
+    QCOMPARE(m_form->BorderIcons.Get(), 0);
+    QCOMPARE(m_form->WindowState.Get(), wsMaximized);
+    QCOMPARE(m_form->Color.Get(), clBtnFace);
+    QCOMPARE(m_form->Font.Size.Get(), 8);
+    QCOMPARE(m_form->Font.Color.Get(), clWindowText);
+    QVERIFY(m_form->Widget()->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(m_form->OnShow);
+    QVERIFY(m_form->OnClose);
+
+    TMemo* memo = m_form->Memo1;
+    QCOMPARE(memo->BorderStyle.Get(), bsNone);
+    QCOMPARE(memo->Alignment.Get(), taCenter);
+    QVERIFY(memo->WordWrap);
+    QVERIFY(memo->ReadOnly);
+    QCOMPARE(memo->ScrollBars.Get(), ssNone);
+    QCOMPARE(m_form->Image1->Align.Get(), alClient);
+    QVERIFY(m_form->Image2->Picture.Empty());
+}
+
+void TestMainWindow::answerButtonsFoundByNameIgnoringCase_data()
+{
+    QTest::addColumn<int>("n");
+    for (int n = 1; n <= 4; ++n)
+        QTest::addRow("speedButton%d", n) << n;
+}
+
+void TestMainWindow::answerButtonsFoundByNameIgnoringCase()
+{
+    QFETCH(int, n);
+    TSpeedButton* expected[] = {m_form->SpeedButton1, m_form->SpeedButton2, m_form->SpeedButton3, m_form->SpeedButton4};
+    auto* found = dynamic_cast<TSpeedButton*>(m_form->FindComponent("speedButton" + QString::number(n)));
+    QCOMPARE(found, expected[n - 1]);
+}
+
+void TestMainWindow::formCloseReleasesTheLadderAndTheBank()
+{
+    m_form->GradeLadder.assign(16, QByteArray("5+"));
+    m_form->Bank.Questions.assign(6, QByteArray("Q"));
+    m_form->Bank.QuestionCount = 6;
+    TCloseAction action = caFree;
+    m_form->FormClose(m_form.get(), action);
+    QVERIFY(m_form->GradeLadder.empty());
+    QVERIFY(m_form->Bank.Questions.empty());
+    QCOMPARE(m_form->Bank.QuestionCount, 0);
+    QCOMPARE(action, caFree); // left at the default, which ends the program
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"
