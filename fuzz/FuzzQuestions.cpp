@@ -143,8 +143,8 @@ Reading ReadPlainly(const QByteArray& bytes, qsizetype length)
         bool ended = true;
         for (QByteArray& line : record) {
             const qsizetype start = pos;
-            while (pos < end && bytes[pos] != '\r')
-                ++pos;
+            const qsizetype cr = bytes.indexOf('\r', pos);
+            pos = cr < 0 || cr > end ? end : cr;
             line = bytes.mid(start, pos - start);
             if (pos < end) {
                 ++pos;
@@ -162,6 +162,7 @@ Reading ReadPlainly(const QByteArray& bytes, qsizetype length)
     return reading;
 }
 
+// A record as the reading left it, before any shuffle.
 Record FileOrderRecord(const QuestionBank& bank, std::size_t k)
 {
     const AnswerRow& answers = bank.Answers[k];
@@ -212,8 +213,13 @@ void CheckLoaded(const QuestionBank& bank, const std::vector<int>& permutation, 
         }
     }
 
-    for (std::size_t k = 1; k <= n; ++k)
-        EXPECT(FileOrderRecord(bank, k) == reading.records[k - 1], k);
+    // The file-order lists keep the file's records; their answers went into the shuffle.
+    for (std::size_t k = 1; k <= n; ++k) {
+        const Record& record = reading.records[k - 1];
+        EXPECT(bank.FileQuestions[k] == record[0] && bank.FileQuestionPictures[k] == record[5] &&
+                   bank.FileTextbookHints[k] == record[6] && bank.FileNotesPictures[k] == record[7],
+               k);
+    }
 
     ReplayRandom random(seed);
     random.Randomize();
@@ -381,9 +387,11 @@ void FuzzChecker(const QByteArray& bytes, std::uint64_t seed)
     EXPECT(error.error == QJsonParseError::NoError, error.error);
     const QJsonArray records = object[QStringLiteral("records")].toArray();
     const Reading reading = ReadPlainly(bytes, loaderFailed ? files.FailAt : bytes.size());
+    // After a read error the checker also lists the record the error cut short, as far as it got.
     const std::size_t expected = loaderFailed ? reading.complete : reading.records.size();
-    EXPECT(std::size_t(records.size()) == expected, records.size(), expected);
-    for (qsizetype k = 0; k < records.size(); ++k) {
+    const std::size_t listed = std::size_t(records.size());
+    EXPECT(listed == expected || (loaderFailed && listed == expected + 1), listed, expected);
+    for (qsizetype k = 0; k < qsizetype(expected); ++k) {
         const QJsonObject record = records[k].toObject();
         const Record& plain = reading.records[std::size_t(k)];
         EXPECT(record[QStringLiteral("question")].toString() == FromCp1251(plain[0]), k);
