@@ -187,11 +187,21 @@ std::unique_ptr<FileReader> LocalFileSystem::OpenRead(const QString& path)
     const QString native = ResolvedPath(path);
     int fd;
     do {
-        fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_CLOEXEC);
+        // Non-blocking, so that a name that leads to a pipe cannot hang the game before the check below.
+        fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         throw InOutError(FileOperation::Open, path, SystemErrorText(errno));
-    return std::make_unique<LocalFileReader>(fd, path);
+    auto reader = std::make_unique<LocalFileReader>(fd, path);
+    // Names come from question files: a device or a pipe would never end, so only regular files are read.
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        throw InOutError(FileOperation::Open, path, SystemErrorText(errno));
+    if (S_ISDIR(info.st_mode))
+        throw InOutError(FileOperation::Open, path, SystemErrorText(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        throw InOutError(FileOperation::Open, path, QStringLiteral("это не обычный файл, а устройство или канал"));
+    return reader;
 }
 
 void SetNetworkFiles(FileSystem* network)

@@ -4,7 +4,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <optional>
 
@@ -58,9 +57,9 @@ qint64 CountLineEnds(const char* data, qint64 size)
         quint64 word;
         std::memcpy(&word, data + i, 8);
         const quint64 x = word ^ kCarriageReturns;
-        // High bit set exactly in the bytes of x that are zero.
+        // High bit set exactly in the bytes of x that are zero; the multiply adds those bits up.
         const quint64 zeros = ~(((x & kLow7) + kLow7) | x | kLow7);
-        count += std::popcount(zeros);
+        count += qint64(((zeros >> 7) * 0x0101010101010101ull) >> 56);
     }
     for (; i < size; ++i)
         count += data[i] == '\r';
@@ -194,7 +193,10 @@ void SizeList(List& list, std::size_t size, std::size_t capacity)
 {
     if (list.capacity() < capacity)
         list.reserve(capacity);
-    list.resize(size);
+    if (list.size() + 1 == size)
+        list.emplace_back(); // the usual case: one record more
+    else
+        list.resize(size);
 }
 
 void SizeLists(QuestionBank& bank, std::size_t size, std::size_t capacity)
@@ -240,7 +242,18 @@ void Shuffle(QuestionBank& bank, std::vector<int>& Permutation, RandomSource& ra
 
     random.Randomize();
     MakePermutation(Permutation, n, random);
+    // The records are gathered in random order: fetch a few ahead so the cache misses overlap.
+    constexpr int kAhead = 8;
     for (int i = 1; i <= n; ++i) {
+        if (i + kAhead <= n) {
+            const int ahead = Permutation[i + kAhead];
+            __builtin_prefetch(&bank.FileQuestions[ahead]);
+            __builtin_prefetch(&bank.FileQuestionPictures[ahead]);
+            __builtin_prefetch(&bank.FileTextbookHints[ahead]);
+            __builtin_prefetch(&bank.FileNotesPictures[ahead]);
+            __builtin_prefetch(&bank.Answers[ahead][1]);
+            __builtin_prefetch(&bank.Answers[ahead][4]);
+        }
         const int p = Permutation[i];
         bank.Questions[i] = bank.FileQuestions[p];
         bank.QuestionPictures[i] = bank.FileQuestionPictures[p];

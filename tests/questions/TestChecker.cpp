@@ -94,6 +94,7 @@ private slots:
     void readErrors_data();
     void readErrors();
     void folders();
+    void shareFolder();
     void plainOutput();
     void usage();
     void samplesPass();
@@ -260,6 +261,27 @@ void TestChecker::folders()
     QCOMPARE(Check({dir.filePath("nothing here")}).status, 2);
 }
 
+// A grade folder on the teacher's share, named the way a Linux command line can.
+void TestChecker::shareFolder()
+{
+    FakeFiles files;
+    Records six = Five();
+    six << MakeRecord("f");
+    const QString share = "\\\\pc\\сеть\\Бравикон\\8кл\\";
+    files.Add(share + "вопросы1.txt", Join(Five()));
+    files.Add(share + "вопросы2.txt", Join(six));
+    files.Add(share + "Вопросы3.txt", Join(Five().mid(0, 4)));
+    for (const char* tag : {"a", "b", "c", "d", "e", "f"}) {
+        files.Add(share + tag + ".bmp", "BM");
+        files.Add(share + tag + "n.bmp", "BM");
+    }
+    const Run run = Check({"--json", "//pc/сеть/Бравикон/8кл"});
+    QCOMPARE(run.objects.size(), 3);
+    QCOMPARE(run.objects[0]["file"].toString(), "//pc/сеть/Бравикон/8кл/вопросы1.txt");
+    QCOMPARE(run.objects[2]["file"].toString(), "//pc/сеть/Бравикон/8кл/Вопросы3.txt");
+    QCOMPARE(run.status, 0);
+}
+
 void TestChecker::plainOutput()
 {
     QTemporaryDir dir;
@@ -285,9 +307,8 @@ void TestChecker::usage()
 
 void TestChecker::samplesPass()
 {
-    const QString samples = qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/samples";
-    if (!QFileInfo::exists(samples + "/Вопросы1.txt"))
-        QSKIP("no samples yet");
+    const QString samples = QFINDTESTDATA("../../samples");
+    QVERIFY(QFileInfo::exists(samples + "/Вопросы1.txt"));
     const Run run = Check({samples});
     QVERIFY2(run.status == 0, qPrintable(run.out));
 }

@@ -155,6 +155,8 @@ void TestLocation::localDisk()
     } catch (const EInOutError& error) {
         QVERIFY2(error.Message.contains("«pics»") && error.Message.contains("directory"), qPrintable(error.Message));
     }
+    // A picture name in a question file can lead anywhere; a device must not be read forever.
+    QVERIFY_THROWS_EXCEPTION(EInOutError, disk.ReadAll("\\dev\\zero"));
     QDir::setCurrent(previous);
 }
 
