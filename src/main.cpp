@@ -1,15 +1,19 @@
 // The program block: creates the four windows in order and runs the event loop.
 
 #include "questions/Checker.h"
+#include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 
 using namespace bravikon;
 
 int main(int argc, char** argv)
 {
+    MarkMainStarted();
+
     // The teachers' checker needs no display.
     if (argc > 1 && QByteArray(argv[1]) == "--check") {
         QCoreApplication app(argc, argv);
@@ -17,6 +21,8 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/bravikon.ico")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("bravikon"));
     Application()->Title = QString();
     Application()->Initialize();
 
@@ -29,6 +35,8 @@ int main(int argc, char** argv)
     Application()->CreateForm(Form3);
     Application()->CreateForm(Form4);
     LinkForms(Form1, Form2, Form3, Form4);
+    InstallStartupProbe(Form1);
 
+    // Destroys the four windows when the loop ends; the game's lists go with the main window.
     return Application()->Run();
 }

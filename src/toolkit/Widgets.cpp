@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QShortcut>
 
+#include <cmath>
+
 namespace bravikon {
 
 namespace {
@@ -49,8 +51,10 @@ void LabelWidget::fitToCaption()
         return;
     // An empty caption still takes the room of one space, so the label stays clickable.
     const QString text = caption.isEmpty() ? QStringLiteral(" ") : caption;
-    const QFontMetrics metrics(font());
-    resize(metrics.size(kTextFlags, text).width(), metrics.height());
+    const QFontMetricsF metrics(font());
+    // Heights as the classic toolkit measures them: ascent and descent each rounded up.
+    const int height = int(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
+    resize(int(std::ceil(metrics.size(kTextFlags, text).width())), height);
 }
 
 void LabelWidget::paintEvent(QPaintEvent*)

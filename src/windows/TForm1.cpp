@@ -6,6 +6,8 @@
 
 namespace bravikon {
 
+QImage LoadArtwork();
+
 namespace {
 
 // The ladder panel's rows; the game copies them into the level marker by index.
@@ -90,7 +92,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"))
     // Drawn-only elements, back to front.
     Image1 = Place(new TImage(this, QStringLiteral("Image1")), 0, 0, 804, 561);
     Image1->Align = alClient;
-    Image1->Picture.Assign(QImage(QStringLiteral(":/assets/artwork.bmp")));
+    Image1->Picture.Assign(LoadArtwork());
 
     TSpeedButton** answers[] = {&SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4};
     const QPoint answerPlaces[] = {{6, 478}, {6, 511}, {400, 478}, {400, 511}};
@@ -220,7 +222,7 @@ void TForm1::FormShow(TObject*) {}
 void TForm1::FormClose(TObject*, TCloseAction&)
 {
     GradeLadder = {};
-    Bank = QuestionBank{};
+    Bank.Release();
 }
 
 } // namespace bravikon

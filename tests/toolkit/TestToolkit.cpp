@@ -64,6 +64,50 @@ QByteArray Encoded(const char* format)
     return bytes;
 }
 
+// Little-endian writers for the metafile fixtures.
+struct Bytes {
+    QByteArray data;
+    Bytes& u16(int v) { data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); return *this; }
+    Bytes& u32(qint64 v) { return u16(int(v & 0xFFFF)).u16(int((v >> 16) & 0xFFFF)); }
+};
+
+// A 100 x 50 placeable metafile (96 units an inch): one red rectangle over the whole picture.
+QByteArray RedWmf()
+{
+    Bytes records;
+    records.u32(5).u16(0x020B).u16(0).u16(0);            // SETWINDOWORG
+    records.u32(5).u16(0x020C).u16(50).u16(100);         // SETWINDOWEXT
+    records.u32(7).u16(0x02FC).u16(0).u32(0x0000FF).u16(0); // CREATEBRUSHINDIRECT, solid red
+    records.u32(4).u16(0x012D).u16(0);                   // SELECTOBJECT
+    records.u32(7).u16(0x041B).u16(50).u16(100).u16(0).u16(0); // RECTANGLE bottom, right, top, left
+    records.u32(3).u16(0);                               // EOF
+    Bytes placeable;
+    placeable.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(100).u16(50).u16(96).u32(0);
+    quint16 checksum = 0;
+    for (int i = 0; i < 20; i += 2)
+        checksum ^= quint16(uchar(placeable.data[i]) | uchar(placeable.data[i + 1]) << 8);
+    placeable.u16(checksum);
+    Bytes header;
+    const int words = 9 + int(records.data.size()) / 2;
+    header.u16(1).u16(9).u16(0x0300).u32(words).u16(1).u32(7).u16(0);
+    return placeable.data + header.data + records.data;
+}
+
+// The same as an enhanced metafile: 100 x 50 pixels, frame in hundredths of a millimetre.
+QByteArray RedEmf()
+{
+    Bytes records;
+    records.u32(39).u32(24).u32(1).u32(0).u32(0x0000FF).u32(0); // CREATEBRUSHINDIRECT
+    records.u32(37).u32(12).u32(1);                            // SELECTOBJECT
+    records.u32(43).u32(24).u32(0).u32(0).u32(100).u32(50);    // RECTANGLE
+    records.u32(14).u32(20).u32(0).u32(16).u32(20);            // EOF
+    Bytes header;
+    header.u32(1).u32(88).u32(0).u32(0).u32(99).u32(49).u32(0).u32(0).u32(2646).u32(1323);
+    header.u32(0x464D4520).u32(0x10000).u32(88 + records.data.size()).u32(5).u16(2).u16(0);
+    header.u32(0).u32(0).u32(0).u32(1024).u32(768).u32(270).u32(203);
+    return header.data + records.data;
+}
+
 QColor PixelAt(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y); }
 
 } // namespace
@@ -83,6 +127,7 @@ private slots:
     void labelsSizeThemselvesToTheirCaption();
     void clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow_data();
     void clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow();
+    void disabledWindowIgnoresTheKeyboard();
     void disabledLabelDrawsItsCaptionGreyed();
     void speedButtonEdgesFollowThePointer();
     void speedButtonAmpersandIsAnAccelerator_data();
@@ -256,6 +301,35 @@ void TestToolkit::clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow()
         QTest::mouseRelease(target->Widget(), Qt::LeftButton, {}, QPoint(500, 5));
         QCOMPARE(clicks, 2);
     }
+}
+
+void TestToolkit::disabledWindowIgnoresTheKeyboard()
+{
+    auto* button = new TButton(m_form.get(), QStringLiteral("Button1"));
+    button->SetBounds(400, 150, 75, 25);
+    button->Caption = QStringLiteral("&Да");
+    m_form->SpeedButton1->Caption = QStringLiteral("&Масса");
+    m_form->SpeedButton1->Enabled = true;
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    m_form->SpeedButton1->OnClick = [&](TObject*) { ++clicks; };
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form->Widget()));
+    button->Widget()->setFocus();
+    auto keys = [&] {
+        QTest::keyClick(button->Widget(), Qt::Key_Space);
+        QTest::sendKeyEvent(QTest::Click, m_form->Widget(), Qt::Key(0x041C), QStringLiteral("м"), Qt::AltModifier);
+    };
+    keys();
+    QCOMPARE(clicks, 2); // the focused button and the accelerator
+    m_form->Enabled = false;
+    keys();
+    QCOMPARE(clicks, 2);
+    // Its controls keep their look: nothing turns grey.
+    QVERIFY(button->Widget()->isEnabled());
+    m_form->Enabled = true;
+    keys();
+    QCOMPARE(clicks, 4);
 }
 
 void TestToolkit::disabledLabelDrawsItsCaptionGreyed()
@@ -585,6 +659,10 @@ void TestToolkit::pictureFormatFollowsTheExtension_data()
     QTest::newRow("jpg") << Encoded("JPG") << "jpg" << "";
     QTest::newRow("jpeg") << Encoded("JPG") << "jpeg" << "";
     QTest::newRow("gif") << QByteArray::fromBase64("R0lGODlhAQABAIAAAP8AAAAAACwAAAAAAQABAAACAkQBADs=") << "gif" << "";
+    QTest::newRow("wmf") << RedWmf() << "wmf" << "";
+    QTest::newRow("emf") << RedEmf() << "emf" << "";
+    QTest::newRow("bitmap bytes named wmf") << Encoded("BMP") << "wmf" << "повреждён";
+    QTest::newRow("bitmap bytes named emf") << Encoded("BMP") << "emf" << "повреждён";
     QTest::newRow("png bytes named bmp") << Encoded("PNG") << "bmp" << "повреждён";
     QTest::newRow("truncated bmp") << Encoded("BMP").left(20) << "bmp" << "повреждён";
     QTest::newRow("empty file") << QByteArray() << "png" << "повреждён";
@@ -603,7 +681,11 @@ void TestToolkit::pictureFormatFollowsTheExtension()
     if (error.isEmpty()) {
         picture.LoadFromData(data, ext, name);
         QVERIFY(!picture.Empty());
-        QVERIFY(picture.Graphic().pixelColor(0, 0).red() > 240); // jpeg is lossy
+        const QImage& image = picture.Graphic();
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        QVERIFY2(middle.red() > 240 && middle.green() < 16, qPrintable(middle.name())); // jpeg is lossy
+        if (ext.endsWith("mf"))
+            QCOMPARE(image.size(), QSize(100, 50)); // a metafile at its own size
         QCOMPARE(changes, 1);
         return;
     }

@@ -88,8 +88,14 @@ private slots:
     void answerButtonsFoundByNameIgnoringCase_data();
     void answerButtonsFoundByNameIgnoringCase();
     void formCloseReleasesTheLadderAndTheBank();
+    void screenShowsArtworkAndControls_data();
+    void screenShowsArtworkAndControls();
+    void overlaysShowTheirOwnLook();
+    void fillsTheScreen();
+    void screenLargerThanArtwork();
 
 private:
+    QImage shot();
     std::unique_ptr<TForm1> m_form;
 };
 
@@ -288,6 +294,7 @@ void TestMainWindow::windowProperties()
     QVERIFY(memo->ReadOnly);
     QCOMPARE(memo->ScrollBars.Get(), ssNone);
     QCOMPARE(m_form->Image1->Align.Get(), alClient);
+    QCOMPARE(m_form->Image1->Picture.Graphic().size(), QSize(800, 600));
     QVERIFY(m_form->Image2->Picture.Empty());
 }
 
@@ -317,6 +324,164 @@ void TestMainWindow::formCloseReleasesTheLadderAndTheBank()
     QVERIFY(m_form->Bank.Questions.empty());
     QCOMPARE(m_form->Bank.QuestionCount, 0);
     QCOMPARE(action, caFree); // left at the default, which ends the program
+}
+
+QImage TestMainWindow::shot()
+{
+    m_form->Show();
+    if (!QTest::qWaitForWindowExposed(m_form->Widget()))
+        return {};
+    return m_form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+namespace {
+
+// How a pixel must look.
+enum Rule { Exact, Blue, Dark, NotBlue };
+
+bool Matches(const QColor& seen, Rule rule, const QColor& expected)
+{
+    switch (rule) {
+    case Exact: return seen == expected;
+    case Blue: return seen.blue() > 80 && seen.blue() > seen.red() + 60 && seen.blue() > seen.green() + 30;
+    case Dark: return seen.red() < 16 && seen.green() < 40 && seen.blue() < 80;
+    case NotBlue: return seen.red() > 60 || seen.green() > 60;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestMainWindow::screenShowsArtworkAndControls_data()
+{
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<QColor>("expected");
+    const QColor grey(192, 192, 192), dark(128, 128, 128), any;
+    QTest::newRow("menu bar") << QPoint(300, 8) << int(Exact) << grey;
+    QTest::newRow("menu bar, right end") << QPoint(790, 15) << int(Exact) << grey;
+    QTest::newRow("start hot zone is invisible") << QPoint(33, 15) << int(Exact) << grey;
+    QTest::newRow("settings hot zone is invisible") << QPoint(98, 14) << int(Exact) << grey;
+    QTest::newRow("separator") << QPoint(400, 18) << int(Exact) << clBlack;
+    QTest::newRow("tool bar") << QPoint(300, 40) << int(Exact) << clBlack;
+    QTest::newRow("tool bar, right part") << QPoint(505, 45) << int(Exact) << clBlack;
+    QTest::newRow("tool bar top line") << QPoint(400, 19) << int(Exact) << clWhite;
+    QTest::newRow("tool bar left line") << QPoint(0, 40) << int(Exact) << clWhite;
+    QTest::newRow("tool bar bottom line") << QPoint(400, 56) << int(Exact) << dark;
+    QTest::newRow("tool bar right line") << QPoint(799, 40) << int(Exact) << dark;
+    QTest::newRow("flag oval rim") << QPoint(10, 37) << int(Blue) << any;
+    QTest::newRow("red flag") << QPoint(36, 31) << int(Exact) << QColor(230, 20, 20);
+    QTest::newRow("empty oval rim") << QPoint(786, 36) << int(Blue) << any;
+    QTest::newRow("stop oval inside") << QPoint(550, 48) << int(Exact) << clBlack;
+    QTest::newRow("background under the tool bar") << QPoint(200, 70) << int(Dark) << any;
+    QTest::newRow("background at the bottom") << QPoint(200, 570) << int(Blue) << any;
+    QTest::newRow("question picture box, empty") << QPoint(150, 200) << int(Dark) << any;
+    QTest::newRow("portrait") << QPoint(385, 160) << int(NotBlue) << any;
+    QTest::newRow("restart prompt hidden") << QPoint(420, 300) << int(Blue) << any;
+    QTest::newRow("question panel") << QPoint(100, 420) << int(Exact) << clBlack;
+    QTest::newRow("question panel, corner") << QPoint(784, 466) << int(Exact) << clBlack;
+    QTest::newRow("question panel frame, white") << QPoint(4, 420) << int(Exact) << clWhite;
+    QTest::newRow("question panel frame, grey") << QPoint(3, 420) << int(Exact) << dark;
+    QTest::newRow("answer bar upper left") << QPoint(200, 484) << int(Blue) << any;
+    QTest::newRow("answer bar lower left") << QPoint(200, 517) << int(Blue) << any;
+    QTest::newRow("answer bar upper right") << QPoint(600, 483) << int(Blue) << any;
+    QTest::newRow("answer bar lower right") << QPoint(600, 517) << int(Blue) << any;
+    QTest::newRow("answer bar white edge") << QPoint(200, 478) << int(Exact) << clWhite;
+    QTest::newRow("level marker") << QPoint(700, 330) << int(Exact) << clFuchsia;
+    QTest::newRow("level marker, bottom row") << QPoint(620, 339) << int(Exact) << clFuchsia;
+    QTest::newRow("milestone 15") << QPoint(619, 92) << int(Exact) << clActiveCaption;
+    QTest::newRow("milestone 11") << QPoint(619, 159) << int(Exact) << clActiveCaption;
+    QTest::newRow("milestone 5") << QPoint(619, 261) << int(Exact) << clActiveCaption;
+    QTest::newRow("milestone 5, its 18th pixel row") << QPoint(619, 270) << int(Exact) << clActiveCaption;
+    QTest::newRow("ladder background") << QPoint(620, 360) << int(Exact) << clBlack;
+    QTest::newRow("ladder between rows' words") << QPoint(680, 125) << int(Exact) << clBlack;
+    QTest::newRow("status bar") << QPoint(50, 597) << int(Exact) << grey;
+    QTest::newRow("below the artwork") << QPoint(400, 700) << int(Exact) << clBtnFace;
+}
+
+void TestMainWindow::screenShowsArtworkAndControls()
+{
+    QFETCH(QPoint, at);
+    QFETCH(int, rule);
+    QFETCH(QColor, expected);
+    static QImage image;
+    if (image.isNull())
+        image = shot();
+    QVERIFY(!image.isNull());
+    const QColor seen = image.pixelColor(at);
+    QVERIFY2(Matches(seen, Rule(rule), expected), qPrintable(seen.name()));
+}
+
+void TestMainWindow::overlaysShowTheirOwnLook()
+{
+    const QImage image = shot();
+    auto count = [&](const QRect& r, auto&& test) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += test(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto rectOf = [](TControl* c) { return QRect(c->Left, c->Top, c->Width, c->Height); };
+
+    // The About label hides the painted word: its own caption on the window colour.
+    const QRect about = rectOf(m_form->Label10);
+    QVERIFY(about.contains(QRect(111, 4, 42, 11)));
+    QVERIFY(count(about, [](QColor c) { return c == clBtnFace; }) > about.width() * about.height() / 2);
+    QVERIFY(count(about, [](QColor c) { return c.value() < 60; }) > 20); // its caption
+
+    // The painted "Game" word shows through the invisible start hot zone.
+    QVERIFY(count(rectOf(m_form->Label7), [](QColor c) { return c.value() < 60; }) > 20);
+
+    // White captions on the tool bar; the disabled lifeline labels are greyed.
+    QVERIFY(count(rectOf(m_form->Label9), [](QColor c) { return c == clWhite; }) > 20);
+    for (TLabel* label : {m_form->Label1, m_form->Label2, m_form->Label3, m_form->Label4}) {
+        QCOMPARE(count(rectOf(label), [](QColor c) { return c == clWhite; }) > 0, true); // embossed light part
+        QVERIFY(count(rectOf(label), [](QColor c) { return c == clBtnShadow; }) > 5);
+    }
+
+    // Ladder rows in aqua; the milestone rows' text over the title-bar colour.
+    QVERIFY(count(QRect(617, 100, 142, 17), [](QColor c) { return c == clAqua; }) > 10);
+    QVERIFY(count(QRect(617, 151, 142, 17), [](QColor c) { return c == clAqua; }) > 10);
+}
+
+void TestMainWindow::fillsTheScreen()
+{
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form->Widget()));
+    const QRect screen = m_form->Widget()->screen()->geometry();
+    QCOMPARE(m_form->Widget()->geometry(), screen);
+    QCOMPARE(m_form->Widget()->frameGeometry(), screen); // no frame
+    // The picture fills the window; the artwork itself stays at its natural size.
+    QCOMPARE(m_form->Image1->Widget()->size(), screen.size());
+
+    // On a real display, what the screen shows: the window from corner to corner.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->Widget()->screen()->grabWindow(0).toImage().pixelColor(300, 8)
+                                     == QColor(192, 192, 192), 5000);
+        const QImage shown = m_form->Widget()->screen()->grabWindow(0).toImage();
+        QCOMPARE(shown.pixelColor(100, 420), clBlack);
+        QCOMPARE(shown.pixelColor(screen.width() - 1, screen.height() - 1), clBtnFace);
+        QCOMPARE(shown.pixelColor(screen.width() - 1, 0), clBtnFace);
+    }
+}
+
+void TestMainWindow::screenLargerThanArtwork()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    if (screen.width() <= 800 || screen.height() <= 600)
+        QSKIP("needs a screen larger than 800 x 600 (the wide-screen run)");
+    const QImage image = shot();
+    QCOMPARE(image.size(), screen.size());
+    QCOMPARE(image.pixelColor(300, 8), QColor(192, 192, 192)); // the artwork at the top-left
+    QCOMPARE(image.pixelColor(799, 40), QColor(128, 128, 128));
+    QCOMPARE(image.pixelColor(100, 420), clBlack);
+    for (QPoint p : {QPoint(800, 8), QPoint(900, 300), QPoint(screen.width() - 1, screen.height() - 1),
+                     QPoint(400, 600), QPoint(10, screen.height() - 1)})
+        QCOMPARE(image.pixelColor(p), clBtnFace);
+    // Every element keeps its place.
+    QCOMPARE(m_form->ListBox5->Top.Get(), 322);
+    QCOMPARE(m_form->Memo1->Widget()->geometry(), QRect(5, 390, 780, 77));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace bravikon {
+
+class TForm;
+
+// For the start-up benchmark: when BRAVIKON_STARTUP_PROBE is set, prints how long the process took
+// to put the window's first frame on screen ("first-frame-ms 123.4", counted from the process's
+// start, and "main-to-frame-ms 98.7", from main) and ends the application. Returns whether it is set.
+bool InstallStartupProbe(TForm* form);
+
+// Marks the moment main began; call first thing in main.
+void MarkMainStarted();
+
+} // namespace bravikon
