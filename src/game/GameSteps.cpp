@@ -58,11 +58,11 @@ QString MissingFileText(const TForm1& form, int stage)
 QString TooFewText(const QString& file, int stage, int count)
 {
     const int needed = StageSize(stage);
-    const QString need = QStringLiteral("для этапа %1 (%2) нужно не меньше %3 %4")
+    // After "не меньше" the noun takes the genitive plural whatever the number.
+    const QString need = QStringLiteral("для этапа %1 (%2) нужно не меньше %3 вопросов")
                              .arg(stage)
                              .arg(StageQuestions(stage))
-                             .arg(needed)
-                             .arg(QuestionsWord(needed));
+                             .arg(needed);
     if (count == 0)
         return QStringLiteral("Файл вопросов «%1» пуст: в нём нет ни одного вопроса, а %2.").arg(file, need);
     return QStringLiteral("В файле вопросов «%1» только %2 %3, а %4.")
@@ -116,7 +116,7 @@ bool LoadStage(TForm1& form, int stage, const QString& consequence)
         LoadQuestions(form.Bank, form.Permutation, form.QuestionFile);
     } catch (const EInOutError& error) {
         Report(form,
-               QStringLiteral("Не удалось прочитать файл вопросов «%1»: %2")
+               QStringLiteral("Не удалось прочитать файл вопросов «%1».\n%2")
                    .arg(ShownPath(form.QuestionFile), error.Message),
                consequence);
         return false;

@@ -54,6 +54,21 @@ void TForm1::Label7Click(TObject*)
 
 void TForm1::Button1Click(TObject*)
 {
+    // A restart that cannot begin puts the ended game's screen back, prompt included, so the
+    // player is not left with only the exit.
+    const int markerTop = ListBox5->Top;
+    const QStringList markerRows = ListBox5->Items.List();
+    auto backToEnded = [&] {
+        Memo1->Color = clRed;
+        Memo1->Font.Color = clWhite;
+        Memo1->Font.Size = 24;
+        ListBox5->Top = markerTop;
+        ListBox5->Items.Clear();
+        for (const QString& row : markerRows)
+            ListBox5->Items.Add(row);
+        ShowRestartPrompt(*this);
+    };
+
     GameActive = 1;
     Button1->Visible = false;
     Button2->Visible = false;
@@ -67,17 +82,15 @@ void TForm1::Button1Click(TObject*)
     ListBox5->Items.Clear();
     GradeLadder.assign(16, Text());
     // The grade box is not read again: every game of a run plays the first start's grade.
-    // When the file or the first picture fails, the prompt comes back so that the player is
-    // not left with only the exit.
     if (!LoadStage(*this, 1, CannotStart)) {
-        ShowRestartPrompt(*this);
+        backToEnded();
         return;
     }
     try {
         ShowQuestionPicture(*this, 1);
     } catch (const std::exception& error) {
         Application()->HandleException(error);
-        ShowRestartPrompt(*this);
+        backToEnded();
         return;
     }
     FiftyFiftyState = 1;

@@ -71,6 +71,8 @@ private slots:
     void missingPictureAtStart();
     void restartRestoresTheBoard();
     void restartKeepsFirstGradeFolder();
+    void networkFileMissing_data();
+    void networkFileMissing();
     void restartFailures_data();
     void restartFailures();
 };
@@ -127,7 +129,9 @@ void TestGameStart::firstPicture()
 
     game.Start();
     QCOMPARE(bool(f->Image2->Visible), shown);
-    QCOMPARE(f->Image2->Picture.Graphic().size(), shown ? QSize(12, 8) : QSize());
+    QCOMPARE(f->Image2->Picture.Empty(), !shown);
+    if (shown)
+        QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(12, 8));
     QCOMPARE(f->PictureFolder, QString());
     QVERIFY(game.Dialogs.Shown.empty());
 }
@@ -232,8 +236,6 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     GameFixture game;
     TestFiles files;
     TForm1* f = game.Form1;
-    if (!f->Form3 || !f->Form3->RadioButton1)
-        QSKIP("the settings window has no variant choice yet");
     f->Form3->RadioButton1->Checked = true;
     for (const QString& grade : {"8кл", "10кл"}) {
         QList<Record> records = StageRecords(1, 5);
@@ -260,6 +262,36 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     QCOMPARE(game.WindowState(), Playing);
 }
 
+void TestGameStart::networkFileMissing_data()
+{
+    QTest::addColumn<bool>("localFile");
+    QTest::newRow("local file stands in") << true;
+    QTest::newRow("no local file either") << false;
+}
+
+void TestGameStart::networkFileMissing()
+{
+    QFETCH(bool, localFile);
+    GameFixture game;
+    TestFiles files;
+    TForm1* f = game.Form1;
+    f->Form3->RadioButton1->Checked = true;
+    f->ComboBox1->Text = QStringLiteral("11кл");
+    if (!localFile)
+        QVERIFY(QFile::remove(game.Dir.filePath(LocalName(1))));
+
+    game.Start();
+    if (localFile) {
+        QVERIFY(game.Dialogs.Shown.empty());
+        QCOMPARE(f->QuestionFile, LocalName(1));
+        QCOMPARE(game.WindowState(), Playing);
+        return;
+    }
+    // The teacher learns both places the game looked in.
+    VerifyFileError(game, {"«" + NetworkStageFile(1, TeacherHost(), "11кл") + "»"});
+    QCOMPARE(game.WindowState(), BeforeFirstGame);
+}
+
 void TestGameStart::restartFailures_data()
 {
     AddFaults();
@@ -274,7 +306,10 @@ void TestGameStart::restartFailures()
     TestFiles files;
     TForm1* f = game.Form1;
     game.Start();
+    game.PlayTo(3);
     f->Label4->Click();
+    const QString result = f->Memo1->Text;
+    game.Dialogs.Shown.clear();
     Break(game, files, Fault(fault));
 
     f->Button1->Click();
@@ -285,8 +320,13 @@ void TestGameStart::restartFailures()
         VerifyFileError(game, says);
         QCOMPARE(f->Bank.Size(), 0);
     }
-    // The prompt is back, so the player can try again rather than only quit.
+    // The ended game's screen is back with its prompt, so the player can try again rather than
+    // only quit.
     QCOMPARE(game.WindowState(), Ended);
+    QCOMPARE(game.PanelLook(), ResultLook);
+    QCOMPARE(f->Memo1->Text.Get(), result);
+    QCOMPARE(int(f->ListBox5->Top), 322 - 2 * 17);
+    QCOMPARE(f->ListBox5->Items.List(), QStringList{"    3        -       1+"});
 
     Mend(game, files);
     f->Button1->Click();
