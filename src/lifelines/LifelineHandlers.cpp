@@ -7,8 +7,7 @@ namespace bravikon {
 namespace {
 
 // The red "  X" a lifeline label shows once used, a little higher and further right.
-void TakeUsedLook(TLabel* label, int right)
-{
+void TakeUsedLook(TLabel* label, int right) {
     label->Font.Color = clRed;
     label->Font.Size = 16;
     label->Top = label->Top - 3;
@@ -18,16 +17,13 @@ void TakeUsedLook(TLabel* label, int right)
 
 // An entry of a 1-based bank list at the question on screen, or an empty value when the bank
 // holds no such record (an empty or broken stage file): the lifelines never read beyond it.
-template <typename T>
-T AtQuestion(const std::vector<T>& list, int question)
-{
+template <typename T> T AtQuestion(const std::vector<T>& list, int question) {
     return question >= 1 && question < int(list.size()) ? list[question] : T();
 }
 
 } // namespace
 
-void TForm1::Label1Click(TObject*)
-{
+void TForm1::Label1Click(TObject*) {
     if (TextbookState != 1)
         return;
     ShowMessage(FromCp1251(AtQuestion(Bank.TextbookHints, CurrentQuestion)));
@@ -36,13 +32,11 @@ void TForm1::Label1Click(TObject*)
     TextbookState = 2;
 }
 
-void TForm1::Label2Click(TObject*)
-{
+void TForm1::Label2Click(TObject*) {
     UseFiftyFifty();
 }
 
-void TForm1::UseFiftyFifty()
-{
+void TForm1::UseFiftyFifty() {
     if (FiftyFiftyState != 1)
         return;
 
@@ -56,7 +50,8 @@ void TForm1::UseFiftyFifty()
     // Same generator as the shuffle, not seeded again: the one left standing is W[Permutation[3]].
     MakePermutation(Permutation, 3);
     for (int m = 1; m <= 2; ++m) {
-        auto* button = static_cast<TSpeedButton*>(FindComponent("speedButton" + QString::number(wrong[Permutation[m]])));
+        auto* button =
+            static_cast<TSpeedButton*>(FindComponent("speedButton" + QString::number(wrong[Permutation[m]])));
         button->Visible = false;
     }
 
@@ -64,8 +59,7 @@ void TForm1::UseFiftyFifty()
     FiftyFiftyState = 2;
 }
 
-void TForm1::Label3Click(TObject*)
-{
+void TForm1::Label3Click(TObject*) {
     if (NotesState != 1)
         return;
     // A picture that fails to load is reported inside Show; the window still opens and the

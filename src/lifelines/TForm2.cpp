@@ -6,8 +6,7 @@ namespace bravikon {
 
 TForm2::TForm2()
     : TForm("Form2"), Image1(new TImage(this, "Image1")), Gauge1(new TGauge(this, "Gauge1")),
-      Timer1(new TTimer(this, "Timer1"))
-{
+      Timer1(new TTimer(this, "Timer1")) {
     Caption = QStringLiteral("Конспект");
     Left = 95;
     Top = 159;
@@ -41,8 +40,7 @@ TForm2::TForm2()
 // Shows the notes picture of the stage's first question, then starts the minute. A picture that
 // cannot be loaded throws out of here before the count starts: the window then stays up, not
 // counting, until the player closes it.
-void TForm2::FormShow(TObject*)
-{
+void TForm2::FormShow(TObject*) {
     // An empty stage file leaves no entry 1: the window then opens without a picture.
     const std::vector<Text>& pictures = Form1->Bank.NotesPictures;
     const Text name = pictures.size() > 1 ? pictures[1] : Text();
@@ -56,8 +54,7 @@ void TForm2::FormShow(TObject*)
     Timer1->Enabled = true;
 }
 
-void TForm2::Timer1Timer(TObject*)
-{
+void TForm2::Timer1Timer(TObject*) {
     ++Form1->NotesTicks;
     Gauge1->Progress = Form1->NotesTicks;
     // Full after the 60th tick; the window goes at the 61st.
@@ -68,8 +65,7 @@ void TForm2::Timer1Timer(TObject*)
     }
 }
 
-void TForm2::FormClose(TObject*, TCloseAction&)
-{
+void TForm2::FormClose(TObject*, TCloseAction&) {
     Gauge1->Progress = 0;
     Timer1->Enabled = false;
     Form1->Enabled = true;

@@ -6,8 +6,7 @@ namespace bravikon {
 
 TForm3::TForm3()
     : TForm("Form3"), RadioButton1(new TRadioButton(this, "RadioButton1")),
-      RadioButton2(new TRadioButton(this, "RadioButton2"))
-{
+      RadioButton2(new TRadioButton(this, "RadioButton2")) {
     Caption = QStringLiteral("Настройки");
     Left = 318;
     Top = 199;
@@ -33,8 +32,7 @@ TForm3::TForm3()
 }
 
 // Shows the window, or brings it to the front when it is open already; the main window stays usable.
-void TForm1::Label8Click(TObject*)
-{
+void TForm1::Label8Click(TObject*) {
     Form3->Show();
 }
 

@@ -9,11 +9,8 @@ namespace bravikon {
 class TForm3 : public TForm {
 public:
     TForm3();
-    TRadioButton* RadioButton1; // "Сетевой вариант"
+    TRadioButton* RadioButton1; // "Сетевой вариант": checked selects the network variant
     TRadioButton* RadioButton2; // "Локальный вариант"
-
-    // The choice as locating a stage file reads it: RadioButton1.Checked.
-    bool NetworkVariant() const { return RadioButton1->Checked; }
 };
 
 } // namespace bravikon

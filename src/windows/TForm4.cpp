@@ -2,8 +2,8 @@
 
 #include "windows/TForm1.h"
 
-#include <QKeySequence>
-#include <QShortcut>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 // The two full names are build settings (see the CMake cache variables of the same names).
@@ -16,22 +16,59 @@
 
 namespace bravikon {
 
-QString TForm4::ProjectLeadCredit()
-{
-    return QStringLiteral("Руководитель проекта") + QString(9, u' ') + QString::fromUtf8(BRAVIKON_PROJECT_LEAD)
-        + QStringLiteral("  ");
+namespace {
+
+// Escape closes the window like "ок"; a resize keeps the memo's centre at its proportional place,
+// tied to no edge. Escape is caught as it bubbles up from the focused control, so it works
+// whether or not the platform reports the window as active.
+class AboutWindowEvents : public QObject {
+public:
+    AboutWindowEvents(TForm4* form) : QObject(form->Widget()), m_form(form) {
+        m_client = form->Widget()->size();
+        m_memoCentre =
+            QPoint(form->Memo1->Left + form->Memo1->Width / 2, form->Memo1->Top + form->Memo1->Height / 2);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            RunHandler([this] { m_form->Close(); });
+            return true;
+        }
+        if (event->type() == QEvent::Resize)
+            placeMemo(static_cast<QResizeEvent*>(event)->size());
+        return false;
+    }
+
+private:
+    void placeMemo(const QSize& client) {
+        if (m_client.isEmpty())
+            return;
+        TMemo* memo = m_form->Memo1;
+        memo->Left = m_memoCentre.x() * client.width() / m_client.width() - memo->Width / 2;
+        memo->Top = m_memoCentre.y() * client.height() / m_client.height() - memo->Height / 2;
+    }
+
+    TForm4* m_form;
+    QSize m_client;      // as laid out
+    QPoint m_memoCentre; // as laid out
+};
+
+} // namespace
+
+QString TForm4::ProjectLeadCredit() {
+    return QStringLiteral("Руководитель проекта") + QString(9, u' ') +
+           QString::fromUtf8(BRAVIKON_PROJECT_LEAD) + QStringLiteral("  ");
 }
 
-QString TForm4::ProgrammerCredit()
-{
-    return QStringLiteral("Программный код") + QString(19, u' ') + QString::fromUtf8(BRAVIKON_PROGRAMMER)
-        + QStringLiteral(" ");
+QString TForm4::ProgrammerCredit() {
+    return QStringLiteral("Программный код") + QString(19, u' ') + QString::fromUtf8(BRAVIKON_PROGRAMMER) +
+           QStringLiteral(" ");
 }
 
 TForm4::TForm4()
     : TForm("Form4"), Memo1(new TMemo(this, "Memo1")), Label1(new TLabel(this, "Label1")),
-      Label2(new TLabel(this, "Label2")), Button1(new TButton(this, "Button1"))
-{
+      Label2(new TLabel(this, "Label2")), Button1(new TButton(this, "Button1")) {
     Caption = QStringLiteral("О программе");
     Left = 247;
     Top = 139;
@@ -39,7 +76,7 @@ TForm4::TForm4()
     Height = 202;
     Color = clBtnFace;
     // A title bar without system menu, minimise, maximise or close box; the border still resizes.
-    Widget()->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    BorderIcons = 0;
 
     Memo1->Left = 23;
     Memo1->Top = 28;
@@ -69,26 +106,20 @@ TForm4::TForm4()
 
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 
-    // Escape leaves the window like "ок" does; Alt+F4 and a window manager's close arrive as a close.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), Widget());
-    escape->setContext(Qt::WindowShortcut);
-    QObject::connect(escape, &QShortcut::activated, Widget(), [this] { RunHandler([this] { Close(); }); });
+    Widget()->installEventFilter(new AboutWindowEvents(this));
 }
 
-void TForm4::Button1Click(TObject*)
-{
+void TForm4::Button1Click(TObject*) {
     Form1->Enabled = true;
     Close();
 }
 
-void TForm4::FormClose(TObject*, TCloseAction&)
-{
+void TForm4::FormClose(TObject*, TCloseAction&) {
     if (Form1)
         Form1->Enabled = true;
 }
 
-void TForm1::Label10Click(TObject*)
-{
+void TForm1::Label10Click(TObject*) {
     Form4->Show();
     Enabled = false;
 }

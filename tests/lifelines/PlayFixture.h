@@ -18,34 +18,31 @@
 
 namespace bravikon::test {
 
-inline QByteArray StageFile(int stage, int records)
-{
+inline QByteArray StageFile(int stage, int records) {
     QStringList lines;
     for (int i = 1; i <= records; ++i) {
         const QString id = QString::number(stage) + "." + QString::number(i);
-        lines << "Вопрос " + id << "верно " + id << "неверно a" << "неверно b" << "неверно c" << QString()
-              << "подсказка " + id << QString("notes%1_%2.bmp").arg(stage).arg(i);
+        lines << "Вопрос " + id << "верно " + id << "неверно a"
+              << "неверно b"
+              << "неверно c" << QString() << "подсказка " + id << QString("notes%1_%2.bmp").arg(stage).arg(i);
     }
     return ToCp1251(lines.join("\r\n"));
 }
 
-inline void WriteFile(const QString& path, const QByteArray& bytes)
-{
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
 
-inline void WritePicture(const QString& path, int width, const QColor& color = Qt::darkBlue)
-{
+inline void WritePicture(const QString& path, int width, const QColor& color = Qt::darkBlue) {
     QImage image(width, 20, QImage::Format_RGB32);
     image.fill(color);
     QVERIFY(image.save(path, "BMP"));
 }
 
 // Record K.i of a notes picture name "notesK_i.bmp", as the width its picture was drawn with.
-inline int PictureWidthFor(const QByteArray& notesName)
-{
+inline int PictureWidthFor(const QByteArray& notesName) {
     const QString name = FromCp1251(notesName);
     const QStringList parts = name.mid(5, name.size() - 9).split('_');
     return 10 * parts.value(0).toInt() + parts.value(1).toInt();
@@ -56,8 +53,7 @@ inline int PictureWidthFor(const QByteArray& notesName)
 class ShareOnDisk : public FileSystem {
 public:
     explicit ShareOnDisk(QString root)
-        : m_prefix("\\\\" + TeacherHost() + "\\сеть\\Бравикон\\"), m_root(std::move(root))
-    {
+        : m_prefix("\\\\" + TeacherHost() + "\\сеть\\Бравикон\\"), m_root(std::move(root)) {
         SetFiles(this);
     }
     ~ShareOnDisk() override { SetFiles(nullptr); }
@@ -69,8 +65,7 @@ public:
     QString GradeFolder(const QString& grade) const { return m_prefix + grade + "\\"; }
 
 private:
-    QString Map(const QString& path) const
-    {
+    QString Map(const QString& path) const {
         if (!path.startsWith(m_prefix, Qt::CaseInsensitive))
             return path;
         return m_root + "/" + path.mid(m_prefix.size());
@@ -84,8 +79,7 @@ private:
 class Play {
 public:
     // Stage files with 5, 6 and 4 records and their notes pictures in a fresh current folder.
-    Play() : m_oldCurrent(QDir::currentPath())
-    {
+    Play() : m_oldCurrent(QDir::currentPath()) {
         const int sizes[] = {0, 5, 6, 4};
         for (int stage = 1; stage <= 3; ++stage) {
             WriteFile(Folder(LocalStageFile(stage)), StageFile(stage, sizes[stage]));
@@ -102,13 +96,11 @@ public:
     void Start() { Form1()->Label7->Click(); }
 
     // The right answer to the question on screen, as the player clicks it.
-    void AnswerRight()
-    {
+    void AnswerRight() {
         const int right = Form1()->Bank.CorrectAnswers.at(Form1()->CurrentQuestion);
         static_cast<TControl*>(Form1()->FindComponent("SpeedButton" + QString::number(right)))->Click();
     }
-    void AnswerRight(int times)
-    {
+    void AnswerRight(int times) {
         for (int k = 0; k < times; ++k)
             AnswerRight();
     }

@@ -7,8 +7,7 @@ using namespace bravikon::test;
 
 namespace {
 
-QList<int> HiddenButtons(TForm1* form)
-{
+QList<int> HiddenButtons(TForm1* form) {
     QList<int> hidden;
     for (int n = 1; n <= 4; ++n) {
         if (!static_cast<TControl*>(form->FindComponent("speedButton" + QString::number(n)))->Visible)
@@ -18,8 +17,7 @@ QList<int> HiddenButtons(TForm1* form)
 }
 
 // The question on screen has its right answer at `right`; the lifeline is available.
-void ArmQuestion(TForm1* form, int right)
-{
+void ArmQuestion(TForm1* form, int right) {
     form->Bank.CorrectAnswers = {0, 4, right};
     form->CurrentQuestion = 2;
     form->FiftyFiftyState = 1;
@@ -32,8 +30,7 @@ class TestFiftyFifty : public QObject {
     Q_OBJECT
 
 private slots:
-    void hidesTwoWrongAnswers_data()
-    {
+    void hidesTwoWrongAnswers_data() {
         QTest::addColumn<int>("right");
         QTest::addColumn<QList<int>>("draws"); // for MakePermutation(3): below 3, below 2, below 1
         QTest::addColumn<QList<int>>("hidden");
@@ -46,8 +43,7 @@ private slots:
         // Permutation (3, 2, 1): W3 and W2 go, W1 stays.
         QTest::newRow("right at 4") << 4 << QList<int>{0, 1, 0} << QList<int>{2, 3};
     }
-    void hidesTwoWrongAnswers()
-    {
+    void hidesTwoWrongAnswers() {
         QFETCH(int, right);
         QFETCH(QList<int>, draws);
         QFETCH(QList<int>, hidden);
@@ -65,8 +61,7 @@ private slots:
         QCOMPARE(forms.Form1->FiftyFiftyState, 2);
     }
 
-    void usedLookAndSecondClick()
-    {
+    void usedLookAndSecondClick() {
         Forms forms;
         TForm1* form = forms.Form1;
         ArmQuestion(form, 3);
@@ -82,7 +77,8 @@ private slots:
         QCOMPARE(form->Label2->Top.Get(), 27);
 
         // A second click: no draw, no further button, no move.
-        for (TSpeedButton* button : {form->SpeedButton1, form->SpeedButton2, form->SpeedButton3, form->SpeedButton4})
+        for (TSpeedButton* button :
+             {form->SpeedButton1, form->SpeedButton2, form->SpeedButton3, form->SpeedButton4})
             button->Visible = true;
         form->Label2->Click();
         QCOMPARE(random.Bounds.size(), size_t(3));
@@ -92,8 +88,7 @@ private slots:
         QCOMPARE(form->FiftyFiftyState, 2);
     }
 
-    void beforeFirstGameNothingHappens()
-    {
+    void beforeFirstGameNothingHappens() {
         Forms forms;
         ScriptedRandom random;
         forms.Form1->Label2Click(forms.Form1->Label2);
@@ -103,8 +98,7 @@ private slots:
         QCOMPARE(forms.Form1->Label2->Caption.Get(), QString(" 50:50"));
     }
 
-    void inPlayedGames()
-    {
+    void inPlayedGames() {
         Play play;
         TForm1* form = play.Form1();
         play.Start();

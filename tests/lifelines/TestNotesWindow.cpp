@@ -10,8 +10,7 @@ using namespace bravikon::test;
 namespace {
 
 // Columns of the gauge's middle row drawn in the filled colour.
-int FilledPixels(TGauge* gauge)
-{
+int FilledPixels(TGauge* gauge) {
     const QImage image = gauge->Widget()->grab().toImage();
     const int y = image.height() / 2;
     int filled = 0;
@@ -20,15 +19,13 @@ int FilledPixels(TGauge* gauge)
     return filled;
 }
 
-void Tick(TForm2* form, int times)
-{
+void Tick(TForm2* form, int times) {
     for (int k = 0; k < times; ++k)
         form->Timer1->Tick();
 }
 
 // A game in progress on the given bank, every lifeline available, without the game's handlers.
-void ArmNotes(TForm1* form, std::vector<Text> notesPictures, const QString& folder)
-{
+void ArmNotes(TForm1* form, std::vector<Text> notesPictures, const QString& folder) {
     form->Bank.NotesPictures = std::move(notesPictures);
     form->PictureFolder = folder;
     form->CurrentQuestion = 1;
@@ -42,12 +39,12 @@ class TestNotesWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void layout()
-    {
+    void layout() {
         Forms forms;
         TForm2* notes = forms.Form2;
         QCOMPARE(notes->Caption.Get(), QString("Конспект"));
-        QCOMPARE((QList<int>{notes->Left, notes->Top, notes->Width, notes->Height}), (QList<int>{95, 159, 668, 576}));
+        QCOMPARE((QList<int>{notes->Left, notes->Top, notes->Width, notes->Height}),
+                 (QList<int>{95, 159, 668, 576}));
         QVERIFY(!notes->Visible);
         QCOMPARE(notes->Gauge1->MaxValue.Get(), 60);
         QCOMPARE(notes->Gauge1->Progress.Get(), 0);
@@ -59,16 +56,14 @@ private slots:
     }
 
     // Whatever question of the stage is on screen, the window shows the notes of entry 1.
-    void showsNotesOfTheStagesFirstEntry_data()
-    {
+    void showsNotesOfTheStagesFirstEntry_data() {
         QTest::addColumn<int>("rightAnswers");
         QTest::newRow("question 1") << 0;
         QTest::newRow("question 3") << 2;
         QTest::newRow("question 7, stage 2") << 6;
         QTest::newRow("question 13, stage 3") << 12;
     }
-    void showsNotesOfTheStagesFirstEntry()
-    {
+    void showsNotesOfTheStagesFirstEntry() {
         QFETCH(int, rightAnswers);
         Play play;
         TForm1* form = play.Form1();
@@ -94,8 +89,7 @@ private slots:
         QVERIFY(play.dialogs.Texts().filter("notes").isEmpty());
     }
 
-    void stageTwoNotesComeFromTheStageTwoFilesFolder()
-    {
+    void stageTwoNotesComeFromTheStageTwoFilesFolder() {
         Play play;
         // On the share only the stage-2 file; its pictures are wider than the local ones.
         QVERIFY(QDir(play.Folder()).mkpath("share/7кл"));
@@ -112,11 +106,11 @@ private slots:
 
         form->Label3->Click();
 
-        QCOMPARE(play.forms.Form2->Image1->Picture.Graphic().width(), 100 + PictureWidthFor(form->Bank.NotesPictures[1]));
+        QCOMPARE(play.forms.Form2->Image1->Picture.Graphic().width(),
+                 100 + PictureWidthFor(form->Bank.NotesPictures[1]));
     }
 
-    void gaugeFillsOverAMinuteAndTheWindowClosesAtTheSixtyFirstTick()
-    {
+    void gaugeFillsOverAMinuteAndTheWindowClosesAtTheSixtyFirstTick() {
         Forms forms;
         TForm1* form = forms.Form1;
         TForm2* notes = forms.Form2;
@@ -144,15 +138,31 @@ private slots:
         QVERIFY(form->Enabled);
     }
 
-    void gaugeHoldsValuesAboveSixty()
-    {
+    // The window's own timer, sped up: minimised and resized, the window still closes at tick 61.
+    void countGoesOnWhileMinimisedOrResized() {
+        Forms forms;
+        TForm1* form = forms.Form1;
+        TForm2* notes = forms.Form2;
+        ArmNotes(form, {Text(), Text()}, QString());
+        form->Label3->Click();
+        notes->Timer1->Interval = 2;
+        notes->Widget()->showMinimized();
+        notes->Width = 300;
+        notes->Left = 10;
+
+        QTRY_VERIFY_WITH_TIMEOUT(!notes->Visible, 10000);
+        QCOMPARE(form->NotesTicks, 61);
+        QVERIFY(!notes->Timer1->Enabled);
+        QVERIFY(form->Enabled);
+    }
+
+    void gaugeHoldsValuesAboveSixty() {
         Forms forms;
         forms.Form2->Gauge1->Progress = 61;
         QCOMPARE(forms.Form2->Gauge1->Progress.Get(), 60);
     }
 
-    void closingEarlyStopsTheCount()
-    {
+    void closingEarlyStopsTheCount() {
         Play play;
         TForm1* form = play.Form1();
         TForm2* notes = play.forms.Form2;
@@ -173,17 +183,16 @@ private slots:
         QCOMPARE(form->NotesState, 2);
     }
 
-    void mainWindowTakesNoInputWhileOpen()
-    {
+    void mainWindowTakesNoInputWhileOpen() {
         Play play;
         TForm1* form = play.Form1();
         play.Start();
         form->Label3->Click();
         const int question = form->QuestionsLeft;
 
-        for (TControl* control : std::initializer_list<TControl*>{form->Label1, form->Label2, form->Label4,
-                                                                  form->SpeedButton1, form->SpeedButton2,
-                                                                  form->SpeedButton3, form->SpeedButton4})
+        for (TControl* control :
+             std::initializer_list<TControl*>{form->Label1, form->Label2, form->Label4, form->SpeedButton1,
+                                              form->SpeedButton2, form->SpeedButton3, form->SpeedButton4})
             QTest::mouseClick(control->Widget(), Qt::LeftButton);
 
         QCOMPARE(form->QuestionsLeft, question);
@@ -194,14 +203,12 @@ private slots:
     }
 
     // The window opens without a picture and the minute runs as usual.
-    void noNotesPicture_data()
-    {
+    void noNotesPicture_data() {
         QTest::addColumn<std::vector<Text>>("notesPictures");
         QTest::newRow("empty name") << std::vector<Text>{Text(), Text(), ToCp1251("notes1_2.bmp")};
         QTest::newRow("empty stage file") << std::vector<Text>{};
     }
-    void noNotesPicture()
-    {
+    void noNotesPicture() {
         QFETCH(std::vector<Text>, notesPictures);
         Forms forms;
         RecordingDialogs dialogs;
@@ -220,16 +227,14 @@ private slots:
     }
 
     // The error is reported, the window opens without counting and waits for the player.
-    void pictureThatFailsToLoad_data()
-    {
+    void pictureThatFailsToLoad_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("content"); // null: no such file
         QTest::newRow("no such file") << "nowhere.bmp" << QByteArray();
         QTest::newRow("not a bitmap") << "broken.bmp" << QByteArray("no picture here");
         QTest::newRow("unknown extension") << "notes.xyz" << QByteArray("BM");
     }
-    void pictureThatFailsToLoad()
-    {
+    void pictureThatFailsToLoad() {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QTemporaryDir dir;
@@ -260,15 +265,14 @@ private slots:
         QVERIFY(form->Enabled);
     }
 
-    void restartedGameCountsFromZero()
-    {
+    void restartedGameCountsFromZero() {
         Play play;
         TForm1* form = play.Form1();
         TForm2* notes = play.forms.Form2;
         play.Start();
         form->Label3->Click();
         Tick(notes, 61);
-        form->Label4->Click(); // stop
+        form->Label4->Click();  // stop
         form->Button1->Click(); // "ДА"
         QCOMPARE(form->NotesState, 1);
 
@@ -282,8 +286,7 @@ private slots:
         QCOMPARE(notes->Gauge1->Progress.Get(), 1);
     }
 
-    void beforeFirstGameNothingHappens()
-    {
+    void beforeFirstGameNothingHappens() {
         Forms forms;
         forms.Form1->Label3Click(forms.Form1->Label3);
         QVERIFY(!forms.Form2->Visible);

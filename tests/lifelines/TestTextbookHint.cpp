@@ -9,8 +9,7 @@ class TestTextbookHint : public QObject {
     Q_OBJECT
 
 private slots:
-    void showsHintOfQuestionOnScreen_data()
-    {
+    void showsHintOfQuestionOnScreen_data() {
         QTest::addColumn<int>("rightAnswers");
         QTest::addColumn<QString>("record"); // stage.entry of the question on screen
         QTest::newRow("question 1") << 0 << "1.";
@@ -19,8 +18,7 @@ private slots:
         QTest::newRow("question 8") << 7 << "2.";
         QTest::newRow("question 15") << 14 << "3.";
     }
-    void showsHintOfQuestionOnScreen()
-    {
+    void showsHintOfQuestionOnScreen() {
         QFETCH(int, rightAnswers);
         QFETCH(QString, record);
         Play play;
@@ -41,14 +39,12 @@ private slots:
     }
 
     // The label keeps its look while the box is open and takes the used look once it is closed.
-    void usedLookAfterTheBoxCloses_data()
-    {
+    void usedLookAfterTheBoxCloses_data() {
         QTest::addColumn<QByteArray>("hint");
         QTest::newRow("hint") << ToCp1251(" Смотри § 12, «Сила трения» ");
         QTest::newRow("empty hint") << QByteArray();
     }
-    void usedLookAfterTheBoxCloses()
-    {
+    void usedLookAfterTheBoxCloses() {
         QFETCH(QByteArray, hint);
         Forms forms;
         RecordingDialogs dialogs;
@@ -88,8 +84,7 @@ private slots:
         QCOMPARE(form->Label1->Top.Get(), 26);
     }
 
-    void beforeFirstGameNothingHappens()
-    {
+    void beforeFirstGameNothingHappens() {
         Forms forms;
         RecordingDialogs dialogs;
         forms.Form1->Label1Click(forms.Form1->Label1);
@@ -98,8 +93,7 @@ private slots:
         QCOMPARE(forms.Form1->Label1->Caption.Get(), QString("Учебник"));
     }
 
-    void noRecordOnScreenShowsEmptyBox()
-    {
+    void noRecordOnScreenShowsEmptyBox() {
         // A stage file that ran out: the hint of a record that does not exist is empty.
         Forms forms;
         RecordingDialogs dialogs;
