@@ -45,12 +45,88 @@ QByteArray RandomBytes(MonkeyRng& rng, int size)
     return bytes;
 }
 
+// Little-endian fields, as metafiles store them.
+struct Fields {
+    QByteArray data;
+    Fields& u16(quint32 v) { return put(v, 2); }
+    Fields& u32(quint32 v) { return put(v, 4); }
+    Fields& put(quint32 v, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            data += char((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+};
+
+// A small Windows metafile: a brush, a rectangle and an ellipse, some text.
+QByteArray Wmf(MonkeyRng& rng)
+{
+    const int w = rng.Between(1, 300), h = rng.Between(1, 300);
+    Fields records;
+    records.u32(5).u16(0x020B).u16(0).u16(0);                                // SETWINDOWORG
+    records.u32(5).u16(0x020C).u16(quint32(h)).u16(quint32(w));              // SETWINDOWEXT
+    records.u32(7).u16(0x02FC).u16(0).u32(quint32(rng.Next() & 0xFFFFFF)).u16(0); // CREATEBRUSHINDIRECT
+    records.u32(4).u16(0x012D).u16(0);                                       // SELECTOBJECT
+    records.u32(7).u16(0x041B).u16(quint32(h)).u16(quint32(w)).u16(0).u16(0); // RECTANGLE
+    records.u32(7).u16(0x0418).u16(quint32(h / 2)).u16(quint32(w / 2)).u16(0).u16(0); // ELLIPSE
+    records.u32(7).u16(0x0521).u16(4).u32(0x4D484F21).u16(5).u16(5);         // TEXTOUT "!OHM"
+    records.u32(3).u16(0);                                                   // EOF
+    Fields placeable;
+    placeable.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(quint32(w)).u16(quint32(h)).u16(96).u32(0);
+    quint16 checksum = 0;
+    for (int i = 0; i < 20; i += 2)
+        checksum ^= quint16(uchar(placeable.data[i]) | uchar(placeable.data[i + 1]) << 8);
+    placeable.u16(checksum);
+    Fields header;
+    header.u16(1).u16(9).u16(0x0300).u32(quint32(9 + records.data.size() / 2)).u16(1).u32(7).u16(0);
+    return placeable.data + header.data + records.data;
+}
+
+// The same kind of drawing as an enhanced metafile.
+QByteArray Emf(MonkeyRng& rng)
+{
+    const int w = rng.Between(1, 300), h = rng.Between(1, 300);
+    Fields records;
+    records.u32(39).u32(24).u32(1).u32(0).u32(quint32(rng.Next() & 0xFFFFFF)).u32(0); // CREATEBRUSHINDIRECT
+    records.u32(37).u32(12).u32(1);                                                  // SELECTOBJECT
+    records.u32(43).u32(24).u32(0).u32(0).u32(quint32(w)).u32(quint32(h));           // RECTANGLE
+    records.u32(42).u32(24).u32(0).u32(0).u32(quint32(w / 2)).u32(quint32(h / 2));   // ELLIPSE
+    records.u32(14).u32(20).u32(0).u32(16).u32(20);                                  // EOF
+    Fields header;
+    header.u32(1).u32(88).u32(0).u32(0).u32(quint32(w - 1)).u32(quint32(h - 1));
+    header.u32(0).u32(0).u32(quint32(w * 2540 / 96)).u32(quint32(h * 2540 / 96));
+    header.u32(0x464D4520).u32(0x10000).u32(quint32(88 + records.data.size())).u32(5).u16(2).u16(0);
+    header.u32(0).u32(0).u32(0).u32(1024).u32(768).u32(270).u32(203);
+    return header.data + records.data;
+}
+
+// A file damaged the ways files get damaged: bytes changed, cut short, a piece repeated.
+QByteArray Damaged(MonkeyRng& rng, QByteArray bytes)
+{
+    if (bytes.isEmpty())
+        return bytes;
+    for (int i = rng.Below(8); i > 0; --i) {
+        switch (rng.Below(4)) {
+        case 0: bytes[rng.Below(int(bytes.size()))] = char(rng.Below(256)); break;
+        case 1: bytes[rng.Below(int(bytes.size()))] = char(rng.Percent(50) ? 0xFF : 0x00); break;
+        case 2: bytes.truncate(rng.Below(int(bytes.size()))); break;
+        default: {
+            const int from = rng.Below(int(bytes.size()));
+            bytes.insert(rng.Below(int(bytes.size())), bytes.mid(from, rng.Between(1, 16)));
+        }
+        }
+        if (bytes.isEmpty())
+            break;
+    }
+    return bytes;
+}
+
 // The pictures a folder may hold, and the names a record may give. Broken and missing ones on
 // purpose: a record names each as often as a good one.
 struct PictureFile {
     const char* name;   // as a question file names it
     const char* onDisk; // where it lies in the folder; nullptr: not there
-    enum { Good, Icon, Big, Broken, Empty, Truncated, Directory } content;
+    enum { Good, Icon, Big, Broken, Empty, Truncated, Directory, Metafile, EnhancedMetafile } content;
 };
 
 const std::vector<PictureFile>& PictureFiles()
@@ -67,8 +143,10 @@ const std::vector<PictureFile>& PictureFiles()
         {"fake.png", "fake.png", PictureFile::Broken},
         {"fake.jpg", "fake.jpg", PictureFile::Broken},
         {"fake.gif", "fake.gif", PictureFile::Broken},
-        {"meta.wmf", "meta.wmf", PictureFile::Broken},
-        {"meta.emf", "meta.emf", PictureFile::Broken},
+        {"meta.wmf", "meta.wmf", PictureFile::Metafile},
+        {"meta.emf", "meta.emf", PictureFile::EnhancedMetafile},
+        {"junk.wmf", "junk.wmf", PictureFile::Broken},
+        {"junk.emf", "junk.emf", PictureFile::Broken},
         {"x.xyz", "x.xyz", PictureFile::Good},
         {"noext", "noext", PictureFile::Good},
         {"folder.bmp", "folder.bmp", PictureFile::Directory},
@@ -273,6 +351,8 @@ void MonkeyWorld::WritePictures(MonkeyRng& rng, const QString& folder, bool shar
         case PictureFile::Broken: bytes = RandomBytes(rng, rng.Below(200)); break;
         case PictureFile::Empty: break;
         case PictureFile::Truncated: bytes = Bmp(30, 30, 0x00ff00).left(rng.Between(2, 2000)); break;
+        case PictureFile::Metafile: bytes = rng.Percent(70) ? Damaged(rng, Wmf(rng)) : Wmf(rng); break;
+        case PictureFile::EnhancedMetafile: bytes = rng.Percent(70) ? Damaged(rng, Emf(rng)) : Emf(rng); break;
         case PictureFile::Directory:
             if (!share)
                 QDir().mkpath(Native(path));
