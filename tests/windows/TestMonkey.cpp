@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <deque>
+#include <optional>
 
 using namespace bravikon;
 using namespace bravikon::test;
@@ -146,6 +147,7 @@ private:
         m_phase = Phase::Before;
         m_leftBefore = false;
         m_careful = false;
+        m_gradeFolder.reset();
         ++stats.runs;
     }
 
@@ -270,8 +272,7 @@ private:
 
     QString Step()
     {
-        const Phase before = m_phase;
-        const int leftBefore = f->QuestionsLeft;
+        const Earlier before = Remember();
         const bool notesBefore = f->Form2->Visible;
         const Event event = Choose();
         QString what;
@@ -362,7 +363,7 @@ private:
             ++stats.notesOpened;
         if (event == About && f->Form4->Visible && !f->Enabled)
             ++stats.aboutOpened;
-        Account(event, before, leftBefore);
+        Account(event, before);
         return what;
     }
 
@@ -384,7 +385,46 @@ private:
         return false;
     }
 
-    void Account(Event event, Phase before, int leftBefore)
+    // What an event's outcome is judged against.
+    struct Earlier {
+        Phase phase;
+        bool mainEnabled;
+        int left, safe, question;
+        int lifelineStates[3];
+        QPoint lifelinePlaces[3];
+        QString hint;
+    };
+
+    TLabel* Lifeline(int i) const { return i == 0 ? f->Label1 : i == 1 ? f->Label2 : f->Label3; }
+    int& LifelineState(int i) const { return i == 0 ? f->TextbookState : i == 1 ? f->FiftyFiftyState : f->NotesState; }
+
+    Earlier Remember() const
+    {
+        Earlier e{m_phase, f->Enabled, f->QuestionsLeft, f->SafeGrade, f->CurrentQuestion, {}, {}, {}};
+        for (int i = 0; i < 3; ++i) {
+            e.lifelineStates[i] = LifelineState(i);
+            e.lifelinePlaces[i] = QPoint(Lifeline(i)->Left, Lifeline(i)->Top);
+        }
+        const auto& hints = f->Bank.TextbookHints;
+        if (e.question >= 1 && e.question < int(hints.size()))
+            e.hint = FromCp1251(hints[std::size_t(e.question)]);
+        return e;
+    }
+
+    static QString Mark(int k)
+    {
+        static const char* const marks[16] = {"",   "1-", "1",  "1+", "2-", "2",  "2+", "3-",
+                                              "3",  "3+", "4-", "4",  "4+", "5-", "5",  "5+"};
+        return QString::fromUtf8(marks[k]);
+    }
+
+    static QString Earned(int rightAnswers)
+    {
+        return rightAnswers == 0 ? QStringLiteral("Вы ничего не заработали!!!")
+                                 : QStringLiteral("Вы заработали оценку - ") + Mark(rightAnswers);
+    }
+
+    void Account(Event event, const Earlier& before)
     {
         for (const RecordingDialogs::Box& box : m_dialogs.Shown) {
             ++stats.boxes;
@@ -403,44 +443,88 @@ private:
             return;
         const Phase after = Classify();
         m_phase = after;
+        const int left = f->QuestionsLeft;
 
-        if (after == Phase::Playing && before != Phase::Playing) {
+        if (after == Phase::Playing && before.phase != Phase::Playing) {
             ++stats.games;
             m_careful = m_rng.Percent(30);
+            // A game begins with the lifelines as laid out; a restart puts 50:50 two pixels right.
+            const bool restart = before.phase == Phase::Ended;
+            const struct {
+                const char* caption;
+                QPoint place;
+            } fresh[3] = {{"Учебник", {644, 29}},
+                          {restart ? "50:50" : " 50:50", {restart ? 592 : 590, 30}},
+                          {"Конспект", {721, 28}}};
+            for (int i = 0; i < 3; ++i) {
+                TLabel* label = Lifeline(i);
+                if (label->Caption.Get() != QString::fromUtf8(fresh[i].caption) ||
+                    QPoint(label->Left, label->Top) != fresh[i].place || label->Font.Size != 10 ||
+                    label->Font.Color.Get() != clWhite || LifelineState(i) != 1)
+                    Problem(label->Name + " is not fresh at the start of a game");
+            }
+            if (m_gradeFolder && f->GradeFolder != *m_gradeFolder)
+                Problem("a later game took the grade folder «" + f->GradeFolder + "» instead of «" + *m_gradeFolder + "»");
+            m_gradeFolder = f->GradeFolder;
         }
-        if (event == Start && before == Phase::Before && after == Phase::Before && f->Label7->Clickable()) {
+        if (event == Start && before.phase == Phase::Before && after == Phase::Before && f->Label7->Clickable()) {
             ++stats.failedStarts;
             if (!ErrorShown())
                 Problem("the start failed without telling the player why");
         }
-        if (event == Yes && before == Phase::Ended && after == Phase::Ended && f->Button1->Clickable()) {
+        if (event == Yes && before.phase == Phase::Ended && after == Phase::Ended && f->Button1->Clickable()) {
             ++stats.failedRestarts;
             if (!ErrorShown())
                 Problem("the restart failed without telling the player why");
         }
-        if (before == Phase::Playing && after == Phase::Ended) {
-            const QString panel = f->Memo1->Text;
-            if (BoxShown(QStringLiteral("Наверное в школе этому не учат!!!")))
-                ++stats.wrong;
-            else if (panel.startsWith(QStringLiteral("Вы получаете. - 5+")))
-                ++stats.wins;
-            else if (ErrorShown())
-                ++stats.stageFailures;
-            else
-                ++stats.stops;
+
+        // A lifeline used: its box, its look, its state.
+        const int used = event == Textbook ? 0 : event == FiftyFifty ? 1 : event == Notes ? 2 : -1;
+        if (used >= 0 && before.phase == Phase::Playing && before.mainEnabled && before.lifelineStates[used] == 1) {
+            TLabel* label = Lifeline(used);
+            const int right[3] = {10, 1, 12};
+            if (label->Caption.Get() != QLatin1String("  X") || label->Font.Size != 16 || label->Font.Color.Get() != clRed ||
+                QPoint(label->Left, label->Top) != before.lifelinePlaces[used] + QPoint(right[used], -3) ||
+                LifelineState(used) != 2)
+                Problem(label->Name + " does not have the used look after its use");
+            if (used == 0 && (m_dialogs.Shown.size() != 1 || m_dialogs.Shown[0].error || m_dialogs.Shown[0].text != before.hint))
+                Problem("the textbook did not show the hint «" + before.hint + "»");
         }
-        if (before == Phase::Playing && f->QuestionsLeft == leftBefore - 1) {
+
+        if (before.phase == Phase::Playing && after == Phase::Ended) {
+            QString expected;
+            if (BoxShown(QStringLiteral("Наверное в школе этому не учат!!!"))) {
+                ++stats.wrong;
+                expected = Earned(before.left == 15 ? 0 : before.safe);
+                if (left != before.left)
+                    Problem("a wrong answer changed QuestionsLeft");
+            } else if (left == 0) {
+                ++stats.wins;
+                expected = QStringLiteral("Вы получаете. - 5+ Можете попробовать попросить у Жублянова ДВЕ пятёрки");
+                if (f->GameActive != 0 || f->CurrentQuestion != 1)
+                    Problem("the win left GameActive or CurrentQuestion set");
+            } else if (ErrorShown() && left == before.left - 1) {
+                ++stats.stageFailures; // the next stage's file could not be played
+                expected = Earned(15 - left);
+            } else {
+                ++stats.stops;
+                expected = Earned(15 - left);
+                if (left != before.left)
+                    Problem("a stop changed QuestionsLeft");
+            }
+            if (f->Memo1->Text.Get() != expected)
+                Problem("the game ended with «" + f->Memo1->Text.Get() + "», not «" + expected + "»");
+            if (f->Memo1->Color.Get() != clRed || f->Memo1->Font.Color.Get() != clWhite || f->Memo1->Font.Size != 24)
+                Problem("the result is not white on red at 24 points");
+        }
+        if (before.phase == Phase::Playing && left == before.left - 1) {
             ++stats.rightAnswers;
-            stats.reachedStage2 += f->QuestionsLeft == 10;
-            stats.reachedStage3 += f->QuestionsLeft == 4;
-            if (f->QuestionsLeft > 0 && after == Phase::Playing &&
-                !BoxShown(QStringLiteral("Ваш oтвет правильный!!!  Вы заработали осенку -> ") +
-                          FromCp1251(f->GradeLadder[std::size_t(15 - f->QuestionsLeft)])))
+            stats.reachedStage2 += left == 10;
+            stats.reachedStage3 += left == 4;
+            if (left > 0 && after == Phase::Playing &&
+                !BoxShown(QStringLiteral("Ваш oтвет правильный!!!  Вы заработали осенку -> ") + Mark(15 - left)))
                 Problem("a right answer without its message box");
         }
-        if (before == Phase::Playing && after == Phase::Ended && f->QuestionsLeft == 0 &&
-            (f->GameActive != 0 || !f->Memo1->Text.Get().startsWith(QStringLiteral("Вы получаете."))))
-            Problem("the 15th right answer did not win");
     }
 
     // ---- the rules ----------------------------------------------------------------------------
@@ -665,6 +749,7 @@ private:
     Phase m_phase = Phase::Before;
     bool m_leftBefore = false;
     bool m_careful = false;
+    std::optional<QString> m_gradeFolder; // taken at the first start of a program run
     const bool m_verbose = qEnvironmentVariableIsSet("BRAVIKON_MONKEY_VERBOSE");
     std::deque<QString> m_trail;
     QString m_problem;
