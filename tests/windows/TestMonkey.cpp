@@ -8,6 +8,7 @@
 // A failure prints its seed, the event it failed at, the last events and the files it played on.
 
 #include "lifelines/TForm2.h"
+#include "questions/Location.h"
 #include "support/MonkeyWorld.h"
 #include "support/Seams.h"
 #include "windows/Forms.h"
@@ -48,11 +49,11 @@ struct Stats {
     long long wrong = 0, stops = 0, wins = 0, stageFailures = 0, quits = 0;
     long long rightAnswers = 0, reachedStage2 = 0, reachedStage3 = 0;
     long long boxes = 0, errorBoxes = 0, notesOpened = 0, notesTimedOut = 0, aboutOpened = 0;
-    long long refusedClicks = 0;
+    long long refusedClicks = 0, fromShare = 0;
 
     QString Summary() const
     {
-        return QStringLiteral("%1 events, %2 program runs, %3 games played (%4 failed starts, %5 failed restarts); "
+        return QStringLiteral("%1 events, %2 program runs, %3 games played (%10 from the share; %4 failed starts, %5 failed restarts); "
                               "endings: %6 wrong answers, %7 stops, %8 wins, %9 ended by a stage file; ")
                    .arg(events)
                    .arg(runs)
@@ -62,7 +63,8 @@ struct Stats {
                    .arg(wrong)
                    .arg(stops)
                    .arg(wins)
-                   .arg(stageFailures) +
+                   .arg(stageFailures)
+                   .arg(fromShare) +
                QStringLiteral("%1 quits; %2 right answers, stage 2 reached %3 times, stage 3 %4 times; "
                               "%5 message boxes (%6 errors); notes opened %7 times (%8 ran out), About %9 times; ")
                    .arg(quits)
@@ -447,6 +449,7 @@ private:
 
         if (after == Phase::Playing && before.phase != Phase::Playing) {
             ++stats.games;
+            stats.fromShare += LocalFileSystem::IsNetworkPath(f->QuestionFile);
             m_careful = m_rng.Percent(30);
             // A game begins with the lifelines as laid out; a restart puts 50:50 two pixels right.
             const bool restart = before.phase == Phase::Ended;
@@ -619,6 +622,10 @@ private:
             const int safe = stage == 1 ? 1 : stage == 2 ? 5 : 11;
             if (left < 1 || f->GameActive != 1 || f->SafeGrade != safe || q != expected || q > kStageSize[stage])
                 return Problem("game state while playing: " + StateLine());
+            const QString network = NetworkStageFile(stage, TeacherHost(), f->GradeFolder);
+            if (f->QuestionFile != LocalStageFile(stage) &&
+                (f->QuestionFile != network || !NamesGradeFolder(f->GradeFolder)))
+                return Problem("stage " + QString::number(stage) + " played from «" + f->QuestionFile + "»");
             if (q < 1 || q > f->Bank.Size())
                 return Problem(QStringLiteral("question %1 on screen from a bank of %2").arg(q).arg(f->Bank.Size()));
             if (f->Bank.CorrectAnswers[std::size_t(q)] < 1 || f->Bank.CorrectAnswers[std::size_t(q)] > 4)
