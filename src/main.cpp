@@ -10,8 +10,7 @@
 
 using namespace bravikon;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     MarkMainStarted();
 
     // The teachers' checker needs no display.

@@ -19,14 +19,13 @@ namespace bravikon {
 
 // ---- fonts -------------------------------------------------------------------------------------
 
-QFont NearestFont(const QString& name, int points, bool bold)
-{
+QFont NearestFont(const QString& name, int points, bool bold) {
     QFont font;
     // Liberation Sans has Arial's metrics and is close to MS Sans Serif's widths; DejaVu Sans is
     // on every Debian desktop.
     QStringList families;
-    if (name.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) != 0
-        && name.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0)
+    if (name.compare(QLatin1String("MS Sans Serif"), Qt::CaseInsensitive) != 0 &&
+        name.compare(QLatin1String("Arial"), Qt::CaseInsensitive) != 0)
         families << name;
     families << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans");
     font.setFamilies(families);
@@ -40,8 +39,7 @@ static const char* const kFontName = "bravikonFontName";
 static const char* const kFontSize = "bravikonFontSize";
 static const char* const kFontBold = "bravikonFontBold";
 
-FontSpec FontSpecOf(const QWidget* widget)
-{
+FontSpec FontSpecOf(const QWidget* widget) {
     // A widget without a font of its own uses its window's, as Qt does.
     for (const QWidget* w = widget; w; w = w->parentWidget()) {
         const QVariant size = w->property(kFontSize);
@@ -51,16 +49,14 @@ FontSpec FontSpecOf(const QWidget* widget)
     return {};
 }
 
-void SetFontSpec(QWidget* widget, const FontSpec& spec)
-{
+void SetFontSpec(QWidget* widget, const FontSpec& spec) {
     widget->setProperty(kFontName, spec.name);
     widget->setProperty(kFontSize, spec.size);
     widget->setProperty(kFontBold, spec.bold);
     widget->setFont(NearestFont(spec.name, spec.size, spec.bold));
 }
 
-static void SetTextColor(QWidget* widget, const QColor& color)
-{
+static void SetTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     // The disabled group keeps the style's greyed text.
     for (auto group : {QPalette::Active, QPalette::Inactive})
@@ -69,8 +65,7 @@ static void SetTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
-static void SetBackColor(QWidget* widget, const QColor& color)
-{
+static void SetBackColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
         palette.setColor(role, color);
@@ -98,9 +93,7 @@ TFont::TFont(QWidget* widget)
                spec.bold = bold;
                SetFontSpec(m_widget, spec);
            }),
-      m_widget(widget)
-{
-}
+      m_widget(widget) {}
 
 // ---- control -----------------------------------------------------------------------------------
 
@@ -123,29 +116,27 @@ TControl::TControl(TForm* form, const QString& name, QWidget* widget)
                 if (a == alClient && m_widget->parentWidget())
                     m_widget->setGeometry(m_widget->parentWidget()->rect());
             }),
-      Font(widget), m_form(form), m_widget(widget)
-{
+      Font(widget), m_form(form), m_widget(widget) {
     m_widget->setObjectName(name);
     m_widget->setParent(form->Widget());
 }
 
-TControl::~TControl() { delete m_widget; }
+TControl::~TControl() {
+    delete m_widget;
+}
 
-bool TControl::Clickable() const
-{
+bool TControl::Clickable() const {
     return m_widget->isEnabled() && m_widget->isVisibleTo(m_widget->parentWidget()) && m_form->Enabled;
 }
 
-void TControl::Click()
-{
+void TControl::Click() {
     if (!Clickable() || !OnClick)
         return;
     TNotifyEvent handler = OnClick; // the handler may reassign OnClick
     RunHandler([&] { handler(this); });
 }
 
-void TControl::SetBounds(int left, int top, int width, int height)
-{
+void TControl::SetBounds(int left, int top, int width, int height) {
     m_widget->setGeometry(left, top, width, height);
 }
 
@@ -171,8 +162,7 @@ TLabel::TLabel(TForm* form, const QString& name)
                       auto* w = static_cast<LabelWidget*>(Widget());
                       w->transparent = on;
                       w->update();
-                  })
-{
+                  }) {
     static_cast<LabelWidget*>(Widget())->label = this;
 }
 
@@ -181,8 +171,7 @@ TLabel::TLabel(TForm* form, const QString& name)
 TSpeedButton::TSpeedButton(TForm* form, const QString& name)
     : TControl(form, name, new SpeedButtonWidget(nullptr)),
       Caption([this] { return static_cast<SpeedButtonWidget*>(Widget())->caption; },
-              [this](const QString& text) { static_cast<SpeedButtonWidget*>(Widget())->setCaption(text); })
-{
+              [this](const QString& text) { static_cast<SpeedButtonWidget*>(Widget())->setCaption(text); }) {
     static_cast<SpeedButtonWidget*>(Widget())->button = this;
 }
 
@@ -191,8 +180,7 @@ TSpeedButton::TSpeedButton(TForm* form, const QString& name)
 TButton::TButton(TForm* form, const QString& name)
     : TControl(form, name, new QPushButton),
       Caption([this] { return static_cast<QPushButton*>(Widget())->text(); },
-              [this](const QString& text) { static_cast<QPushButton*>(Widget())->setText(text); })
-{
+              [this](const QString& text) { static_cast<QPushButton*>(Widget())->setText(text); }) {
     auto* button = static_cast<QPushButton*>(Widget());
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, button, [this] { Click(); });
@@ -201,10 +189,11 @@ TButton::TButton(TForm* form, const QString& name)
 // ---- memo --------------------------------------------------------------------------------------
 
 namespace {
-QTextEdit* EditOf(const TControl* control) { return static_cast<QTextEdit*>(control->Widget()); }
+QTextEdit* EditOf(const TControl* control) {
+    return static_cast<QTextEdit*>(control->Widget());
+}
 
-void SetTextOption(QTextEdit* edit, const std::function<void(QTextOption&)>& change)
-{
+void SetTextOption(QTextEdit* edit, const std::function<void(QTextOption&)>& change) {
     QTextOption option = edit->document()->defaultTextOption();
     change(option);
     edit->document()->setDefaultTextOption(option);
@@ -212,12 +201,11 @@ void SetTextOption(QTextEdit* edit, const std::function<void(QTextOption&)>& cha
 } // namespace
 
 TMemo::TMemo(TForm* form, const QString& name)
-    : TControl(form, name, new QTextEdit),
-      Lines([this] { return m_lines; },
-            [this](const QStringList& lines) {
-                m_lines = lines;
-                render();
-            }),
+    : TControl(form, name, new QTextEdit), Lines([this] { return m_lines; },
+                                                 [this](const QStringList& lines) {
+                                                     m_lines = lines;
+                                                     render();
+                                                 }),
       Text([this] { return m_lines.join(QStringLiteral("\r\n")); },
            [this](const QString& text) {
                m_lines = text.isEmpty() ? QStringList()
@@ -229,7 +217,8 @@ TMemo::TMemo(TForm* form, const QString& name)
                    QTextEdit* edit = EditOf(this);
                    edit->setReadOnly(on);
                    if (on)
-                       edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+                       edit->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                     Qt::TextSelectableByKeyboard);
                }),
       Alignment(
           [this] {
@@ -238,7 +227,9 @@ TMemo::TMemo(TForm* form, const QString& name)
           },
           [this](const TAlignment& a) {
               SetTextOption(EditOf(this), [a](QTextOption& o) {
-                  o.setAlignment(a == taCenter ? Qt::AlignHCenter : a == taRightJustify ? Qt::AlignRight : Qt::AlignLeft);
+                  o.setAlignment(a == taCenter         ? Qt::AlignHCenter
+                                 : a == taRightJustify ? Qt::AlignRight
+                                                       : Qt::AlignLeft);
               });
               render();
           }),
@@ -250,8 +241,8 @@ TMemo::TMemo(TForm* form, const QString& name)
                }),
       BorderStyle([this] { return EditOf(this)->frameShape() == QFrame::NoFrame ? bsNone : bsSingle; },
                   [this](const TBorderStyle& style) {
-                      EditOf(this)->setFrameStyle(style == bsNone ? QFrame::NoFrame
-                                                                  : int(QFrame::WinPanel) | int(QFrame::Sunken));
+                      EditOf(this)->setFrameStyle(
+                          style == bsNone ? QFrame::NoFrame : int(QFrame::WinPanel) | int(QFrame::Sunken));
                   }),
       ScrollBars(
           [this] {
@@ -260,12 +251,11 @@ TMemo::TMemo(TForm* form, const QString& name)
               return h && v ? ssBoth : h ? ssHorizontal : v ? ssVertical : ssNone;
           },
           [this](const TScrollStyle& s) {
-              EditOf(this)->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn
-                                                                                         : Qt::ScrollBarAlwaysOff);
-              EditOf(this)->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn
-                                                                                     : Qt::ScrollBarAlwaysOff);
-          })
-{
+              EditOf(this)->setHorizontalScrollBarPolicy(
+                  s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+              EditOf(this)->setVerticalScrollBarPolicy(
+                  s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+          }) {
     QTextEdit* edit = EditOf(this);
     edit->setAcceptRichText(false);
     edit->document()->setDocumentMargin(2);
@@ -277,10 +267,11 @@ TMemo::TMemo(TForm* form, const QString& name)
     ScrollBars = ssNone;
 }
 
-void TMemo::Clear() { Lines.Clear(); }
+void TMemo::Clear() {
+    Lines.Clear();
+}
 
-void TMemo::render()
-{
+void TMemo::render() {
     QTextEdit* edit = EditOf(this);
     edit->setPlainText(m_lines.join(QLatin1Char('\n')));
 }
@@ -294,8 +285,8 @@ class RowDelegate : public QAbstractItemDelegate {
 public:
     explicit RowDelegate(ListWidget* list) : QAbstractItemDelegate(list), m_list(list) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& palette = m_list->palette();
         if (selected)
@@ -308,8 +299,7 @@ public:
                           index.data(Qt::DisplayRole).toString());
     }
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
-    {
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         return {m_list->viewport()->width(), m_list->rowHeight};
     }
 
@@ -317,25 +307,26 @@ private:
     ListWidget* m_list;
 };
 
-ListWidget* ListOf(const TControl* control) { return static_cast<ListWidget*>(control->Widget()); }
+ListWidget* ListOf(const TControl* control) {
+    return static_cast<ListWidget*>(control->Widget());
+}
 
 } // namespace
 
 TListBox::TListBox(TForm* form, const QString& name)
-    : TControl(form, name, new ListWidget(nullptr)),
-      Items(
-          [this] {
-              QStringList items;
-              ListWidget* list = ListOf(this);
-              for (int i = 0; i < list->count(); ++i)
-                  items << list->item(i)->text();
-              return items;
-          },
-          [this](const QStringList& items) {
-              ListWidget* list = ListOf(this);
-              list->clear();
-              list->addItems(items);
-          }),
+    : TControl(form, name, new ListWidget(nullptr)), Items(
+                                                         [this] {
+                                                             QStringList items;
+                                                             ListWidget* list = ListOf(this);
+                                                             for (int i = 0; i < list->count(); ++i)
+                                                                 items << list->item(i)->text();
+                                                             return items;
+                                                         },
+                                                         [this](const QStringList& items) {
+                                                             ListWidget* list = ListOf(this);
+                                                             list->clear();
+                                                             list->addItems(items);
+                                                         }),
       ItemHeight([this] { return m_itemHeight; },
                  [this](const int& h) {
                      m_itemHeight = h;
@@ -356,8 +347,8 @@ TListBox::TListBox(TForm* form, const QString& name)
           }),
       BorderStyle([this] { return ListOf(this)->frameShape() == QFrame::NoFrame ? bsNone : bsSingle; },
                   [this](const TBorderStyle& style) {
-                      ListOf(this)->setFrameStyle(style == bsNone ? QFrame::NoFrame
-                                                                  : int(QFrame::WinPanel) | int(QFrame::Sunken));
+                      ListOf(this)->setFrameStyle(
+                          style == bsNone ? QFrame::NoFrame : int(QFrame::WinPanel) | int(QFrame::Sunken));
                   }),
       DragMode([this] { return m_dragMode; },
                [this](const TDragMode& mode) {
@@ -366,8 +357,7 @@ TListBox::TListBox(TForm* form, const QString& name)
                    ListOf(this)->setSelectionMode(mode == dmAutomatic ? QAbstractItemView::NoSelection
                                                                       : QAbstractItemView::SingleSelection);
                }),
-      Style([this] { return m_style; }, [this](const TListBoxStyle& s) { m_style = s; })
-{
+      Style([this] { return m_style; }, [this](const TListBoxStyle& s) { m_style = s; }) {
     ListWidget* list = ListOf(this);
     list->box = this;
     list->setItemDelegate(new RowDelegate(list));
@@ -382,32 +372,35 @@ TListBox::TListBox(TForm* form, const QString& name)
     ItemHeight = 13;
 }
 
-void TListBox::Clear() { Items.Clear(); }
+void TListBox::Clear() {
+    Items.Clear();
+}
 
 // ---- combo box ---------------------------------------------------------------------------------
 
 namespace {
-QComboBox* ComboOf(const TControl* control) { return static_cast<QComboBox*>(control->Widget()); }
+QComboBox* ComboOf(const TControl* control) {
+    return static_cast<QComboBox*>(control->Widget());
+}
 } // namespace
 
 TComboBox::TComboBox(TForm* form, const QString& name)
-    : TControl(form, name, new QComboBox),
-      Items(
-          [this] {
-              QStringList items;
-              QComboBox* combo = ComboOf(this);
-              for (int i = 0; i < combo->count(); ++i)
-                  items << combo->itemText(i);
-              return items;
-          },
-          [this](const QStringList& items) {
-              QComboBox* combo = ComboOf(this);
-              const QString text = combo->currentText();
-              combo->clear();
-              combo->addItems(items);
-              if (combo->isEditable())
-                  combo->setEditText(text);
-          }),
+    : TControl(form, name, new QComboBox), Items(
+                                               [this] {
+                                                   QStringList items;
+                                                   QComboBox* combo = ComboOf(this);
+                                                   for (int i = 0; i < combo->count(); ++i)
+                                                       items << combo->itemText(i);
+                                                   return items;
+                                               },
+                                               [this](const QStringList& items) {
+                                                   QComboBox* combo = ComboOf(this);
+                                                   const QString text = combo->currentText();
+                                                   combo->clear();
+                                                   combo->addItems(items);
+                                                   if (combo->isEditable())
+                                                       combo->setEditText(text);
+                                               }),
       Text([this] { return ComboOf(this)->currentText(); },
            [this](const QString& text) {
                QComboBox* combo = ComboOf(this);
@@ -425,8 +418,7 @@ TComboBox::TComboBox(TForm* form, const QString& name)
             }),
       ItemHeight([this] { return m_itemHeight; }, [this](const int& h) { m_itemHeight = h; }),
       ItemIndex([this] { return ComboOf(this)->findText(ComboOf(this)->currentText()); },
-                [this](const int& i) { ComboOf(this)->setCurrentIndex(i); })
-{
+                [this](const int& i) { ComboOf(this)->setCurrentIndex(i); }) {
     Style = csDropDown;
     ComboOf(this)->setEditText(QString());
 }
@@ -438,8 +430,7 @@ TRadioButton::TRadioButton(TForm* form, const QString& name)
       Caption([this] { return static_cast<QRadioButton*>(Widget())->text(); },
               [this](const QString& text) { static_cast<QRadioButton*>(Widget())->setText(text); }),
       Checked([this] { return static_cast<QRadioButton*>(Widget())->isChecked(); },
-              [this](const bool& on) { static_cast<QRadioButton*>(Widget())->setChecked(on); })
-{
+              [this](const bool& on) { static_cast<QRadioButton*>(Widget())->setChecked(on); }) {
     auto* radio = static_cast<QRadioButton*>(Widget());
     QObject::connect(radio, &QRadioButton::clicked, radio, [this] { Click(); });
 }
@@ -447,29 +438,27 @@ TRadioButton::TRadioButton(TForm* form, const QString& name)
 // ---- picture and image -------------------------------------------------------------------------
 
 TPicture::TPicture(std::function<void()> changed)
-    : m_image(std::make_shared<QImage>()), m_changed(std::move(changed))
-{
+    : m_image(std::make_shared<QImage>()), m_changed(std::move(changed)) {}
+
+const QImage& TPicture::Graphic() const {
+    return *m_image;
+}
+bool TPicture::Empty() const {
+    return m_image->isNull();
 }
 
-const QImage& TPicture::Graphic() const { return *m_image; }
-bool TPicture::Empty() const { return m_image->isNull(); }
-
-void TPicture::Assign(const QImage& image)
-{
+void TPicture::Assign(const QImage& image) {
     *m_image = image;
     if (m_changed)
         m_changed();
 }
 
 TImage::TImage(TForm* form, const QString& name)
-    : TControl(form, name, new ImageWidget(nullptr)),
-      Picture([this] {
+    : TControl(form, name, new ImageWidget(nullptr)), Picture([this] {
           auto* w = static_cast<ImageWidget*>(Widget());
           w->image = Picture.Graphic();
           w->update();
-      })
-{
-}
+      }) {}
 
 // ---- gauge -------------------------------------------------------------------------------------
 
@@ -504,21 +493,18 @@ TGauge::TGauge(TForm* form, const QString& name)
                [this](const bool& on) {
                    m_showText = on;
                    Widget()->update();
-               })
-{
+               }) {
     static_cast<GaugeWidget*>(Widget())->gauge = this;
 }
 
-int TGauge::PercentDone() const
-{
+int TGauge::PercentDone() const {
     const long long range = (long long)m_max - m_min;
     if (range <= 0)
         return 0;
     return int(((long long)m_progress - m_min) * 100 / range);
 }
 
-int TGauge::FilledWidth() const
-{
+int TGauge::FilledWidth() const {
     const int inner = std::max(0, Widget()->width() - 2); // inside the single-line border
     return inner * PercentDone() / 100;
 }
@@ -526,32 +512,31 @@ int TGauge::FilledWidth() const
 // ---- timer -------------------------------------------------------------------------------------
 
 TTimer::TTimer(TComponent* owner, const QString& name)
-    : TComponent(owner, name),
-      Enabled([this] { return m_enabled; },
-              [this](const bool& on) {
-                  m_enabled = on;
-                  if (on && m_timer->interval() > 0)
-                      m_timer->start();
-                  else
-                      m_timer->stop();
-              }),
+    : TComponent(owner, name), Enabled([this] { return m_enabled; },
+                                       [this](const bool& on) {
+                                           m_enabled = on;
+                                           if (on && m_timer->interval() > 0)
+                                               m_timer->start();
+                                           else
+                                               m_timer->stop();
+                                       }),
       Interval([this] { return m_timer->interval(); },
                [this](const int& ms) {
                    m_timer->setInterval(ms);
                    Enabled = m_enabled; // restarts the count, as the classic timer does
                }),
-      m_timer(new QTimer)
-{
+      m_timer(new QTimer) {
     m_timer->setObjectName(name);
     m_timer->setInterval(1000);
     QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { Tick(); });
     Enabled = true; // the classic default: a new timer runs
 }
 
-TTimer::~TTimer() { delete m_timer; }
+TTimer::~TTimer() {
+    delete m_timer;
+}
 
-void TTimer::Tick()
-{
+void TTimer::Tick() {
     TNotifyEvent handler = OnTimer;
     if (handler)
         RunHandler([&] { handler(this); });

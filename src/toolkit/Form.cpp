@@ -17,8 +17,7 @@ namespace {
 // would grey every control on it.
 class InputGate : public QObject {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -49,8 +48,7 @@ public:
     }
 };
 
-void InstallInputGate()
-{
+void InstallInputGate() {
     static InputGate* gate = nullptr;
     if (!gate && qApp) {
         gate = new InputGate;
@@ -58,7 +56,17 @@ void InstallInputGate()
     }
 }
 
-QString ShownCaption(const QString& caption) { return caption.isEmpty() ? QStringLiteral(" ") : caption; }
+QString ShownCaption(const QString& caption) {
+    return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
+
+// A window that has just been shown takes the keyboard at once, as the classic toolkit's do: the
+// window system's own activation arrives later, and a key pressed meanwhile would go astray.
+void Activate(QWidget* window) {
+    window->activateWindow();
+    if (!window->isMinimized())
+        QApplication::setActiveWindow(window);
+}
 
 } // namespace
 
@@ -71,17 +79,18 @@ struct TForm::Impl {
     TWindowState windowState = wsNormal;
 
     // Outer size minus client size of a framed window: two 4-pixel edges and a 19-pixel title bar.
-    QSize frame() const
-    {
+    QSize frame() const {
         switch (borderStyle) {
-        case bsNone: return {0, 0};
-        case bsSizeable: return {8, 27};
-        default: return {6, 25};
+        case bsNone:
+            return {0, 0};
+        case bsSizeable:
+            return {8, 27};
+        default:
+            return {6, 25};
         }
     }
 
-    void applyFlags()
-    {
+    void applyFlags() {
         Qt::WindowFlags flags = Qt::Window;
         if (borderStyle == bsNone) {
             flags |= Qt::FramelessWindowHint;
@@ -101,13 +110,11 @@ struct TForm::Impl {
     }
 };
 
-FormWidget::FormWidget(TForm* owner) : QWidget(nullptr), form(owner)
-{
+FormWidget::FormWidget(TForm* owner) : QWidget(nullptr), form(owner) {
     setAutoFillBackground(true);
 }
 
-void FormWidget::paintEvent(QPaintEvent*)
-{
+void FormWidget::paintEvent(QPaintEvent*) {
     if (!m_painted && onFirstFrame) {
         m_painted = true;
         // The frame is put on screen right after this paint; report once that is done.
@@ -115,15 +122,13 @@ void FormWidget::paintEvent(QPaintEvent*)
     }
 }
 
-void FormWidget::resizeEvent(QResizeEvent*)
-{
+void FormWidget::resizeEvent(QResizeEvent*) {
     for (TComponent* component : form->Components())
         if (auto* control = dynamic_cast<TControl*>(component); control && control->Align == alClient)
             control->Widget()->setGeometry(rect());
 }
 
-void FormWidget::closeEvent(QCloseEvent* event)
-{
+void FormWidget::closeEvent(QCloseEvent* event) {
     // The window system asked to close: the window's own closing decides, and only hides it.
     event->ignore();
     form->Close();
@@ -142,9 +147,13 @@ TForm::TForm(const QString& name)
       Top([this] { return m_impl->widget->y(); },
           [this](const int& v) { m_impl->widget->move(m_impl->widget->x(), v); }),
       Width([this] { return m_impl->widget->width() + m_impl->frame().width(); },
-            [this](const int& v) { m_impl->widget->resize(v - m_impl->frame().width(), m_impl->widget->height()); }),
+            [this](const int& v) {
+                m_impl->widget->resize(v - m_impl->frame().width(), m_impl->widget->height());
+            }),
       Height([this] { return m_impl->widget->height() + m_impl->frame().height(); },
-             [this](const int& v) { m_impl->widget->resize(m_impl->widget->width(), v - m_impl->frame().height()); }),
+             [this](const int& v) {
+                 m_impl->widget->resize(m_impl->widget->width(), v - m_impl->frame().height());
+             }),
       ClientWidth([this] { return m_impl->widget->width(); },
                   [this](const int& v) { m_impl->widget->resize(v, m_impl->widget->height()); }),
       ClientHeight([this] { return m_impl->widget->height(); },
@@ -177,8 +186,7 @@ TForm::TForm(const QString& name)
                   }),
       WindowState([this] { return m_impl->windowState; },
                   [this](const TWindowState& state) { m_impl->windowState = state; }),
-      Font((InstallInputGate(), m_impl->widget = new FormWidget(this)))
-{
+      Font((InstallInputGate(), m_impl->widget = new FormWidget(this))) {
     m_impl->widget->setObjectName(name);
     m_impl->applyFlags();
     Caption = name;
@@ -187,30 +195,31 @@ TForm::TForm(const QString& name)
     SetFontSpec(m_impl->widget, FontSpec{});
 }
 
-TForm::~TForm()
-{
+TForm::~TForm() {
     // Controls first: they own child widgets of this window.
     DestroyComponents();
     delete m_impl->widget;
 }
 
-QWidget* TForm::Widget() const { return m_impl->widget; }
+QWidget* TForm::Widget() const {
+    return m_impl->widget;
+}
 
-void TForm::Show()
-{
+void TForm::Show() {
     QWidget* widget = m_impl->widget;
     if (widget->isVisible()) {
         if (widget->isMinimized())
             widget->showNormal();
         widget->raise();
-        widget->activateWindow();
+        Activate(widget);
         return;
     }
     switch (m_impl->windowState) {
     case wsMaximized:
         // Without a window manager nobody maximises: cover the screen ourselves first.
         if (QScreen* screen = widget->screen())
-            widget->setGeometry(m_impl->borderStyle == bsNone ? screen->geometry() : screen->availableGeometry());
+            widget->setGeometry(m_impl->borderStyle == bsNone ? screen->geometry()
+                                                              : screen->availableGeometry());
         widget->showMaximized();
         break;
     case wsMinimized:
@@ -219,14 +228,13 @@ void TForm::Show()
     default:
         widget->show();
     }
-    widget->activateWindow();
+    Activate(widget);
     TNotifyEvent handler = OnShow;
     if (handler)
         RunHandler([&] { handler(this); });
 }
 
-void TForm::Close()
-{
+void TForm::Close() {
     const bool mainForm = this == Application()->MainForm;
     TCloseAction action = mainForm ? caFree : caHide;
     TCloseEvent handler = OnClose;
@@ -243,6 +251,8 @@ void TForm::Close()
         Application()->Terminate();
 }
 
-void TForm::Hide() { m_impl->widget->hide(); }
+void TForm::Hide() {
+    m_impl->widget->hide();
+}
 
 } // namespace bravikon

@@ -24,8 +24,7 @@ namespace {
 // A picture larger than this is a broken header, not a drawing.
 constexpr int kLargest = 4096;
 
-QImage Render(const QByteArray& svg, QSize size)
-{
+QImage Render(const QByteArray& svg, QSize size) {
     QSvgRenderer renderer(svg);
     if (!renderer.isValid())
         return {};
@@ -41,12 +40,12 @@ QImage Render(const QByteArray& svg, QSize size)
 }
 
 #ifdef BRAVIKON_HAVE_LIBWMF
-QImage DecodeWmf(const QByteArray& data)
-{
+QImage DecodeWmf(const QByteArray& data) {
     wmfAPI_Options options{};
     options.function = wmf_svg_function;
     wmfAPI* api = nullptr;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&api, flags, &options) != wmf_E_None) {
         if (api)
             wmf_api_destroy(api);
@@ -57,10 +56,10 @@ QImage DecodeWmf(const QByteArray& data)
     QByteArray svg;
     unsigned int width = 0, height = 0;
     wmfD_Rect bounds{};
-    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), long(bytes.size())) == wmf_E_None
-        && wmf_scan(api, 0, &bounds) == wmf_E_None
-        && wmf_display_size(api, &width, &height, 96, 96) == wmf_E_None && width > 0 && height > 0
-        && width <= kLargest && height <= kLargest) {
+    if (wmf_mem_open(api, reinterpret_cast<unsigned char*>(bytes.data()), long(bytes.size())) == wmf_E_None &&
+        wmf_scan(api, 0, &bounds) == wmf_E_None &&
+        wmf_display_size(api, &width, &height, 96, 96) == wmf_E_None && width > 0 && height > 0 &&
+        width <= kLargest && height <= kLargest) {
         wmf_svg_t* device = WMF_SVG_GetData(api);
         device->out = wmf_stream_create(api, nullptr);
         device->Description = const_cast<char*>("");
@@ -82,11 +81,11 @@ QImage DecodeWmf(const QByteArray& data)
 
 #ifdef BRAVIKON_HAVE_EMF2SVG
 // The picture's size on a 96 dpi screen, from the frame in the header (hundredths of a millimetre).
-QSize EmfSize(const QByteArray& data)
-{
+QSize EmfSize(const QByteArray& data) {
     const auto* d = reinterpret_cast<const uchar*>(data.constData());
     // Record type 1 (the header), and the signature " EMF".
-    if (data.size() < 44 || qFromLittleEndian<quint32>(d) != 1 || qFromLittleEndian<quint32>(d + 40) != 0x464D4520)
+    if (data.size() < 44 || qFromLittleEndian<quint32>(d) != 1 ||
+        qFromLittleEndian<quint32>(d + 40) != 0x464D4520)
         return {};
     const qint64 left = qFromLittleEndian<qint32>(d + 24), top = qFromLittleEndian<qint32>(d + 28);
     const qint64 right = qFromLittleEndian<qint32>(d + 32), bottom = qFromLittleEndian<qint32>(d + 36);
@@ -96,8 +95,7 @@ QSize EmfSize(const QByteArray& data)
     return QSize(int(w), int(h));
 }
 
-QImage DecodeEmf(const QByteArray& data)
-{
+QImage DecodeEmf(const QByteArray& data) {
     const QSize size = EmfSize(data);
     if (size.isEmpty())
         return {};
@@ -121,8 +119,7 @@ QImage DecodeEmf(const QByteArray& data)
 
 } // namespace
 
-bool MetafileSupported(const QString& ext)
-{
+bool MetafileSupported(const QString& ext) {
 #ifdef BRAVIKON_HAVE_LIBWMF
     if (ext == QLatin1String("wmf"))
         return true;
@@ -135,8 +132,7 @@ bool MetafileSupported(const QString& ext)
     return false;
 }
 
-QImage DecodeMetafile(const QByteArray& data, const QString& ext)
-{
+QImage DecodeMetafile(const QByteArray& data, const QString& ext) {
 #ifdef BRAVIKON_HAVE_LIBWMF
     if (ext == QLatin1String("wmf"))
         return DecodeWmf(data);

@@ -7,8 +7,7 @@ namespace bravikon {
 
 void CheckPictureExtension(const QString& extension, const QString& name);
 
-void TPicture::LoadFromFile(const QString& path)
-{
+void TPicture::LoadFromFile(const QString& path) {
     // The extension is what follows the last dot of the file's own name.
     const int slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     const int dot = path.lastIndexOf(QLatin1Char('.'));

@@ -10,8 +10,7 @@ namespace bravikon {
 namespace {
 
 // What Qt decodes itself, by extension.
-const char* QtFormat(const QString& ext)
-{
+const char* QtFormat(const QString& ext) {
     if (ext == QLatin1String("bmp"))
         return "BMP";
     if (ext == QLatin1String("ico"))
@@ -32,16 +31,14 @@ QImage DecodeMetafile(const QByteArray& data, const QString& ext);
 
 bool MetafileSupported(const QString& ext);
 
-void CheckPictureExtension(const QString& extension, const QString& name)
-{
+void CheckPictureExtension(const QString& extension, const QString& name) {
     const QString ext = extension.toLower();
     if (!QtFormat(ext) && !MetafileSupported(ext))
         throw Exception(QStringLiteral("Рисунок «%1» не открыт: файлы с расширением «.%2» не поддерживаются.")
                             .arg(name, extension));
 }
 
-void TPicture::LoadFromData(const QByteArray& data, const QString& extension, const QString& name)
-{
+void TPicture::LoadFromData(const QByteArray& data, const QString& extension, const QString& name) {
     CheckPictureExtension(extension, name);
     const QString ext = extension.toLower();
     QImage image;
@@ -50,7 +47,8 @@ void TPicture::LoadFromData(const QByteArray& data, const QString& extension, co
     else
         image = DecodeMetafile(data, ext);
     if (image.isNull())
-        throw Exception(QStringLiteral("Рисунок «%1» не открыт: файл повреждён или это не рисунок.").arg(name));
+        throw Exception(
+            QStringLiteral("Рисунок «%1» не открыт: файл повреждён или это не рисунок.").arg(name));
     Assign(image);
 }
 

@@ -11,8 +11,7 @@ namespace bravikon {
 
 namespace {
 
-double Now(clockid_t clock)
-{
+double Now(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
@@ -21,8 +20,7 @@ double Now(clockid_t clock)
 double g_mainStarted = 0;
 
 // Milliseconds since boot at which the kernel started this process (in clock ticks, so to 10 ms).
-double ProcessStartedMs()
-{
+double ProcessStartedMs() {
     QFile stat(QStringLiteral("/proc/self/stat"));
     if (!stat.open(QIODevice::ReadOnly))
         return -1;
@@ -36,10 +34,11 @@ double ProcessStartedMs()
 
 } // namespace
 
-void MarkMainStarted() { g_mainStarted = Now(CLOCK_MONOTONIC); }
+void MarkMainStarted() {
+    g_mainStarted = Now(CLOCK_MONOTONIC);
+}
 
-bool InstallStartupProbe(TForm* form)
-{
+bool InstallStartupProbe(TForm* form) {
     if (qEnvironmentVariableIsEmpty("BRAVIKON_STARTUP_PROBE"))
         return false;
     auto* widget = static_cast<FormWidget*>(form->Widget());

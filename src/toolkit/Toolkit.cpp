@@ -11,8 +11,7 @@
 
 namespace bravikon {
 
-int PointsToPixels(int points)
-{
+int PointsToPixels(int points) {
     // Rounded as the classic toolkit does: 8 pt -> 11 px, 10 pt -> 13 px, 11 pt -> 15 px.
     const int px = (points * 96 + 36) / 72;
     return px < 1 ? 1 : px;
@@ -20,8 +19,7 @@ int PointsToPixels(int points)
 
 // ---- handlers ----------------------------------------------------------------------------------
 
-void RunHandler(const std::function<void()>& handler)
-{
+void RunHandler(const std::function<void()>& handler) {
     if (!handler)
         return;
     try {
@@ -35,14 +33,12 @@ void RunHandler(const std::function<void()>& handler)
 
 // ---- components --------------------------------------------------------------------------------
 
-TComponent::TComponent(TComponent* owner, const QString& name) : Name(name), Owner(owner)
-{
+TComponent::TComponent(TComponent* owner, const QString& name) : Name(name), Owner(owner) {
     if (Owner)
         Owner->m_components.push_back(this);
 }
 
-TComponent::~TComponent()
-{
+TComponent::~TComponent() {
     DestroyComponents();
     if (Owner) {
         auto& siblings = Owner->m_components;
@@ -50,14 +46,12 @@ TComponent::~TComponent()
     }
 }
 
-void TComponent::DestroyComponents()
-{
+void TComponent::DestroyComponents() {
     while (!m_components.empty())
         delete m_components.back(); // its destructor takes it off the list
 }
 
-TComponent* TComponent::FindComponent(const QString& name) const
-{
+TComponent* TComponent::FindComponent(const QString& name) const {
     if (name.isEmpty())
         return nullptr;
     for (TComponent* component : m_components)
@@ -69,49 +63,48 @@ TComponent* TComponent::FindComponent(const QString& name) const
 // ---- strings -----------------------------------------------------------------------------------
 
 TStrings::TStrings(std::function<QStringList()> get, std::function<void(const QStringList&)> set)
-    : m_get(std::move(get)), m_set(std::move(set))
-{
-}
+    : m_get(std::move(get)), m_set(std::move(set)) {}
 
-QString TStrings::operator[](int index) const
-{
+QString TStrings::operator[](int index) const {
     const QStringList list = m_get();
     if (index < 0 || index >= list.size())
         throw Exception(QStringLiteral("Индекс списка вне границ (%1).").arg(index));
     return list[index];
 }
 
-void TStrings::Add(const QString& text)
-{
+void TStrings::Add(const QString& text) {
     QStringList list = m_get();
     list << text;
     m_set(list);
 }
 
-void TStrings::Clear() { m_set({}); }
-int TStrings::Count() const { return int(m_get().size()); }
+void TStrings::Clear() {
+    m_set({});
+}
+int TStrings::Count() const {
+    return int(m_get().size());
+}
 
 // ---- message boxes -----------------------------------------------------------------------------
 
 namespace {
 
 // Qt replaces an empty window title by the program's name; a lone space keeps the caption blank.
-QString ShownCaption(const QString& caption) { return caption.isEmpty() ? QStringLiteral(" ") : caption; }
+QString ShownCaption(const QString& caption) {
+    return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
 
 class RealDialogs : public MessageBoxes {
 public:
-    void Message(const QString& caption, const QString& text) override
-    {
+    void Message(const QString& caption, const QString& text) override {
         show(QMessageBox::NoIcon, caption, text);
     }
-    void Error(const QString& caption, const QString& text) override
-    {
+    void Error(const QString& caption, const QString& text) override {
         show(QMessageBox::Critical, caption, text);
     }
 
 private:
-    static void show(QMessageBox::Icon icon, const QString& caption, const QString& text)
-    {
+    static void show(QMessageBox::Icon icon, const QString& caption, const QString& text) {
         QMessageBox box(icon, ShownCaption(caption), text, QMessageBox::NoButton);
         QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.setDefaultButton(ok);
@@ -126,10 +119,16 @@ MessageBoxes* g_dialogs = nullptr;
 
 } // namespace
 
-MessageBoxes& Dialogs() { return g_dialogs ? *g_dialogs : g_realDialogs; }
-void SetDialogs(MessageBoxes* dialogs) { g_dialogs = dialogs; }
+MessageBoxes& Dialogs() {
+    return g_dialogs ? *g_dialogs : g_realDialogs;
+}
+void SetDialogs(MessageBoxes* dialogs) {
+    g_dialogs = dialogs;
+}
 
-void ShowMessage(const QString& text) { Dialogs().Message(Application()->Title, text); }
+void ShowMessage(const QString& text) {
+    Dialogs().Message(Application()->Title, text);
+}
 
 // ---- application -------------------------------------------------------------------------------
 
@@ -141,21 +140,17 @@ TApplication::TApplication()
                 // The task bar shows the main window's title: the application's.
                 if (MainForm && MainForm->Widget())
                     MainForm->Widget()->setWindowTitle(ShownCaption(title));
-            })
-{
-}
+            }) {}
 
 TApplication::~TApplication() = default;
 
-void TApplication::Initialize()
-{
+void TApplication::Initialize() {
     // Windows are hidden, never closed by Qt; only Terminate ends the loop.
     if (qApp)
         QApplication::setQuitOnLastWindowClosed(false);
 }
 
-int TApplication::Run()
-{
+int TApplication::Run() {
     int result = 0;
     if (MainForm && !Terminated) {
         MainForm->Widget()->setWindowTitle(ShownCaption(m_title));
@@ -167,14 +162,12 @@ int TApplication::Run()
     return result;
 }
 
-void TApplication::Terminate()
-{
+void TApplication::Terminate() {
     Terminated = true;
     QCoreApplication::exit(0);
 }
 
-void TApplication::HandleException(const std::exception& error)
-{
+void TApplication::HandleException(const std::exception& error) {
     QString message;
     if (auto* own = dynamic_cast<const Exception*>(&error))
         message = own->Message;
@@ -183,16 +176,14 @@ void TApplication::HandleException(const std::exception& error)
     Dialogs().Error(m_title, message);
 }
 
-void TApplication::DestroyForms()
-{
+void TApplication::DestroyForms() {
     // Secondary windows first: their handlers may reach the main window.
     while (!m_forms.empty())
         m_forms.pop_back();
     MainForm = nullptr;
 }
 
-TApplication* Application()
-{
+TApplication* Application() {
     // Never destroyed: its windows must go before QApplication does, which Run sees to.
     static TApplication* application = new TApplication;
     return application;

@@ -25,16 +25,21 @@ class QTimer;
 namespace bravikon {
 
 // A named value with a getter and a setter. Assigning one property to another copies the value.
-template <typename T>
-class Property {
+template <typename T> class Property {
 public:
     using Getter = std::function<T()>;
     using Setter = std::function<void(const T&)>;
     Property(Getter get, Setter set) : m_get(std::move(get)), m_set(std::move(set)) {}
     Property(const Property&) = delete;
 
-    Property& operator=(const T& value) { m_set(value); return *this; }
-    Property& operator=(const Property& other) { m_set(other.Get()); return *this; }
+    Property& operator=(const T& value) {
+        m_set(value);
+        return *this;
+    }
+    Property& operator=(const Property& other) {
+        m_set(other.Get());
+        return *this;
+    }
     operator T() const { return m_get(); }
     T Get() const { return m_get(); }
 
@@ -117,7 +122,7 @@ class TFont {
 public:
     explicit TFont(QWidget* widget);
     Property<TColor> Color;
-    Property<int> Size;      // points
+    Property<int> Size; // points
     Property<QString> Name;
     Property<bool> Bold;
 
@@ -216,7 +221,7 @@ public:
     TListBox(TForm* form, const QString& name);
     TStrings Items;
     Property<int> ItemHeight;
-    Property<int> ItemIndex; // -1 when no row is selected
+    Property<int> ItemIndex;            // -1 when no row is selected
     Property<TBorderStyle> BorderStyle; // bsNone, or bsSingle: a sunken two-pixel edge
     Property<TDragMode> DragMode;
     Property<TListBoxStyle> Style;
@@ -359,8 +364,7 @@ public:
 
     void Initialize();
     // Creates a form; the first one created becomes MainForm.
-    template <typename F>
-    void CreateForm(F*& reference) {
+    template <typename F> void CreateForm(F*& reference) {
         reference = new F();
         m_forms.emplace_back(reference);
         if (!MainForm)

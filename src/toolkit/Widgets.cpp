@@ -18,8 +18,7 @@ namespace {
 constexpr int kTextFlags = Qt::TextSingleLine | Qt::TextShowMnemonic;
 
 // The classic greyed caption: a white copy one pixel down and right under a grey one.
-void DrawEmbossed(QPainter& painter, const QRect& rect, int flags, const QString& text)
-{
+void DrawEmbossed(QPainter& painter, const QRect& rect, int flags, const QString& text) {
     painter.setPen(clBtnHighlight);
     painter.drawText(rect.translated(1, 1), flags, text);
     painter.setPen(clBtnShadow);
@@ -27,8 +26,7 @@ void DrawEmbossed(QPainter& painter, const QRect& rect, int flags, const QString
 }
 
 // A one-pixel edge: light at the top and left, dark at the bottom and right (or the reverse).
-void DrawEdge(QPainter& painter, const QRect& r, bool raised)
-{
+void DrawEdge(QPainter& painter, const QRect& r, bool raised) {
     const QColor light = raised ? clBtnHighlight : clBtnShadow;
     const QColor dark = raised ? clBtnShadow : clBtnHighlight;
     painter.setPen(light);
@@ -45,8 +43,7 @@ void DrawEdge(QPainter& painter, const QRect& r, bool raised)
 
 LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent) {}
 
-void LabelWidget::fitToCaption()
-{
+void LabelWidget::fitToCaption() {
     if (!autoSize)
         return;
     // An empty caption still takes the room of one space, so the label stays clickable.
@@ -57,8 +54,7 @@ void LabelWidget::fitToCaption()
     resize(int(std::ceil(metrics.size(kTextFlags, text).width())), height);
 }
 
-void LabelWidget::paintEvent(QPaintEvent*)
-{
+void LabelWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!transparent)
         painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Window));
@@ -73,14 +69,12 @@ void LabelWidget::paintEvent(QPaintEvent*)
     }
 }
 
-void LabelWidget::mousePressEvent(QMouseEvent* event)
-{
+void LabelWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         m_pressed = true;
 }
 
-void LabelWidget::mouseReleaseEvent(QMouseEvent* event)
-{
+void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     const bool click = m_pressed && rect().contains(event->position().toPoint());
@@ -89,8 +83,7 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* event)
         label->Click();
 }
 
-void LabelWidget::changeEvent(QEvent* event)
-{
+void LabelWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange)
         fitToCaption();
     if (event->type() == QEvent::EnabledChange)
@@ -103,8 +96,7 @@ void LabelWidget::changeEvent(QEvent* event)
 
 SpeedButtonWidget::SpeedButtonWidget(QWidget* parent) : QWidget(parent) {}
 
-void SpeedButtonWidget::setCaption(const QString& text)
-{
+void SpeedButtonWidget::setCaption(const QString& text) {
     caption = text;
     delete m_shortcut;
     m_shortcut = nullptr;
@@ -119,8 +111,7 @@ void SpeedButtonWidget::setCaption(const QString& text)
     update();
 }
 
-void SpeedButtonWidget::paintEvent(QPaintEvent*)
-{
+void SpeedButtonWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool down = pressed() && isEnabled();
     if (down)
@@ -141,8 +132,7 @@ void SpeedButtonWidget::paintEvent(QPaintEvent*)
     }
 }
 
-void SpeedButtonWidget::mousePressEvent(QMouseEvent* event)
-{
+void SpeedButtonWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     m_pressed = true;
@@ -150,8 +140,7 @@ void SpeedButtonWidget::mousePressEvent(QMouseEvent* event)
     update();
 }
 
-void SpeedButtonWidget::mouseMoveEvent(QMouseEvent* event)
-{
+void SpeedButtonWidget::mouseMoveEvent(QMouseEvent* event) {
     const bool inside = rect().contains(event->position().toPoint());
     if (inside != m_inside) {
         m_inside = inside;
@@ -159,8 +148,7 @@ void SpeedButtonWidget::mouseMoveEvent(QMouseEvent* event)
     }
 }
 
-void SpeedButtonWidget::mouseReleaseEvent(QMouseEvent* event)
-{
+void SpeedButtonWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton)
         return;
     const bool click = m_pressed && rect().contains(event->position().toPoint());
@@ -170,20 +158,17 @@ void SpeedButtonWidget::mouseReleaseEvent(QMouseEvent* event)
         button->Click();
 }
 
-void SpeedButtonWidget::enterEvent(QEnterEvent*)
-{
+void SpeedButtonWidget::enterEvent(QEnterEvent*) {
     m_hover = true;
     update();
 }
 
-void SpeedButtonWidget::leaveEvent(QEvent*)
-{
+void SpeedButtonWidget::leaveEvent(QEvent*) {
     m_hover = false;
     update();
 }
 
-void SpeedButtonWidget::changeEvent(QEvent* event)
-{
+void SpeedButtonWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         m_pressed = false;
     update();
@@ -194,8 +179,7 @@ void SpeedButtonWidget::changeEvent(QEvent* event)
 
 ImageWidget::ImageWidget(QWidget* parent) : QWidget(parent) {}
 
-void ImageWidget::paintEvent(QPaintEvent*)
-{
+void ImageWidget::paintEvent(QPaintEvent*) {
     if (image.isNull())
         return;
     QPainter painter(this);
@@ -206,8 +190,7 @@ void ImageWidget::paintEvent(QPaintEvent*)
 
 GaugeWidget::GaugeWidget(QWidget* parent) : QWidget(parent) {}
 
-void GaugeWidget::paintEvent(QPaintEvent*)
-{
+void GaugeWidget::paintEvent(QPaintEvent*) {
     if (!gauge)
         return;
     QPainter painter(this);
@@ -228,8 +211,7 @@ void GaugeWidget::paintEvent(QPaintEvent*)
 
 ListWidget::ListWidget(QWidget* parent) : QListWidget(parent) {}
 
-void ListWidget::mousePressEvent(QMouseEvent* event)
-{
+void ListWidget::mousePressEvent(QMouseEvent* event) {
     if (box && box->DragMode == dmAutomatic && event->button() == Qt::LeftButton) {
         // Nothing accepts a drop: the pointer shows "no drop" until the button is released.
         auto* drag = new QDrag(this);

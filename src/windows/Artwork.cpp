@@ -10,8 +10,7 @@ namespace {
 
 // The artwork is an uncompressed 24-bit bitmap. Reading it here, not through QImage's readers,
 // keeps Qt from scanning its image plug-ins during start-up, which costs more than the rest of it.
-QImage DecodeBitmap24(const QByteArray& bmp)
-{
+QImage DecodeBitmap24(const QByteArray& bmp) {
     const auto* d = reinterpret_cast<const uchar*>(bmp.constData());
     if (bmp.size() < 54 || d[0] != 'B' || d[1] != 'M')
         return {};
@@ -20,8 +19,8 @@ QImage DecodeBitmap24(const QByteArray& bmp)
     const qint32 height = qFromLittleEndian<qint32>(d + 22);
     const quint16 bits = qFromLittleEndian<quint16>(d + 28);
     const quint32 compression = qFromLittleEndian<quint32>(d + 30);
-    if (bits != 24 || compression != 0 || width <= 0 || width > 8192 || height == 0 || height > 8192
-        || height < -8192)
+    if (bits != 24 || compression != 0 || width <= 0 || width > 8192 || height == 0 || height > 8192 ||
+        height < -8192)
         return {};
     const int rows = height < 0 ? -height : height;
     const qsizetype stride = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
@@ -39,8 +38,7 @@ QImage DecodeBitmap24(const QByteArray& bmp)
 
 } // namespace
 
-QImage LoadArtwork()
-{
+QImage LoadArtwork() {
     QFile file(QStringLiteral(":/assets/artwork.bmp"));
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -12,33 +12,20 @@ namespace {
 
 // The ladder panel's rows; the game copies them into the level marker by index.
 const char* const kLadderRows[16] = {
-    "Вопрос    Оценка",
-    "   15       -       5+",
-    "   14       -       5",
-    "   13       -       5- ",
-    "   12       -       4+",
-    "   11       -       4",
-    "   10       -       4-",
-    "    9        -       3+",
-    "    8        -       3",
-    "    7        -       3- ",
-    "    6        -       2+",
-    "    5        -       2",
-    "    4        -       2-",
-    "    3        -       1+",
-    "    2        -       1",
+    "Вопрос    Оценка",         "   15       -       5+",  "   14       -       5",
+    "   13       -       5- ",  "   12       -       4+",  "   11       -       4",
+    "   10       -       4-",   "    9        -       3+", "    8        -       3",
+    "    7        -       3- ", "    6        -       2+", "    5        -       2",
+    "    4        -       2-",  "    3        -       1+", "    2        -       1",
     "    1        -       1-",
 };
 
-template <typename C>
-C* Place(C* control, int left, int top, int width, int height)
-{
+template <typename C> C* Place(C* control, int left, int top, int width, int height) {
     control->SetBounds(left, top, width, height);
     return control;
 }
 
-void LifelineLabel(TLabel* label, const QString& caption)
-{
+void LifelineLabel(TLabel* label, const QString& caption) {
     label->Transparent = true;
     label->Font.Size = 10;
     label->Font.Color = clWhite;
@@ -47,23 +34,20 @@ void LifelineLabel(TLabel* label, const QString& caption)
 }
 
 // A label with no caption and a fixed size, laid over a painted menu word or icon.
-void HotZone(TLabel* label)
-{
+void HotZone(TLabel* label) {
     label->AutoSize = false;
     label->Transparent = true;
     label->Caption = QString();
 }
 
-void LadderFont(TListBox* box, const TColor& color)
-{
+void LadderFont(TListBox* box, const TColor& color) {
     box->Font.Name = QStringLiteral("Arial");
     box->Font.Size = 11;
     box->Font.Color = color;
     box->ItemHeight = 17;
 }
 
-void MilestoneBox(TListBox* box, int ladderRow)
-{
+void MilestoneBox(TListBox* box, int ladderRow) {
     box->BorderStyle = bsNone;
     box->Color = clActiveCaption;
     LadderFont(box, clAqua);
@@ -72,8 +56,7 @@ void MilestoneBox(TListBox* box, int ladderRow)
 
 } // namespace
 
-TForm1::TForm1() : TForm(QStringLiteral("Form1"))
-{
+TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
     Caption = QStringLiteral("Form1");
     BorderStyle = bsNone;
     BorderIcons = 0;
@@ -219,8 +202,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1"))
 
 void TForm1::FormShow(TObject*) {}
 
-void TForm1::FormClose(TObject*, TCloseAction&)
-{
+void TForm1::FormClose(TObject*, TCloseAction&) {
     GradeLadder = {};
     Bank.Release();
 }

@@ -16,8 +16,7 @@ QStringList g_events;
 
 class Recorded : public TForm {
 public:
-    explicit Recorded(const QString& name) : TForm(name)
-    {
+    explicit Recorded(const QString& name) : TForm(name) {
         OnShow = [this](TObject*) { g_events << Name + ".OnShow"; };
         OnClose = [this](TObject*, TCloseAction&) { g_events << Name + ".OnClose"; };
     }
@@ -37,8 +36,7 @@ class TestApplication : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
+    void init() {
         g_events.clear();
         Application()->Terminated = false;
         Application()->Title = QString();
@@ -51,23 +49,21 @@ private slots:
     void emptyTitleOnTheMainWindowOnly();
 };
 
-void TestApplication::endings_data()
-{
+void TestApplication::endings_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QStringList>("events");
     const QStringList created{"Main.OnShow"};
     const QStringList destroyed{"Secondary destroyed", "Main destroyed"};
     QTest::newRow("Terminate from a handler skips OnClose") << "terminate" << created + destroyed;
-    QTest::newRow("closing the main window runs OnClose") << "close" << created + QStringList{"Main.OnClose"} + destroyed;
-    QTest::newRow("the window system's close request") << "system close"
-                                                       << created + QStringList{"Main.OnClose"} + destroyed;
-    QTest::newRow("closing a secondary window only hides it") << "secondary"
-                                                              << created + QStringList{"Secondary.OnShow", "Secondary.OnClose"}
-                                                                     + destroyed;
+    QTest::newRow("closing the main window runs OnClose")
+        << "close" << created + QStringList{"Main.OnClose"} + destroyed;
+    QTest::newRow("the window system's close request")
+        << "system close" << created + QStringList{"Main.OnClose"} + destroyed;
+    QTest::newRow("closing a secondary window only hides it")
+        << "secondary" << created + QStringList{"Secondary.OnShow", "Secondary.OnClose"} + destroyed;
 }
 
-void TestApplication::endings()
-{
+void TestApplication::endings() {
     QFETCH(QString, how);
     QFETCH(QStringList, events);
     MainWindow* main = nullptr;
@@ -102,8 +98,7 @@ void TestApplication::endings()
     QCOMPARE(Application()->MainForm, nullptr);
 }
 
-void TestApplication::terminateBeforeTheLoopEndsItAtOnce()
-{
+void TestApplication::terminateBeforeTheLoopEndsItAtOnce() {
     MainWindow* main = nullptr;
     Application()->CreateForm(main);
     Application()->Terminate();
@@ -111,8 +106,7 @@ void TestApplication::terminateBeforeTheLoopEndsItAtOnce()
     QCOMPARE(g_events, QStringList{"Main destroyed"});
 }
 
-void TestApplication::emptyTitleOnTheMainWindowOnly()
-{
+void TestApplication::emptyTitleOnTheMainWindowOnly() {
     test::RecordingDialogs dialogs;
     MainWindow* main = nullptr;
     Secondary* secondary = nullptr;

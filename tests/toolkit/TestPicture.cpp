@@ -13,8 +13,7 @@ using bravikon::test::FakeFiles;
 
 namespace {
 
-QByteArray Picture(const QSize& size, const QColor& color, const char* format = "BMP")
-{
+QByteArray Picture(const QSize& size, const QColor& color, const char* format = "BMP") {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
@@ -26,8 +25,7 @@ QByteArray Picture(const QSize& size, const QColor& color, const char* format = 
 
 class Window : public TForm {
 public:
-    Window() : TForm(QStringLiteral("Window"))
-    {
+    Window() : TForm(QStringLiteral("Window")) {
         Image2 = new TImage(this, QStringLiteral("Image2"));
         Image2->SetBounds(11, 96, 286, 272);
     }
@@ -47,8 +45,7 @@ private slots:
     void drawnAtNaturalSizeFromTheTopLeftAndCropped();
 };
 
-void TestPicture::loadsThroughTheFileAccess_data()
-{
+void TestPicture::loadsThroughTheFileAccess_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("bitmap in the current folder") << "опыт.bmp" << Picture({4, 3}, Qt::red);
@@ -58,8 +55,7 @@ void TestPicture::loadsThroughTheFileAccess_data()
     QTest::newRow("dot in a folder name") << "v1.2\\a.bmp" << Picture({4, 3}, Qt::red);
 }
 
-void TestPicture::loadsThroughTheFileAccess()
-{
+void TestPicture::loadsThroughTheFileAccess() {
     QFETCH(QString, path);
     QFETCH(QByteArray, bytes);
     FakeFiles files;
@@ -70,8 +66,7 @@ void TestPicture::loadsThroughTheFileAccess()
     QCOMPARE(window.Image2->Picture.Graphic().pixelColor(0, 0), QColor(Qt::red));
 }
 
-void TestPicture::failuresKeepThePreviousPicture_data()
-{
+void TestPicture::failuresKeepThePreviousPicture_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("failure"); // 0 missing, 1 fails while read, 2 not a picture
     QTest::addColumn<bool>("inOutError");
@@ -83,8 +78,7 @@ void TestPicture::failuresKeepThePreviousPicture_data()
     QTest::newRow("unknown extension") << "pics\\a.txt" << 2 << false << false;
 }
 
-void TestPicture::failuresKeepThePreviousPicture()
-{
+void TestPicture::failuresKeepThePreviousPicture() {
     QFETCH(QString, path);
     QFETCH(int, failure);
     QFETCH(bool, inOutError);
@@ -115,8 +109,7 @@ void TestPicture::failuresKeepThePreviousPicture()
     QCOMPARE(window.Image2->Picture.Graphic().pixelColor(0, 0), QColor(Qt::blue));
 }
 
-void TestPicture::drawnAtNaturalSizeFromTheTopLeftAndCropped()
-{
+void TestPicture::drawnAtNaturalSizeFromTheTopLeftAndCropped() {
     FakeFiles files;
     QImage big(400, 300, QImage::Format_RGB32);
     big.fill(Qt::red);

@@ -5,6 +5,7 @@
 #include "toolkit/Toolkit.h"
 #include "toolkit/Widgets.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -22,8 +23,7 @@ namespace {
 // A window with one control of each kind, as a window class of the game would build it.
 class SampleForm : public TForm {
 public:
-    SampleForm() : TForm(QStringLiteral("SampleForm"))
-    {
+    SampleForm() : TForm(QStringLiteral("SampleForm")) {
         Label1 = new TLabel(this, QStringLiteral("Label1"));
         Label1->SetBounds(10, 10, 40, 13);
         Label1->Caption = QStringLiteral("Учебник");
@@ -53,8 +53,7 @@ public:
     TTimer* Timer1;
 };
 
-QByteArray Encoded(const char* format)
-{
+QByteArray Encoded(const char* format) {
     QImage image(5, 4, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray bytes;
@@ -67,20 +66,22 @@ QByteArray Encoded(const char* format)
 // Little-endian writers for the metafile fixtures.
 struct Bytes {
     QByteArray data;
-    Bytes& u16(int v) { data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); return *this; }
+    Bytes& u16(int v) {
+        data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+        return *this;
+    }
     Bytes& u32(qint64 v) { return u16(int(v & 0xFFFF)).u16(int((v >> 16) & 0xFFFF)); }
 };
 
 // A 100 x 50 placeable metafile (96 units an inch): one red rectangle over the whole picture.
-QByteArray RedWmf()
-{
+QByteArray RedWmf() {
     Bytes records;
-    records.u32(5).u16(0x020B).u16(0).u16(0);            // SETWINDOWORG
-    records.u32(5).u16(0x020C).u16(50).u16(100);         // SETWINDOWEXT
-    records.u32(7).u16(0x02FC).u16(0).u32(0x0000FF).u16(0); // CREATEBRUSHINDIRECT, solid red
-    records.u32(4).u16(0x012D).u16(0);                   // SELECTOBJECT
+    records.u32(5).u16(0x020B).u16(0).u16(0);                  // SETWINDOWORG
+    records.u32(5).u16(0x020C).u16(50).u16(100);               // SETWINDOWEXT
+    records.u32(7).u16(0x02FC).u16(0).u32(0x0000FF).u16(0);    // CREATEBRUSHINDIRECT, solid red
+    records.u32(4).u16(0x012D).u16(0);                         // SELECTOBJECT
     records.u32(7).u16(0x041B).u16(50).u16(100).u16(0).u16(0); // RECTANGLE bottom, right, top, left
-    records.u32(3).u16(0);                               // EOF
+    records.u32(3).u16(0);                                     // EOF
     Bytes placeable;
     placeable.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(100).u16(50).u16(96).u32(0);
     quint16 checksum = 0;
@@ -94,13 +95,12 @@ QByteArray RedWmf()
 }
 
 // The same as an enhanced metafile: 100 x 50 pixels, frame in hundredths of a millimetre.
-QByteArray RedEmf()
-{
+QByteArray RedEmf() {
     Bytes records;
     records.u32(39).u32(24).u32(1).u32(0).u32(0x0000FF).u32(0); // CREATEBRUSHINDIRECT
-    records.u32(37).u32(12).u32(1);                            // SELECTOBJECT
-    records.u32(43).u32(24).u32(0).u32(0).u32(100).u32(50);    // RECTANGLE
-    records.u32(14).u32(20).u32(0).u32(16).u32(20);            // EOF
+    records.u32(37).u32(12).u32(1);                             // SELECTOBJECT
+    records.u32(43).u32(24).u32(0).u32(0).u32(100).u32(50);     // RECTANGLE
+    records.u32(14).u32(20).u32(0).u32(16).u32(20);             // EOF
     Bytes header;
     header.u32(1).u32(88).u32(0).u32(0).u32(99).u32(49).u32(0).u32(0).u32(2646).u32(1323);
     header.u32(0x464D4520).u32(0x10000).u32(88 + records.data.size()).u32(5).u16(2).u16(0);
@@ -108,7 +108,9 @@ QByteArray RedEmf()
     return header.data + records.data;
 }
 
-QColor PixelAt(QWidget* widget, int x, int y) { return widget->grab().toImage().pixelColor(x, y); }
+QColor PixelAt(QWidget* widget, int x, int y) {
+    return widget->grab().toImage().pixelColor(x, y);
+}
 
 } // namespace
 
@@ -149,8 +151,7 @@ private:
     std::unique_ptr<SampleForm> m_form;
 };
 
-void TestToolkit::pointsBecomePixelHeights_data()
-{
+void TestToolkit::pointsBecomePixelHeights_data() {
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("pixels");
     QTest::newRow("8") << 8 << 11;
@@ -162,8 +163,7 @@ void TestToolkit::pointsBecomePixelHeights_data()
     QTest::newRow("24") << 24 << 32;
 }
 
-void TestToolkit::pointsBecomePixelHeights()
-{
+void TestToolkit::pointsBecomePixelHeights() {
     QFETCH(int, points);
     QFETCH(int, pixels);
     QCOMPARE(PointsToPixels(points), pixels);
@@ -172,8 +172,7 @@ void TestToolkit::pointsBecomePixelHeights()
     QCOMPARE(m_form->Label1->Font.Size.Get(), points);
 }
 
-void TestToolkit::propertiesReadBackWhatWasSet()
-{
+void TestToolkit::propertiesReadBackWhatWasSet() {
     TLabel* label = m_form->Label1;
     label->Font.Color = clRed;
     label->Font.Size = 16;
@@ -209,28 +208,31 @@ void TestToolkit::propertiesReadBackWhatWasSet()
     QVERIFY(!label->Enabled);
 }
 
-void TestToolkit::findComponentIgnoresCase_data()
-{
+void TestToolkit::findComponentIgnoresCase_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("found");
-    QTest::newRow("as declared") << "SpeedButton1" << "SpeedButton1";
-    QTest::newRow("lower first letter") << "speedButton1" << "SpeedButton1";
-    QTest::newRow("all capitals") << "MEMO1" << "Memo1";
-    QTest::newRow("a timer") << "timer1" << "Timer1";
-    QTest::newRow("no such name") << "speedButton5" << "";
-    QTest::newRow("empty name") << "" << "";
+    QTest::newRow("as declared") << "SpeedButton1"
+                                 << "SpeedButton1";
+    QTest::newRow("lower first letter") << "speedButton1"
+                                        << "SpeedButton1";
+    QTest::newRow("all capitals") << "MEMO1"
+                                  << "Memo1";
+    QTest::newRow("a timer") << "timer1"
+                             << "Timer1";
+    QTest::newRow("no such name") << "speedButton5"
+                                  << "";
+    QTest::newRow("empty name") << ""
+                                << "";
 }
 
-void TestToolkit::findComponentIgnoresCase()
-{
+void TestToolkit::findComponentIgnoresCase() {
     QFETCH(QString, name);
     QFETCH(QString, found);
     TComponent* component = m_form->FindComponent(name);
     QCOMPARE(component ? component->Name : QString(), found);
 }
 
-void TestToolkit::labelsSizeThemselvesToTheirCaption()
-{
+void TestToolkit::labelsSizeThemselvesToTheirCaption() {
     TLabel* label = m_form->Label1;
     const int before = label->Width;
     label->Caption = QStringLiteral("Учебник Учебник");
@@ -249,8 +251,7 @@ void TestToolkit::labelsSizeThemselvesToTheirCaption()
     QCOMPARE(m_form->HotZone->Height.Get(), 17);
 }
 
-void TestToolkit::clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow_data()
-{
+void TestToolkit::clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<bool>("visible");
@@ -264,8 +265,7 @@ void TestToolkit::clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow_data()
     }
 }
 
-void TestToolkit::clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow()
-{
+void TestToolkit::clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow() {
     QFETCH(QString, control);
     QFETCH(bool, enabled);
     QFETCH(bool, visible);
@@ -303,8 +303,7 @@ void TestToolkit::clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow()
     }
 }
 
-void TestToolkit::disabledWindowIgnoresTheKeyboard()
-{
+void TestToolkit::disabledWindowIgnoresTheKeyboard() {
     auto* button = new TButton(m_form.get(), QStringLiteral("Button1"));
     button->SetBounds(400, 150, 75, 25);
     button->Caption = QStringLiteral("&Да");
@@ -318,7 +317,8 @@ void TestToolkit::disabledWindowIgnoresTheKeyboard()
     button->Widget()->setFocus();
     auto keys = [&] {
         QTest::keyClick(button->Widget(), Qt::Key_Space);
-        QTest::sendKeyEvent(QTest::Click, m_form->Widget(), Qt::Key(0x041C), QStringLiteral("м"), Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Click, m_form->Widget(), Qt::Key(0x041C), QStringLiteral("м"),
+                            Qt::AltModifier);
     };
     keys();
     QCOMPARE(clicks, 2); // the focused button and the accelerator
@@ -332,8 +332,7 @@ void TestToolkit::disabledWindowIgnoresTheKeyboard()
     QCOMPARE(clicks, 4);
 }
 
-void TestToolkit::disabledLabelDrawsItsCaptionGreyed()
-{
+void TestToolkit::disabledLabelDrawsItsCaptionGreyed() {
     TLabel* label = m_form->Label1;
     label->Font.Color = clWhite;
     label->Font.Size = 16;
@@ -351,8 +350,7 @@ void TestToolkit::disabledLabelDrawsItsCaptionGreyed()
     QVERIFY(colours().contains(clBtnShadow.rgb() & 0xFFFFFF));
 }
 
-void TestToolkit::speedButtonEdgesFollowThePointer()
-{
+void TestToolkit::speedButtonEdgesFollowThePointer() {
     TSpeedButton* button = m_form->SpeedButton1;
     m_form->Show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form->Widget()));
@@ -378,20 +376,19 @@ void TestToolkit::speedButtonEdgesFollowThePointer()
     QCOMPARE(PixelAt(m_form->Widget(), 10, 70), face);
 }
 
-void TestToolkit::speedButtonAmpersandIsAnAccelerator_data()
-{
+void TestToolkit::speedButtonAmpersandIsAnAccelerator_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QKeySequence>("accelerator");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("Cyrillic letter") << "Сила &тока" << QKeySequence(QKeyCombination(Qt::ALT, Qt::Key(0x0422)))
+    QTest::newRow("Cyrillic letter") << "Сила &тока"
+                                     << QKeySequence(QKeyCombination(Qt::ALT, Qt::Key(0x0422)))
                                      << "Сила тока";
     QTest::newRow("Latin letter") << "&Force" << QKeySequence(Qt::ALT | Qt::Key_F) << "Force";
     QTest::newRow("doubled ampersand") << "A && B" << QKeySequence() << "A & B";
     QTest::newRow("none") << "Масса" << QKeySequence() << "Масса";
 }
 
-void TestToolkit::speedButtonAmpersandIsAnAccelerator()
-{
+void TestToolkit::speedButtonAmpersandIsAnAccelerator() {
     QFETCH(QString, caption);
     QFETCH(QKeySequence, accelerator);
     QFETCH(QString, shown);
@@ -419,7 +416,8 @@ void TestToolkit::speedButtonAmpersandIsAnAccelerator()
         // QTest's own key helpers know only ASCII keys.
         const Qt::Key key = accelerator[0].key();
         auto press = [&] {
-            QTest::sendKeyEvent(QTest::Click, m_form->Widget(), key, QString(QChar(key).toLower()), Qt::AltModifier);
+            QTest::sendKeyEvent(QTest::Click, m_form->Widget(), key, QString(QChar(key).toLower()),
+                                Qt::AltModifier);
         };
         press();
         QCOMPARE(clicks, 1);
@@ -429,8 +427,7 @@ void TestToolkit::speedButtonAmpersandIsAnAccelerator()
     }
 }
 
-void TestToolkit::memoLinesAndText()
-{
+void TestToolkit::memoLinesAndText() {
     TMemo* memo = m_form->Memo1;
     memo->Lines.Add(QStringLiteral("first"));
     memo->Clear();
@@ -454,8 +451,7 @@ void TestToolkit::memoLinesAndText()
     QCOMPARE(memo->Text.Get(), QStringLiteral("Вы ничего не заработали!!!"));
 }
 
-void TestToolkit::listBoxRowsAndHeight()
-{
+void TestToolkit::listBoxRowsAndHeight() {
     TListBox* box = m_form->ListBox1;
     box->ItemHeight = 17;
     box->Items.Add(QStringLiteral("    1        -       1-"));
@@ -471,24 +467,22 @@ void TestToolkit::listBoxRowsAndHeight()
     QCOMPARE(box->Items.Count(), 0);
 }
 
-void TestToolkit::gaugeTruncatesToWholePercentThenPixels_data()
-{
+void TestToolkit::gaugeTruncatesToWholePercentThenPixels_data() {
     QTest::addColumn<int>("progress");
     QTest::addColumn<int>("held");
     QTest::addColumn<int>("percent");
     QTest::addColumn<int>("filled");
     // 653 wide: 651 pixels inside the border.
     QTest::newRow("empty") << 0 << 0 << 0 << 0;
-    QTest::newRow("one second") << 1 << 1 << 1 << 6;        // 1.67 % -> 1 % -> 6.51 px
-    QTest::newRow("half") << 30 << 30 << 50 << 325;         // 325.5 px
-    QTest::newRow("59 seconds") << 59 << 59 << 98 << 637;   // 98.3 % -> 98 %
+    QTest::newRow("one second") << 1 << 1 << 1 << 6;      // 1.67 % -> 1 % -> 6.51 px
+    QTest::newRow("half") << 30 << 30 << 50 << 325;       // 325.5 px
+    QTest::newRow("59 seconds") << 59 << 59 << 98 << 637; // 98.3 % -> 98 %
     QTest::newRow("full") << 60 << 60 << 100 << 651;
     QTest::newRow("above the maximum") << 61 << 60 << 100 << 651;
     QTest::newRow("below the minimum") << -5 << 0 << 0 << 0;
 }
 
-void TestToolkit::gaugeTruncatesToWholePercentThenPixels()
-{
+void TestToolkit::gaugeTruncatesToWholePercentThenPixels() {
     QFETCH(int, progress);
     QFETCH(int, held);
     QFETCH(int, percent);
@@ -512,8 +506,7 @@ void TestToolkit::gaugeTruncatesToWholePercentThenPixels()
         QCOMPARE(image.pixelColor(filled + 1, 12), clLime);
 }
 
-void TestToolkit::timerTicksRunOnTimer()
-{
+void TestToolkit::timerTicksRunOnTimer() {
     TTimer* timer = m_form->Timer1;
     QCOMPARE(timer->Interval.Get(), 1000);
     QVERIFY(!timer->Enabled);
@@ -535,8 +528,7 @@ void TestToolkit::timerTicksRunOnTimer()
     QCOMPARE(ticks, stopped);
 }
 
-void TestToolkit::messageAndErrorBoxesCarryTheEmptyTitle()
-{
+void TestToolkit::messageAndErrorBoxesCarryTheEmptyTitle() {
     RecordingDialogs dialogs;
     Application()->Title = QString();
     ShowMessage(QStringLiteral("Ваш oтвет правильный!!!  Вы заработали осенку -> 1-"));
@@ -553,8 +545,7 @@ void TestToolkit::messageAndErrorBoxesCarryTheEmptyTitle()
     QVERIFY(QCoreApplication::applicationName().size() > 0);
 }
 
-void TestToolkit::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn_data()
-{
+void TestToolkit::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn_data() {
     QTest::addColumn<QString>("event");
     QTest::addColumn<int>("kind"); // 0 the game's error, 1 a standard one, 2 anything else
     QTest::addColumn<QString>("message");
@@ -565,8 +556,7 @@ void TestToolkit::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn_data()
     }
 }
 
-void TestToolkit::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn()
-{
+void TestToolkit::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn() {
     QFETCH(QString, event);
     QFETCH(int, kind);
     QFETCH(QString, message);
@@ -581,18 +571,30 @@ void TestToolkit::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn()
     SampleForm& form = *m_form;
     bool after = false;
     if (event == "OnClick") {
-        form.Label1->OnClick = [&](TObject*) { fail(); after = true; };
+        form.Label1->OnClick = [&](TObject*) {
+            fail();
+            after = true;
+        };
         form.Label1->Click();
     } else if (event == "OnTimer") {
-        form.Timer1->OnTimer = [&](TObject*) { fail(); after = true; };
+        form.Timer1->OnTimer = [&](TObject*) {
+            fail();
+            after = true;
+        };
         form.Timer1->Tick();
     } else if (event == "OnShow") {
-        form.OnShow = [&](TObject*) { fail(); after = true; };
+        form.OnShow = [&](TObject*) {
+            fail();
+            after = true;
+        };
         form.Show();
         QVERIFY(form.Visible); // shown all the same
     } else {
         form.Show();
-        form.OnClose = [&](TObject*, TCloseAction&) { fail(); after = true; };
+        form.OnClose = [&](TObject*, TCloseAction&) {
+            fail();
+            after = true;
+        };
         form.Close();
     }
     QVERIFY(!after); // the rest of the handler does not run
@@ -607,12 +609,13 @@ void TestToolkit::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn()
     QTRY_VERIFY(ran);
 }
 
-void TestToolkit::showRunsOnShowOnceAndAFailingOnShowStillShows()
-{
+void TestToolkit::showRunsOnShowOnceAndAFailingOnShowStillShows() {
     int shows = 0;
     m_form->OnShow = [&](TObject*) { ++shows; };
     m_form->Show();
     QVERIFY(m_form->Visible);
+    // It takes the keyboard at once, before the window system's activation comes round.
+    QCOMPARE(QApplication::activeWindow(), m_form->Widget());
     m_form->Show(); // already shown: only to the front
     QCOMPARE(shows, 1);
     m_form->Hide();
@@ -620,8 +623,7 @@ void TestToolkit::showRunsOnShowOnceAndAFailingOnShowStillShows()
     QCOMPARE(shows, 2);
 }
 
-void TestToolkit::closingRunsOnCloseAndOnlyHides()
-{
+void TestToolkit::closingRunsOnCloseAndOnlyHides() {
     int closes = 0;
     m_form->OnClose = [&](TObject*, TCloseAction& action) {
         QCOMPARE(action, caHide); // a secondary window's default
@@ -647,31 +649,46 @@ void TestToolkit::closingRunsOnCloseAndOnlyHides()
     QVERIFY(m_form->Visible);
 }
 
-void TestToolkit::pictureFormatFollowsTheExtension_data()
-{
+void TestToolkit::pictureFormatFollowsTheExtension_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("error"); // empty: loads
-    QTest::newRow("bmp") << Encoded("BMP") << "bmp" << "";
-    QTest::newRow("BMP in capitals") << Encoded("BMP") << "BMP" << "";
-    QTest::newRow("ico") << Encoded("ICO") << "ico" << "";
-    QTest::newRow("png") << Encoded("PNG") << "png" << "";
-    QTest::newRow("jpg") << Encoded("JPG") << "jpg" << "";
-    QTest::newRow("jpeg") << Encoded("JPG") << "jpeg" << "";
-    QTest::newRow("gif") << QByteArray::fromBase64("R0lGODlhAQABAIAAAP8AAAAAACwAAAAAAQABAAACAkQBADs=") << "gif" << "";
-    QTest::newRow("wmf") << RedWmf() << "wmf" << "";
-    QTest::newRow("emf") << RedEmf() << "emf" << "";
-    QTest::newRow("bitmap bytes named wmf") << Encoded("BMP") << "wmf" << "повреждён";
-    QTest::newRow("bitmap bytes named emf") << Encoded("BMP") << "emf" << "повреждён";
-    QTest::newRow("png bytes named bmp") << Encoded("PNG") << "bmp" << "повреждён";
-    QTest::newRow("truncated bmp") << Encoded("BMP").left(20) << "bmp" << "повреждён";
-    QTest::newRow("empty file") << QByteArray() << "png" << "повреждён";
-    QTest::newRow("unknown extension") << Encoded("BMP") << "txt" << "«.txt»";
-    QTest::newRow("no extension") << Encoded("BMP") << "" << "не поддерживаются";
+    QTest::newRow("bmp") << Encoded("BMP") << "bmp"
+                         << "";
+    QTest::newRow("BMP in capitals") << Encoded("BMP") << "BMP"
+                                     << "";
+    QTest::newRow("ico") << Encoded("ICO") << "ico"
+                         << "";
+    QTest::newRow("png") << Encoded("PNG") << "png"
+                         << "";
+    QTest::newRow("jpg") << Encoded("JPG") << "jpg"
+                         << "";
+    QTest::newRow("jpeg") << Encoded("JPG") << "jpeg"
+                          << "";
+    QTest::newRow("gif") << QByteArray::fromBase64("R0lGODlhAQABAIAAAP8AAAAAACwAAAAAAQABAAACAkQBADs=")
+                         << "gif"
+                         << "";
+    QTest::newRow("wmf") << RedWmf() << "wmf"
+                         << "";
+    QTest::newRow("emf") << RedEmf() << "emf"
+                         << "";
+    QTest::newRow("bitmap bytes named wmf") << Encoded("BMP") << "wmf"
+                                            << "повреждён";
+    QTest::newRow("bitmap bytes named emf") << Encoded("BMP") << "emf"
+                                            << "повреждён";
+    QTest::newRow("png bytes named bmp") << Encoded("PNG") << "bmp"
+                                         << "повреждён";
+    QTest::newRow("truncated bmp") << Encoded("BMP").left(20) << "bmp"
+                                   << "повреждён";
+    QTest::newRow("empty file") << QByteArray() << "png"
+                                << "повреждён";
+    QTest::newRow("unknown extension") << Encoded("BMP") << "txt"
+                                       << "«.txt»";
+    QTest::newRow("no extension") << Encoded("BMP") << ""
+                                  << "не поддерживаются";
 }
 
-void TestToolkit::pictureFormatFollowsTheExtension()
-{
+void TestToolkit::pictureFormatFollowsTheExtension() {
     QFETCH(QByteArray, data);
     QFETCH(QString, ext);
     QFETCH(QString, error);

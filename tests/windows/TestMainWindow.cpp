@@ -17,8 +17,7 @@ namespace {
 
 enum Kind { Image, SpeedButton, Label, HotZone, Memo, ListBox, Button, ComboBox };
 
-QString KindOf(TComponent* c)
-{
+QString KindOf(TComponent* c) {
     if (dynamic_cast<TImage*>(c))
         return "image";
     if (dynamic_cast<TSpeedButton*>(c))
@@ -36,8 +35,7 @@ QString KindOf(TComponent* c)
     return "?";
 }
 
-QString CaptionOf(TComponent* c)
-{
+QString CaptionOf(TComponent* c) {
     if (auto* label = dynamic_cast<TLabel*>(c))
         return label->Caption;
     if (auto* button = dynamic_cast<TSpeedButton*>(c))
@@ -52,21 +50,11 @@ QString CaptionOf(TComponent* c)
 }
 
 const QStringList kLadder = {
-    "Вопрос    Оценка",
-    "   15       -       5+",
-    "   14       -       5",
-    "   13       -       5- ",
-    "   12       -       4+",
-    "   11       -       4",
-    "   10       -       4-",
-    "    9        -       3+",
-    "    8        -       3",
-    "    7        -       3- ",
-    "    6        -       2+",
-    "    5        -       2",
-    "    4        -       2-",
-    "    3        -       1+",
-    "    2        -       1",
+    "Вопрос    Оценка",         "   15       -       5+",  "   14       -       5",
+    "   13       -       5- ",  "   12       -       4+",  "   11       -       4",
+    "   10       -       4-",   "    9        -       3+", "    8        -       3",
+    "    7        -       3- ", "    6        -       2+", "    5        -       2",
+    "    4        -       2-",  "    3        -       1+", "    2        -       1",
     "    1        -       1-",
 };
 
@@ -99,8 +87,7 @@ private:
     std::unique_ptr<TForm1> m_form;
 };
 
-void TestMainWindow::everyElementAsLaidOut_data()
-{
+void TestMainWindow::everyElementAsLaidOut_data() {
     QTest::addColumn<int>("order"); // creation order, back to front
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QRect>("place");
@@ -114,6 +101,7 @@ void TestMainWindow::everyElementAsLaidOut_data()
     QTest::addColumn<bool>("clickHandler");
 
     const QColor none;
+    // clang-format off
 #define row(name) QTest::newRow(name)
     row("Image1") << 0 << "image" << QRect(0, 0, 804, 561) << "" << 8 << false << clWindowText << none << true << true << false;
     row("SpeedButton1") << 1 << "speed button" << QRect(6, 478, 387, 28) << "" << 9 << false << clYellow << none << false << true << true;
@@ -142,10 +130,10 @@ void TestMainWindow::everyElementAsLaidOut_data()
     row("Button2") << 24 << "button" << QRect(464, 296, 41, 25) << "НЕТ" << 8 << false << clWindowText << none << true << false << true;
     row("ComboBox1") << 25 << "combo box" << QRect(424, 30, 49, 21) << "7кл" << 8 << false << clWindowText << none << true << true << false;
 #undef row
+    // clang-format on
 }
 
-void TestMainWindow::everyElementAsLaidOut()
-{
+void TestMainWindow::everyElementAsLaidOut() {
     QFETCH(int, order);
     QFETCH(QString, kind);
     QFETCH(QRect, place);
@@ -193,8 +181,7 @@ void TestMainWindow::everyElementAsLaidOut()
     QCOMPARE(bool(control->OnClick), clickHandler);
 }
 
-void TestMainWindow::windowedElementsLieAboveDrawnOnes()
-{
+void TestMainWindow::windowedElementsLieAboveDrawnOnes() {
     // Qt stacks siblings by their order among the window's children.
     QList<QWidget*> stack;
     for (QObject* child : m_form->Widget()->children())
@@ -205,8 +192,8 @@ void TestMainWindow::windowedElementsLieAboveDrawnOnes()
         auto* control = static_cast<TControl*>(component);
         const int at = int(stack.indexOf(control->Widget()));
         QVERIFY(at >= 0);
-        const bool drawn = dynamic_cast<TLabel*>(control) || dynamic_cast<TImage*>(control)
-                           || dynamic_cast<TSpeedButton*>(control);
+        const bool drawn = dynamic_cast<TLabel*>(control) || dynamic_cast<TImage*>(control) ||
+                           dynamic_cast<TSpeedButton*>(control);
         if (drawn)
             lastDrawn = std::max(lastDrawn, at);
         else
@@ -229,8 +216,7 @@ void TestMainWindow::windowedElementsLieAboveDrawnOnes()
     QVERIFY(stack.indexOf(m_form->ListBox5->Widget()) > stack.indexOf(m_form->ListBox4->Widget()));
 }
 
-void TestMainWindow::ladderAndMilestoneTextsByteForByte()
-{
+void TestMainWindow::ladderAndMilestoneTextsByteForByte() {
     QCOMPARE(m_form->ListBox1->Items.Count(), 16);
     for (int i = 0; i < 16; ++i)
         QCOMPARE(m_form->ListBox1->Items[i].toUtf8(), kLadder[i].toUtf8());
@@ -243,7 +229,8 @@ void TestMainWindow::ladderAndMilestoneTextsByteForByte()
     QVERIFY(m_form->ListBox1->Items[9].endsWith("3- "));
     QCOMPARE(m_form->ListBox1->Items[0].count(' '), 4);
 
-    for (TListBox* box : {m_form->ListBox1, m_form->ListBox2, m_form->ListBox3, m_form->ListBox4, m_form->ListBox5})
+    for (TListBox* box :
+         {m_form->ListBox1, m_form->ListBox2, m_form->ListBox3, m_form->ListBox4, m_form->ListBox5})
         QCOMPARE(box->ItemHeight.Get(), 17);
     QCOMPARE(m_form->ListBox1->DragMode.Get(), dmAutomatic);
     QCOMPARE(m_form->ListBox1->BorderStyle.Get(), bsSingle);
@@ -260,8 +247,7 @@ void TestMainWindow::ladderAndMilestoneTextsByteForByte()
     }
 }
 
-void TestMainWindow::gradeBoxItems()
-{
+void TestMainWindow::gradeBoxItems() {
     QCOMPARE(m_form->ComboBox1->Items.List(), (QStringList{"7кл", "8кл", "9кл", "10кл", "11кл"}));
     QCOMPARE(m_form->ComboBox1->Text.Get(), QStringLiteral("7кл"));
     QCOMPARE(m_form->ComboBox1->Style.Get(), csDropDown);
@@ -273,8 +259,7 @@ void TestMainWindow::gradeBoxItems()
     QCOMPARE(m_form->ComboBox1->Items.Count(), 5);
 }
 
-void TestMainWindow::windowProperties()
-{
+void TestMainWindow::windowProperties() {
     QCOMPARE(m_form->Name, QStringLiteral("Form1"));
     QCOMPARE(m_form->Caption.Get(), QStringLiteral("Form1"));
     QCOMPARE(m_form->BorderStyle.Get(), bsNone);
@@ -298,23 +283,21 @@ void TestMainWindow::windowProperties()
     QVERIFY(m_form->Image2->Picture.Empty());
 }
 
-void TestMainWindow::answerButtonsFoundByNameIgnoringCase_data()
-{
+void TestMainWindow::answerButtonsFoundByNameIgnoringCase_data() {
     QTest::addColumn<int>("n");
     for (int n = 1; n <= 4; ++n)
         QTest::addRow("speedButton%d", n) << n;
 }
 
-void TestMainWindow::answerButtonsFoundByNameIgnoringCase()
-{
+void TestMainWindow::answerButtonsFoundByNameIgnoringCase() {
     QFETCH(int, n);
-    TSpeedButton* expected[] = {m_form->SpeedButton1, m_form->SpeedButton2, m_form->SpeedButton3, m_form->SpeedButton4};
+    TSpeedButton* expected[] = {m_form->SpeedButton1, m_form->SpeedButton2, m_form->SpeedButton3,
+                                m_form->SpeedButton4};
     auto* found = dynamic_cast<TSpeedButton*>(m_form->FindComponent("speedButton" + QString::number(n)));
     QCOMPARE(found, expected[n - 1]);
 }
 
-void TestMainWindow::formCloseReleasesTheLadderAndTheBank()
-{
+void TestMainWindow::formCloseReleasesTheLadderAndTheBank() {
     m_form->GradeLadder.assign(16, QByteArray("5+"));
     m_form->Bank.Questions.assign(6, QByteArray("Q"));
     m_form->Bank.QuestionCount = 6;
@@ -326,8 +309,7 @@ void TestMainWindow::formCloseReleasesTheLadderAndTheBank()
     QCOMPARE(action, caFree); // left at the default, which ends the program
 }
 
-QImage TestMainWindow::shot()
-{
+QImage TestMainWindow::shot() {
     m_form->Show();
     if (!QTest::qWaitForWindowExposed(m_form->Widget()))
         return {};
@@ -339,25 +321,28 @@ namespace {
 // How a pixel must look.
 enum Rule { Exact, Blue, Dark, NotBlue };
 
-bool Matches(const QColor& seen, Rule rule, const QColor& expected)
-{
+bool Matches(const QColor& seen, Rule rule, const QColor& expected) {
     switch (rule) {
-    case Exact: return seen == expected;
-    case Blue: return seen.blue() > 80 && seen.blue() > seen.red() + 60 && seen.blue() > seen.green() + 30;
-    case Dark: return seen.red() < 16 && seen.green() < 40 && seen.blue() < 80;
-    case NotBlue: return seen.red() > 60 || seen.green() > 60;
+    case Exact:
+        return seen == expected;
+    case Blue:
+        return seen.blue() > 80 && seen.blue() > seen.red() + 60 && seen.blue() > seen.green() + 30;
+    case Dark:
+        return seen.red() < 16 && seen.green() < 40 && seen.blue() < 80;
+    case NotBlue:
+        return seen.red() > 60 || seen.green() > 60;
     }
     return false;
 }
 
 } // namespace
 
-void TestMainWindow::screenShowsArtworkAndControls_data()
-{
+void TestMainWindow::screenShowsArtworkAndControls_data() {
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<int>("rule");
     QTest::addColumn<QColor>("expected");
     const QColor grey(192, 192, 192), dark(128, 128, 128), any;
+    // clang-format off
     QTest::newRow("menu bar") << QPoint(300, 8) << int(Exact) << grey;
     QTest::newRow("menu bar, right end") << QPoint(790, 15) << int(Exact) << grey;
     QTest::newRow("start hot zone is invisible") << QPoint(33, 15) << int(Exact) << grey;
@@ -397,10 +382,10 @@ void TestMainWindow::screenShowsArtworkAndControls_data()
     QTest::newRow("ladder between rows' words") << QPoint(680, 125) << int(Exact) << clBlack;
     QTest::newRow("status bar") << QPoint(50, 597) << int(Exact) << grey;
     QTest::newRow("below the artwork") << QPoint(400, 700) << int(Exact) << clBtnFace;
+    // clang-format on
 }
 
-void TestMainWindow::screenShowsArtworkAndControls()
-{
+void TestMainWindow::screenShowsArtworkAndControls() {
     QFETCH(QPoint, at);
     QFETCH(int, rule);
     QFETCH(QColor, expected);
@@ -412,8 +397,7 @@ void TestMainWindow::screenShowsArtworkAndControls()
     QVERIFY2(Matches(seen, Rule(rule), expected), qPrintable(seen.name()));
 }
 
-void TestMainWindow::overlaysShowTheirOwnLook()
-{
+void TestMainWindow::overlaysShowTheirOwnLook() {
     const QImage image = shot();
     auto count = [&](const QRect& r, auto&& test) {
         int n = 0;
@@ -436,7 +420,8 @@ void TestMainWindow::overlaysShowTheirOwnLook()
     // White captions on the tool bar; the disabled lifeline labels are greyed.
     QVERIFY(count(rectOf(m_form->Label9), [](QColor c) { return c == clWhite; }) > 20);
     for (TLabel* label : {m_form->Label1, m_form->Label2, m_form->Label3, m_form->Label4}) {
-        QCOMPARE(count(rectOf(label), [](QColor c) { return c == clWhite; }) > 0, true); // embossed light part
+        QCOMPARE(count(rectOf(label), [](QColor c) { return c == clWhite; }) > 0,
+                 true); // embossed light part
         QVERIFY(count(rectOf(label), [](QColor c) { return c == clBtnShadow; }) > 5);
     }
 
@@ -445,8 +430,7 @@ void TestMainWindow::overlaysShowTheirOwnLook()
     QVERIFY(count(QRect(617, 151, 142, 17), [](QColor c) { return c == clAqua; }) > 10);
 }
 
-void TestMainWindow::fillsTheScreen()
-{
+void TestMainWindow::fillsTheScreen() {
     m_form->Show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form->Widget()));
     const QRect screen = m_form->Widget()->screen()->geometry();
@@ -457,8 +441,9 @@ void TestMainWindow::fillsTheScreen()
 
     // On a real display, what the screen shows: the window from corner to corner.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->Widget()->screen()->grabWindow(0).toImage().pixelColor(300, 8)
-                                     == QColor(192, 192, 192), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->Widget()->screen()->grabWindow(0).toImage().pixelColor(300, 8) ==
+                                     QColor(192, 192, 192),
+                                 5000);
         const QImage shown = m_form->Widget()->screen()->grabWindow(0).toImage();
         QCOMPARE(shown.pixelColor(100, 420), clBlack);
         QCOMPARE(shown.pixelColor(screen.width() - 1, screen.height() - 1), clBtnFace);
@@ -466,8 +451,7 @@ void TestMainWindow::fillsTheScreen()
     }
 }
 
-void TestMainWindow::screenLargerThanArtwork()
-{
+void TestMainWindow::screenLargerThanArtwork() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     if (screen.width() <= 800 || screen.height() <= 600)
         QSKIP("needs a screen larger than 800 x 600 (the wide-screen run)");

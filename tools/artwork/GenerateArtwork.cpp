@@ -25,11 +25,13 @@ const QColor kDarkGrey(128, 128, 128);
 const QColor kRim(0, 0, 255);
 
 // A rectangle from inclusive pixel ranges, as the layout describes them.
-QRect Span(int x0, int x1, int y0, int y1) { return QRect(QPoint(x0, y0), QPoint(x1, y1)); }
+QRect Span(int x0, int x1, int y0, int y1) {
+    return QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
 
 // Text filled as a path and stretched so its ink covers exactly the given pixels.
-void DrawFitted(QPainter& p, const QString& text, const QRect& target, const QFont& font, const QColor& color)
-{
+void DrawFitted(QPainter& p, const QString& text, const QRect& target, const QFont& font,
+                const QColor& color) {
     QPainterPath path;
     path.addText(0, 0, font, text);
     const QRectF ink = path.boundingRect();
@@ -45,8 +47,7 @@ void DrawFitted(QPainter& p, const QString& text, const QRect& target, const QFo
     p.restore();
 }
 
-QFont SansFont(int pixels, bool bold = false)
-{
+QFont SansFont(int pixels, bool bold = false) {
     QFont font;
     font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     font.setPixelSize(pixels);
@@ -55,8 +56,7 @@ QFont SansFont(int pixels, bool bold = false)
 }
 
 // A blue-rimmed oval on the black tool bar, covering the given pixels.
-void Oval(QPainter& p, const QRect& r)
-{
+void Oval(QPainter& p, const QRect& r) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kRim, 2));
@@ -66,8 +66,7 @@ void Oval(QPainter& p, const QRect& r)
 }
 
 // The classic 3D edge: light at the top and left, dark at the bottom and right; swapped when sunken.
-void Edge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight)
-{
+void Edge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
     p.setPen(topLeft);
     p.drawLine(r.topLeft(), r.topRight());
     p.drawLine(r.topLeft(), r.bottomLeft());
@@ -76,8 +75,7 @@ void Edge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bott
     p.drawLine(r.topRight(), r.bottomRight());
 }
 
-void MenuBar(QPainter& p)
-{
+void MenuBar(QPainter& p) {
     p.fillRect(Span(0, 799, 0, 17), kMenuGrey);
     const QFont font = SansFont(11);
     const QColor ink(16, 16, 16);
@@ -88,8 +86,7 @@ void MenuBar(QPainter& p)
     p.fillRect(Span(0, 799, 18, 18), Qt::black);
 }
 
-void Flag(QPainter& p, const QRect& oval)
-{
+void Flag(QPainter& p, const QRect& oval) {
     const QPointF c = QRectF(oval).center();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -107,8 +104,7 @@ void Flag(QPainter& p, const QRect& oval)
     p.restore();
 }
 
-void Door(QPainter& p, const QRect& oval)
-{
+void Door(QPainter& p, const QRect& oval) {
     const QPointF c = QRectF(oval).center();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -128,8 +124,7 @@ void Door(QPainter& p, const QRect& oval)
     p.restore();
 }
 
-void Head(QPainter& p, const QRect& oval)
-{
+void Head(QPainter& p, const QRect& oval) {
     const QPointF c = QRectF(oval).center();
     QPainterPath head;
     // A head in profile facing right: crown, forehead, nose, lips, chin, neck.
@@ -152,8 +147,7 @@ void Head(QPainter& p, const QRect& oval)
     p.restore();
 }
 
-void Clef(QPainter& p, const QRect& oval)
-{
+void Clef(QPainter& p, const QRect& oval) {
     // One stroke: the spiral round the staff's second line, the loop at the top, the stem, the hook.
     QPainterPath clef;
     clef.moveTo(9, 15);
@@ -176,8 +170,7 @@ void Clef(QPainter& p, const QRect& oval)
     p.restore();
 }
 
-void ToolBar(QPainter& p)
-{
+void ToolBar(QPainter& p) {
     p.fillRect(Span(0, 799, 19, 56), Qt::black);
     Edge(p, Span(0, 799, 19, 56), Qt::white, kDarkGrey);
 
@@ -191,12 +184,12 @@ void ToolBar(QPainter& p)
     Clef(p, clef);
 
     // Empty ovals under the stop and lifeline labels.
-    for (const QRect& r : {Span(527, 572, 23, 51), Span(585, 630, 23, 51), Span(641, 704, 23, 51), Span(715, 786, 22, 50)})
+    for (const QRect& r :
+         {Span(527, 572, 23, 51), Span(585, 630, 23, 51), Span(641, 704, 23, 51), Span(715, 786, 22, 50)})
         Oval(p, r);
 }
 
-void Background(QPainter& p)
-{
+void Background(QPainter& p) {
     // Nearly black under the tool bar, mid blue at the bottom.
     for (int y = 57; y <= 580; ++y) {
         const double t = (y - 57) / double(580 - 57);
@@ -204,8 +197,7 @@ void Background(QPainter& p)
     }
 }
 
-void Portrait(QPainter& p)
-{
+void Portrait(QPainter& p) {
     const QRectF frame(307, 76, 158, 191); // x 307-464, y 76-266
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -228,7 +220,8 @@ void Portrait(QPainter& p)
     p.drawEllipse(QPointF(c.x(), frame.bottom() + 20), 70, 70);
     p.setBrush(QColor(235, 235, 225));
     QPolygonF collar;
-    collar << QPointF(c.x() - 16, c.y() + 48) << QPointF(c.x(), c.y() + 70) << QPointF(c.x() + 16, c.y() + 48);
+    collar << QPointF(c.x() - 16, c.y() + 48) << QPointF(c.x(), c.y() + 70)
+           << QPointF(c.x() + 16, c.y() + 48);
     p.drawPolygon(collar);
     p.setBrush(QColor(120, 20, 30));
     QPolygonF tie;
@@ -272,8 +265,7 @@ void Portrait(QPainter& p)
     p.restore();
 }
 
-void QuestionPanel(QPainter& p)
-{
+void QuestionPanel(QPainter& p) {
     // The memo covers the black interior exactly; the frame lies just outside it.
     p.fillRect(Span(5, 784, 390, 466), Qt::black);
     p.setPen(kDarkGrey);
@@ -286,8 +278,7 @@ void QuestionPanel(QPainter& p)
     p.drawLine(785, 389, 785, 467);
 }
 
-void AnswerBar(QPainter& p, const QRect& bar)
-{
+void AnswerBar(QPainter& p, const QRect& bar) {
     // Black outline: one pixel above, two below and at the right.
     p.fillRect(QRect(bar.left(), bar.top() - 1, bar.width() + 2, 1), Qt::black);
     p.fillRect(QRect(bar.left(), bar.bottom() + 1, bar.width() + 2, 2), Qt::black);
@@ -301,8 +292,7 @@ void AnswerBar(QPainter& p, const QRect& bar)
     p.fillRect(QRect(bar.left(), bar.top(), 1, bar.height()), Qt::white);
 }
 
-void StatusBar(QPainter& p)
-{
+void StatusBar(QPainter& p) {
     p.fillRect(Span(0, 799, 581, 599), kMenuGrey);
     const QRect one = Span(0, 99, 582, 599), minimise = Span(100, 799, 582, 599);
     Edge(p, one.adjusted(1, 1, -1, -1), kDarkGrey, Qt::white);
@@ -314,8 +304,7 @@ void StatusBar(QPainter& p)
     p.drawText(minimise, Qt::AlignCenter, QStringLiteral("Свернуть!"));
 }
 
-QImage Artwork()
-{
+QImage Artwork() {
     QImage image(800, 600, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter p(&image);
@@ -344,8 +333,7 @@ const QRgb kPalette16[16] = {
 };
 
 // The letter F, light grey and serif, on dark blue, with the edge of a white disc at the left.
-QImage IconArt(int size)
-{
+QImage IconArt(int size) {
     QImage image(size, size, QImage::Format_RGB32);
     image.fill(QColor(0, 0, 128));
     QPainter p(&image);
@@ -358,14 +346,14 @@ QImage IconArt(int size)
     serif.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")});
     serif.setPixelSize(40);
     serif.setBold(true);
-    DrawFitted(p, QStringLiteral("F"), QRect(QPoint(int(8 * s), int(3 * s)), QPoint(int(28 * s), int(28 * s))),
-               serif, QColor(192, 192, 192));
+    DrawFitted(p, QStringLiteral("F"),
+               QRect(QPoint(int(8 * s), int(3 * s)), QPoint(int(28 * s), int(28 * s))), serif,
+               QColor(192, 192, 192));
     p.end();
     return image;
 }
 
-int Nearest16(QRgb c)
-{
+int Nearest16(QRgb c) {
     int best = 0, bestDistance = INT_MAX;
     for (int i = 0; i < 16; ++i) {
         const int dr = qRed(c) - qRed(kPalette16[i]), dg = qGreen(c) - qGreen(kPalette16[i]),
@@ -379,8 +367,7 @@ int Nearest16(QRgb c)
     return best;
 }
 
-QImage To16Colours(const QImage& art)
-{
+QImage To16Colours(const QImage& art) {
     QImage indexed(art.size(), QImage::Format_Indexed8);
     indexed.setColorTable(QList<QRgb>(std::begin(kPalette16), std::end(kPalette16)));
     for (int y = 0; y < art.height(); ++y)
@@ -389,20 +376,17 @@ QImage To16Colours(const QImage& art)
     return indexed;
 }
 
-void Put16(QByteArray& out, quint16 v)
-{
+void Put16(QByteArray& out, quint16 v) {
     const quint16 le = qToLittleEndian(v);
     out.append(reinterpret_cast<const char*>(&le), 2);
 }
-void Put32(QByteArray& out, quint32 v)
-{
+void Put32(QByteArray& out, quint32 v) {
     const quint32 le = qToLittleEndian(v);
     out.append(reinterpret_cast<const char*>(&le), 4);
 }
 
 // One 4-bit icon image: header, palette, colour rows bottom-up, an all-opaque mask.
-QByteArray IconImage(const QImage& indexed)
-{
+QByteArray IconImage(const QImage& indexed) {
     const int size = indexed.width();
     QByteArray out;
     Put32(out, 40);
@@ -436,8 +420,7 @@ QByteArray IconImage(const QImage& indexed)
     return out;
 }
 
-QByteArray Ico(const QList<QImage>& images)
-{
+QByteArray Ico(const QList<QImage>& images) {
     QByteArray out;
     Put16(out, 0);
     Put16(out, 1);
@@ -462,8 +445,7 @@ QByteArray Ico(const QList<QImage>& images)
     return out;
 }
 
-bool Write(const QString& path, const QByteArray& bytes)
-{
+bool Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -474,8 +456,7 @@ bool Write(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 2) {
@@ -494,7 +475,8 @@ int main(int argc, char** argv)
     // The desktop's icon theme: the two classic sizes as they are, larger ones drawn anew.
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const QImage png = size == 16 ? icon16 : size == 32 ? icon32 : IconArt(size);
-        if (!png.convertToFormat(QImage::Format_RGB32).save(folder + QStringLiteral("/bravikon-%1.png").arg(size), "PNG"))
+        if (!png.convertToFormat(QImage::Format_RGB32)
+                 .save(folder + QStringLiteral("/bravikon-%1.png").arg(size), "PNG"))
             return 1;
     }
     return 0;
