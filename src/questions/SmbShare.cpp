@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <vector>
 #endif
 
 namespace bravikon {
@@ -203,10 +204,17 @@ struct SmbShare::Client {
     }
     ~Client()
     {
-        // Saying goodbye to a server that stopped answering would only wait for it again; the
-        // library's state is then left to the end of the process.
-        if (Context && LastAnswer.isValid())
+        if (!Context)
+            return;
+        if (LastAnswer.isValid()) {
             smbc_free_context(Context, 1);
+            return;
+        }
+        // Saying goodbye to a server that stopped answering would only wait for it again; the
+        // library's state is kept, still reachable, to the end of the process.
+        smbc_setOptionUserData(Context, nullptr);
+        static auto* const kept = new std::vector<SMBCCTX*>;
+        kept->push_back(Context);
     }
 
     // Notes how the last call went: a call the server answered, even with an error, keeps the
@@ -235,7 +243,7 @@ struct SmbShare::Client {
     static int CheckServer(SMBCCTX* context, SMBCSRV*)
     {
         const auto* client = static_cast<const Client*>(smbc_getOptionUserData(context));
-        return client->LastAnswer.isValid() && client->LastAnswer.elapsed() <= ReuseMs ? 0 : 1;
+        return client && client->LastAnswer.isValid() && client->LastAnswer.elapsed() <= ReuseMs ? 0 : 1;
     }
 };
 
