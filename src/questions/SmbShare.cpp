@@ -92,47 +92,6 @@ std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
 
 namespace {
 
-// The server's reason in words a teacher understands.
-QString Reason(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("доступ запрещён");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("файла нет на компьютере учителя");
-    case EISDIR:
-        return QStringLiteral("это папка, а не файл");
-    case EBUSY:
-    case ETXTBSY:
-        return QStringLiteral("файл занят другой программой");
-    case ETIMEDOUT:
-        return QStringLiteral("компьютер учителя не отвечает");
-    case ECONNREFUSED:
-    case ECONNRESET:
-    case ECONNABORTED:
-    case EHOSTUNREACH:
-    case EHOSTDOWN:
-    case ENETUNREACH:
-    case ENETDOWN:
-    case EPIPE:
-    case ENOTCONN:
-        return QStringLiteral("связь с компьютером учителя прервана");
-    case EIO:
-        return QStringLiteral("ошибка чтения на компьютере учителя");
-    case ENOMEM:
-        return QStringLiteral("не хватает памяти");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
-QString ReasonText(int error)
-{
-    return QStringLiteral("%1 (код %2)").arg(Reason(error)).arg(error);
-}
-
 // Errors that say the server did not answer, as opposed to an answer such as "no such file".
 bool LostServer(int error)
 {
@@ -152,6 +111,40 @@ bool LostServer(int error)
         return false;
     }
 }
+
+// The server's reason in words a teacher understands.
+QString Reason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("доступ запрещён");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("файла нет на компьютере учителя");
+    case EISDIR:
+        return QStringLiteral("это папка, а не файл");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("файл занят другой программой");
+    case ETIMEDOUT:
+        return QStringLiteral("компьютер учителя не отвечает");
+    case EIO:
+        return QStringLiteral("ошибка чтения на компьютере учителя");
+    case ENOMEM:
+        return QStringLiteral("не хватает памяти");
+    default:
+        if (LostServer(error))
+            return QStringLiteral("связь с компьютером учителя прервана");
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString ReasonText(int error)
+{
+    return QStringLiteral("%1 (код %2)").arg(Reason(error)).arg(error);
+}
+
 
 // The guest: no password, and nothing taken from the pupil's own logon.
 void GuestLogin(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize,
