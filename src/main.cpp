@@ -1,7 +1,7 @@
 // The program block: creates the four windows in order and runs the event loop.
 
 #include "questions/Checker.h"
-#include "questions/SmbShare.h"
+#include "share/TeacherShare.h"
 #include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
 
@@ -9,20 +9,42 @@
 #include <QCoreApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+
 using namespace bravikon;
+
+namespace {
+
+// A call to the teacher's computer that was given up on may still run inside the share
+// library: the process then ends at once, without the library's exit handlers (it has nothing
+// to save).
+int Finish(const TeacherShare& share, int status) {
+    if (share.Busy()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     MarkMainStarted();
 
-    // Paths on the teacher's computer go through the share support, which connects only when a
+    // Paths on the teacher's computer go through the share, whose module is loaded only when a
     // network stage file is first looked for. It outlives the windows.
-    SmbShare teacherShare;
+    TeacherShare::Hooks hooks;
+    hooks.waitBegins = BeginBusyWait;
+    hooks.whileWaiting = ContinueBusyWait;
+    hooks.waitEnds = EndBusyWait;
+    TeacherShare teacherShare(hooks);
     SetNetworkFiles(&teacherShare);
 
     // The teachers' checker needs no display.
     if (argc > 1 && QByteArray(argv[1]) == "--check") {
         QCoreApplication app(argc, argv);
-        return RunChecker(app.arguments().mid(2));
+        return Finish(teacherShare, RunChecker(app.arguments().mid(2)));
     }
 
     QApplication app(argc, argv);
@@ -43,5 +65,5 @@ int main(int argc, char** argv) {
     InstallStartupProbe(Form1);
 
     // Destroys the four windows when the loop ends; the game's lists go with the main window.
-    return Application()->Run();
+    return Finish(teacherShare, Application()->Run());
 }

@@ -113,7 +113,17 @@ bool LoadStage(TForm1& form, int stage, const QString& consequence)
     form.Bank.Release();
     form.QuestionFile = LocateStageFile(stage, NetworkVariantChosen(form), form.GradeFolder);
     try {
-        LoadQuestions(form.Bank, form.Permutation, form.QuestionFile);
+        try {
+            LoadQuestions(form.Bank, form.Permutation, form.QuestionFile);
+        } catch (const EInOutError&) {
+            // A teacher's computer that stops answering while its file is read is one that cannot
+            // be reached: the local file is used, as when it was never found.
+            if (!LocalFileSystem::IsNetworkPath(form.QuestionFile) || Files().FileExists(form.QuestionFile))
+                throw;
+            form.Bank.Release();
+            form.QuestionFile = LocalStageFile(stage);
+            LoadQuestions(form.Bank, form.Permutation, form.QuestionFile);
+        }
     } catch (const EInOutError& error) {
         Report(form,
                QStringLiteral("Не удалось прочитать файл вопросов «%1».\n%2")

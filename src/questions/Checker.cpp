@@ -373,7 +373,14 @@ int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err)
 
     int checked = 0, withProblems = 0, unreadable = 0;
     for (const QString& path : paths) {
-        for (const auto& [shown, game] : FilesToCheck(path)) {
+        // A file on the teacher's share is waited for as long as the game would wait for it.
+        std::vector<std::pair<QString, QString>> files;
+        {
+            const NetworkWaitBudget budget;
+            files = FilesToCheck(path);
+        }
+        for (const auto& [shown, game] : files) {
+            const NetworkWaitBudget budget;
             const FileReport report = CheckFile(shown, game);
             ++checked;
             if (report.unreadable)

@@ -13,23 +13,6 @@
 
 namespace bravikon {
 
-EInOutError InOutError(FileOperation operation, const QString& path, const QString& reason)
-{
-    QString what;
-    switch (operation) {
-    case FileOperation::Open:
-        what = QStringLiteral("Не удаётся открыть файл «%1»: %2");
-        break;
-    case FileOperation::Read:
-        what = QStringLiteral("Ошибка чтения файла «%1»: %2");
-        break;
-    case FileOperation::Close:
-        what = QStringLiteral("Ошибка при закрытии файла «%1»: %2");
-        break;
-    }
-    return EInOutError(what.arg(path, reason));
-}
-
 QString SystemErrorText(int errorNumber)
 {
     char buffer[256] = {};
@@ -212,6 +195,32 @@ void SetNetworkFiles(FileSystem* network)
 FileSystem* NetworkFiles()
 {
     return g_networkFiles;
+}
+
+namespace {
+thread_local NetworkWaitBudget* t_budget = nullptr;
+}
+
+NetworkWaitBudget::NetworkWaitBudget(int ms)
+    : m_outer(t_budget), m_remaining(m_outer ? std::min<qint64>(ms, m_outer->m_remaining) : ms)
+{
+    t_budget = this;
+}
+
+NetworkWaitBudget::~NetworkWaitBudget()
+{
+    t_budget = m_outer;
+}
+
+int NetworkWaitBudget::RemainingMs()
+{
+    return t_budget ? int(std::max<qint64>(t_budget->m_remaining, 0)) : DefaultMs;
+}
+
+void NetworkWaitBudget::Spend(qint64 ms)
+{
+    for (NetworkWaitBudget* budget = t_budget; budget; budget = budget->m_outer)
+        budget->m_remaining -= ms;
 }
 
 FileSystem& Files()

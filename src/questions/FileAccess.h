@@ -12,8 +12,23 @@ namespace bravikon {
 enum class FileOperation { Open, Read, Close };
 
 // The error for a failed file operation: names the operation and the file, and carries the
-// operating system's (or the file server's) reason.
-EInOutError InOutError(FileOperation operation, const QString& path, const QString& reason);
+// operating system's (or the file server's) reason. Inline, for the share module's sake.
+inline EInOutError InOutError(FileOperation operation, const QString& path, const QString& reason)
+{
+    QString what;
+    switch (operation) {
+    case FileOperation::Open:
+        what = QStringLiteral("Не удаётся открыть файл «%1»: %2");
+        break;
+    case FileOperation::Read:
+        what = QStringLiteral("Ошибка чтения файла «%1»: %2");
+        break;
+    case FileOperation::Close:
+        what = QStringLiteral("Ошибка при закрытии файла «%1»: %2");
+        break;
+    }
+    return EInOutError(what.arg(path, reason));
+}
 // The reason text for an errno value, with its number.
 QString SystemErrorText(int errorNumber);
 
@@ -62,6 +77,29 @@ public:
 // stand (the teacher's share through Samba's client library). nullptr: such paths count as missing.
 void SetNetworkFiles(FileSystem* network);
 FileSystem* NetworkFiles();
+
+// Bounds how long the calls made while it lives may wait, in all, for another computer. The
+// teacher's share gives up on a call when the budget is spent, and the computer then counts as
+// unreachable. One user action (a click, with the stage file and the pictures it reads) gets one
+// budget, and so does the checker's look at one file. Scopes nest, and an inner one never extends
+// the outer; outside any scope every call may wait DefaultMs. One thread's scopes only.
+class NetworkWaitBudget {
+public:
+    static constexpr int DefaultMs = 3000;
+    explicit NetworkWaitBudget(int ms = DefaultMs);
+    ~NetworkWaitBudget();
+    NetworkWaitBudget(const NetworkWaitBudget&) = delete;
+    NetworkWaitBudget& operator=(const NetworkWaitBudget&) = delete;
+
+    // What the calls of this thread may still wait, in milliseconds.
+    static int RemainingMs();
+    // Counts a wait against every scope open on this thread.
+    static void Spend(qint64 ms);
+
+private:
+    NetworkWaitBudget* m_outer;
+    qint64 m_remaining;
+};
 
 // The process-wide file system the game uses. Tests and the network support swap it.
 FileSystem& Files();

@@ -8,6 +8,10 @@ namespace bravikon {
 
 // The network name of the teacher's computer (build default, overridable by a settings file).
 QString TeacherHost();
+// The TCP port of the teacher's file server, from the setting TeacherPort; 0 (the standard
+// ports) when it is not set or not a port number. Not used on Windows, where a UNC path names
+// no port.
+quint16 TeacherPort();
 
 // The stage's file in the current folder: "Вопросы1.txt" .. "Вопросы3.txt".
 QString LocalStageFile(int stage);

@@ -1,5 +1,4 @@
 #include "questions/Location.h"
-#include "questions/SmbShare.h"
 
 #include <QSettings>
 

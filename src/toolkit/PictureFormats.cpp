@@ -1,9 +1,12 @@
 // Decoding pictures by the extension of their file name.
 
 #include "questions/Errors.h"
+#include "questions/Modules.h"
 #include "toolkit/Toolkit.h"
 
 #include <QImage>
+
+#include <cstdio>
 
 namespace bravikon {
 
@@ -24,12 +27,47 @@ const char* QtFormat(const QString& ext) {
     return nullptr;
 }
 
+// Metafiles are drawn by a module of their own, opened at the first one, so that its libraries
+// cost nothing to the many question files without one. Without the module they count as a kind
+// of picture the game cannot show, and one line on standard error says why.
+struct MetafileModule {
+    bool (*supported)(const QString* ext) = nullptr;
+    void (*decode)(const QByteArray* data, const QString* ext, QImage* image) = nullptr;
+
+    MetafileModule() {
+        const QString name = QStringLiteral("bravikon-metafiles");
+        QString error;
+        supported = reinterpret_cast<decltype(supported)>(ModuleFunction(name, "bravikon_metafile_supported", &error));
+        if (supported)
+            decode = reinterpret_cast<decltype(decode)>(ModuleFunction(name, "bravikon_decode_metafile", &error));
+        if (!supported || !decode) {
+            supported = nullptr;
+            std::fprintf(stderr, "bravikon: рисунки wmf и emf не показываются: %s\n", qUtf8Printable(error));
+            std::fflush(stderr);
+        }
+    }
+};
+
+const MetafileModule& Metafiles() {
+    static const MetafileModule module;
+    return module;
+}
+
+bool MetafileSupported(const QString& ext) {
+    if (ext != QLatin1String("wmf") && ext != QLatin1String("emf"))
+        return false;
+    return Metafiles().supported && Metafiles().supported(&ext);
+}
+
+// A null image when the picture cannot be drawn; only for extensions MetafileSupported accepts.
+QImage DecodeMetafile(const QByteArray& data, const QString& ext) {
+    QImage image;
+    if (Metafiles().decode)
+        Metafiles().decode(&data, &ext, &image);
+    return image;
+}
+
 } // namespace
-
-// Metafiles (Metafile.cpp): a null image when they cannot be drawn.
-QImage DecodeMetafile(const QByteArray& data, const QString& ext);
-
-bool MetafileSupported(const QString& ext);
 
 void CheckPictureExtension(const QString& extension, const QString& name) {
     const QString ext = extension.toLower();

@@ -2,6 +2,7 @@
 
 #include "toolkit/Toolkit.h"
 #include "questions/Errors.h"
+#include "questions/FileAccess.h"
 #include "toolkit/Widgets.h"
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@ int PointsToPixels(int points) {
 void RunHandler(const std::function<void()>& handler) {
     if (!handler)
         return;
+    const NetworkWaitBudget budget;
     try {
         handler();
     } catch (const std::exception& error) {
@@ -29,6 +31,23 @@ void RunHandler(const std::function<void()>& handler) {
     } catch (...) {
         Application()->HandleException(Exception(QStringLiteral("Неизвестная ошибка.")));
     }
+}
+
+void BeginBusyWait() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    ContinueBusyWait();
+}
+
+void ContinueBusyWait() {
+    // Paints and timers, but no clicks or keys: those would start another handler in this one.
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void EndBusyWait() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::restoreOverrideCursor();
 }
 
 // ---- components --------------------------------------------------------------------------------

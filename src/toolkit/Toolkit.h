@@ -93,8 +93,17 @@ enum TComboBoxStyle { csDropDown, csDropDownList };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // Runs an event handler the way the toolkit does: an exception that escapes it goes to
-// Application's default error handler and the event loop goes on.
+// Application's default error handler and the event loop goes on. Whatever the handler reads
+// from another computer (a stage file and its pictures) waits NetworkWaitBudget::DefaultMs at
+// most, in all.
 void RunHandler(const std::function<void()>& handler);
+
+// While a handler waits for another computer for longer than a moment: the busy pointer shows and
+// the windows keep repainting, while mouse and keyboard input waits until the wait is over.
+// Begin once, Continue every few milliseconds, End once.
+void BeginBusyWait();
+void ContinueBusyWait();
+void EndBusyWait();
 
 class TComponent : public TObject {
 public:

@@ -1,15 +1,18 @@
-// Games in the network variant on the real main window, with the teacher's share served by smbd.
+// Games in the network variant on the real main window, with the teacher's share served by smbd,
+// in a network of the test's own.
 
 #include "GameFixture.h"
 
 #include "questions/Location.h"
-#include "questions/SmbShare.h"
-#include "support/SambaServer.h"
+#include "support/PrivateNetwork.h"
+#include "support/ShareFixtures.h"
 #include "windows/TForm3.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSettings>
 
 using namespace bravikon;
@@ -82,6 +85,8 @@ private slots:
     void stageOneFromTheShareStageTwoFromTheCurrentFolder();
     void hostDownFallsBackQuietly_data();
     void hostDownFallsBackQuietly();
+    void serverStopsAnsweringDuringTheStageFile();
+    void frozenServerCostsOneWait();
     void gradeOutsideTheGradeFoldersNeverReachesTheServer_data();
     void gradeOutsideTheGradeFoldersNeverReachesTheServer();
     void switchingDuringStageOneTakesStageTwoFromTheShare();
@@ -89,12 +94,14 @@ private slots:
 private:
     SambaServer m_server;
     QTemporaryDir m_settings;
-    // As the program has it: the port from the settings, the connection made at the first use.
-    std::unique_ptr<SmbShare> m_share;
+    // As the program has it: the port from the settings, the module loaded at the first use.
+    std::unique_ptr<TeacherShare> m_share;
 };
 
 void TestNetworkGame::initTestCase()
 {
+    if (const QString why = PrivateNetworkUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable("no network of the test's own: " + why));
     if (const QString why = SambaServer::Unavailable(); !why.isEmpty())
         QSKIP(qPrintable("no Samba server here: " + why));
     m_server.AddFile("Бравикон/8кл/вопросы1.txt", ShareStage(1, 5, "синий.bmp"));
@@ -119,7 +126,7 @@ void TestNetworkGame::initTestCase()
     file.close();
     QCOMPARE(TeacherHost(), QString("127.0.0.1"));
 
-    m_share = std::make_unique<SmbShare>();
+    m_share = std::make_unique<TeacherShare>();
 }
 
 void TestNetworkGame::stageOneFromTheShareStageTwoFromTheCurrentFolder()
@@ -164,33 +171,116 @@ void TestNetworkGame::stageOneFromTheShareStageTwoFromTheCurrentFolder()
 
 void TestNetworkGame::hostDownFallsBackQuietly_data()
 {
-    QTest::addColumn<bool>("listening");
-    QTest::newRow("nothing listening") << false;
-    QTest::newRow("a server that never answers") << true;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("nothing listening") << "closed";
+    QTest::newRow("a server that never answers") << "silent";
+    QTest::newRow("an address that drops packets") << "dropping";
+    QTest::newRow("a DNS server that never answers") << "dns";
 }
 
+// A game that changes stage twice with the teacher's computer down waits once, at the start.
 void TestNetworkGame::hostDownFallsBackQuietly()
 {
-    QFETCH(bool, listening);
+    QFETCH(QString, cause);
     GameFixture game;
-    SilentPort silent(listening);
-    SmbShare down(silent.Port);
+    SilentPort silent(cause == "closed" ? SilentPort::Closed
+                      : cause == "dropping" ? SilentPort::Dropping
+                                            : SilentPort::Silent);
+    TeacherShare down(ShareOnPort(cause == "dns" ? m_server.Port() : silent.Port));
+    const auto idle = qScopeGuard([&] { down.WaitUntilIdle(20000); });
     CountingShare share(down);
+    const QString host = cause == "dns" ? SilentDnsName() : QStringLiteral("127.0.0.1");
     TForm1* f = game.Form1;
     f->Form3->RadioButton1->Checked = true;
     f->ComboBox1->Text = QStringLiteral("8кл");
+    QSettings user(QSettings::NativeFormat, QSettings::UserScope, "Bravikon", "Bravikon");
+    user.setValue("TeacherHost", host);
+    user.sync();
+    const auto forget = qScopeGuard([&] {
+        user.remove("TeacherHost");
+        user.sync();
+    });
 
     QElapsedTimer timer;
     timer.start();
     game.Start();
-    const qint64 elapsed = timer.elapsed();
-    qInfo("%s: stage 1 from the current folder after %lld ms", QTest::currentDataTag(), elapsed);
-
+    const qint64 start = timer.elapsed();
     QVERIFY2(game.Dialogs.Shown.empty(), qPrintable(game.Dialogs.Texts().join('\n')));
     QCOMPARE(f->QuestionFile, QString("Вопросы1.txt"));
     QCOMPARE(game.Question(), QString("Вопрос 1.1"));
-    QCOMPARE(share.Calls, QStringList{"\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"});
-    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(start <= 3200, qPrintable(QString::number(start)));
+
+    qint64 slowest = 0;
+    while (f->QuestionsLeft > 4 && !QTest::currentTestFailed()) {
+        timer.start();
+        game.AnswerRight();
+        slowest = std::max(slowest, timer.elapsed());
+    }
+    qInfo("%s: stage 1 from the current folder after %lld ms; slowest answer after it, through both stage "
+          "changes, %lld ms",
+          qPrintable(cause), start, slowest);
+    QCOMPARE(f->QuestionFile, QString("Вопросы3.txt"));
+    QCOMPARE(game.Question(), QString("Вопрос 3.1"));
+    QVERIFY2(slowest < 250, qPrintable(QString::number(slowest)));
+    const QString network = "\\\\" + host + "\\сеть\\Бравикон\\8кл\\вопросы%1.txt";
+    QCOMPARE(share.Calls, (QStringList{network.arg(1), network.arg(2), network.arg(3)}));
+}
+
+// The stage file stops coming in the middle: the local file is played, without an error box.
+void TestNetworkGame::serverStopsAnsweringDuringTheStageFile()
+{
+    GameFixture game;
+    TeacherShare freezing(FreezingClient::Hooks(m_server));
+    const auto thaw = qScopeGuard([&] {
+        freezing.WaitUntilIdle(20000);
+        m_server.Thaw();
+    });
+    CountingShare share(freezing);
+    TForm1* f = game.Form1;
+    f->Form3->RadioButton1->Checked = true;
+    f->ComboBox1->Text = QStringLiteral("8кл");
+    QElapsedTimer timer;
+    timer.start();
+    game.Start();
+    const qint64 elapsed = timer.elapsed();
+    qInfo("stage 1 from the current folder after %lld ms", elapsed);
+    QVERIFY2(game.Dialogs.Shown.empty(), qPrintable(game.Dialogs.Texts().join('\n')));
+    QCOMPARE(f->QuestionFile, QString("Вопросы1.txt"));
+    QCOMPARE(game.Question(), QString("Вопрос 1.1"));
+    QCOMPARE(game.WindowState(), Playing);
+    QVERIFY2(elapsed <= 3200, qPrintable(QString::number(elapsed)));
+}
+
+// Stage 1 comes from the share; then the teacher's computer freezes. Only the next question
+// waits for it; the others, and the stage change, go to the current folder at once.
+void TestNetworkGame::frozenServerCostsOneWait()
+{
+    GameFixture game;
+    TForm1* f = game.Form1;
+    f->Form3->RadioButton1->Checked = true;
+    f->ComboBox1->Text = QStringLiteral("8кл");
+    TeacherShare share(ShareOnPort(m_server.Port()));
+    SetNetworkFiles(&share);
+    const auto thaw = qScopeGuard([&] {
+        share.WaitUntilIdle(20000);
+        m_server.Thaw();
+        SetNetworkFiles(nullptr);
+    });
+    game.Start();
+    QCOMPARE(f->QuestionFile, QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"));
+    m_server.Freeze();
+
+    QList<qint64> times;
+    QElapsedTimer timer;
+    while (f->QuestionsLeft > 10 && !QTest::currentTestFailed()) {
+        timer.start();
+        game.AnswerRight();
+        times << timer.elapsed();
+    }
+    qInfo() << "answers after the freeze, ms:" << times;
+    QCOMPARE(game.Question(), QString("Вопрос 2.1"));
+    QCOMPARE(std::count_if(times.begin(), times.end(), [](qint64 ms) { return ms >= 250; }), 1);
+    QVERIFY(*std::max_element(times.begin(), times.end()) <= 3200);
 }
 
 void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer_data()
@@ -247,5 +337,5 @@ void TestNetworkGame::switchingDuringStageOneTakesStageTwoFromTheShare()
     QCOMPARE(PictureColour(f), ShareColour);
 }
 
-QTEST_MAIN(TestNetworkGame)
+BRAVIKON_PRIVATE_NETWORK_MAIN(TestNetworkGame)
 #include "TestNetworkGame.moc"

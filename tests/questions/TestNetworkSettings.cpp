@@ -1,7 +1,6 @@
 // Where the teacher's computer is: a build default, overridden by read-only settings files.
 
 #include "questions/Location.h"
-#include "questions/SmbShare.h"
 
 #include <QDirIterator>
 #include <QSettings>

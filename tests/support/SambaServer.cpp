@@ -12,6 +12,7 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -360,9 +361,9 @@ void SambaServer::Stop()
     m_pid = 0;
 }
 
-SilentPort::SilentPort(bool listening)
+SilentPort::SilentPort(Kind kind)
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -370,16 +371,35 @@ SilentPort::SilentPort(bool listening)
     ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
     Port = ntohs(address.sin_port);
-    if (listening) {
-        ::listen(m_fd, 8);
-    } else {
+    switch (kind) {
+    case Closed:
         ::close(m_fd);
         m_fd = -1;
+        break;
+    case Silent:
+        ::listen(m_fd, 8);
+        break;
+    case Dropping:
+        // The smallest queue, filled by connections that are never accepted: from then on the
+        // kernel ignores connection requests to the port, and a client waits for an answer.
+        ::listen(m_fd, 0);
+        for (int i = 0; i < 8; ++i) {
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            m_queued << client;
+            if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                continue;
+            pollfd ready{client, POLLOUT, 0};
+            if (::poll(&ready, 1, 200) == 0)
+                break; // this request went unanswered: the queue is full
+        }
+        break;
     }
 }
 
 SilentPort::~SilentPort()
 {
+    for (int fd : m_queued)
+        ::close(fd);
     if (m_fd >= 0)
         ::close(m_fd);
 }

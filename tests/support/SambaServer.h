@@ -68,11 +68,15 @@ private:
     qint64 m_pid = 0;
 };
 
-// A port on 127.0.0.1 where nothing listens, or, listening, where a socket takes connections
-// (the kernel completes them) and never answers: a computer that is off, or a hung server.
+// A port on 127.0.0.1 where the teacher's computer does not answer as it should:
+// - Closed: nothing listens; a connection is refused at once (a computer without a server);
+// - Silent: a socket takes connections (the kernel completes them) and never answers (a hung server);
+// - Dropping: a listener whose queue is full, so the kernel drops every further connection
+//   request unanswered (an address that drops packets, such as a switched-off computer's).
 class SilentPort {
 public:
-    explicit SilentPort(bool listening);
+    enum Kind { Closed, Silent, Dropping };
+    explicit SilentPort(Kind kind);
     ~SilentPort();
     SilentPort(const SilentPort&) = delete;
     SilentPort& operator=(const SilentPort&) = delete;
@@ -80,6 +84,7 @@ public:
 
 private:
     int m_fd = -1;
+    QList<int> m_queued; // connections that fill the queue
 };
 
 } // namespace bravikon::test

@@ -1,11 +1,13 @@
-// The teacher's share through Samba's client library, against a real smbd.
+// The teacher's share through the share module and Samba's client library, against a real smbd,
+// in a network of the test's own: every way the teacher's computer can fail to answer.
 
 #include "questions/Location.h"
 #include "questions/QuestionBank.h"
-#include "questions/SmbShare.h"
+#include "support/PrivateNetwork.h"
 #include "support/QuestionFixtures.h"
-#include "support/SambaServer.h"
+#include "support/ShareFixtures.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QtTest>
@@ -16,6 +18,8 @@ using namespace bravikon::test;
 namespace {
 
 const QString Grade = SambaServer::Unc() + QStringLiteral("\\Бравикон\\8кл\\");
+const QString StageFile = Grade + QStringLiteral("вопросы1.txt");
+const QString PictureFile = Grade + QStringLiteral("рисунки\\рис 1.bmp");
 
 QByteArray QuestionFile()
 {
@@ -40,15 +44,9 @@ QByteArray Picture()
     return bytes;
 }
 
-// Routes the game's UNC paths to a share for its lifetime.
-struct NetworkFilesScope {
-    explicit NetworkFilesScope(FileSystem* share) { SetNetworkFiles(share); }
-    ~NetworkFilesScope() { SetNetworkFiles(nullptr); }
-};
-
 } // namespace
 
-class TestNetworkShare : public QObject {
+class TestShareServer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -59,18 +57,19 @@ private slots:
     void readAll();
     void readErrors_data();
     void readErrors();
-    void unreachableCountsAsMissingQuickly_data();
-    void unreachableCountsAsMissingQuickly();
-    void serverHangsDuringARead();
+    void everyWaitIsBounded_data();
+    void everyWaitIsBounded();
     void locateAndLoadThroughTheShare();
 
 private:
     SambaServer m_server;
-    std::unique_ptr<SmbShare> m_share;
+    std::unique_ptr<TeacherShare> m_share;
 };
 
-void TestNetworkShare::initTestCase()
+void TestShareServer::initTestCase()
 {
+    if (const QString why = PrivateNetworkUnavailable(); !why.isEmpty())
+        QSKIP(qPrintable("no network of the test's own: " + why));
     if (const QString why = SambaServer::Unavailable(); !why.isEmpty())
         QSKIP(qPrintable("no Samba server here: " + why));
     m_server.AddFile("Бравикон/8кл/вопросы1.txt", QuestionFile());
@@ -78,15 +77,23 @@ void TestNetworkShare::initTestCase()
     m_server.AddFile("Бравикон/8кл/50% + 50%.txt", "half");
     m_server.AddFile("Бравикон/8кл/закрыт.txt", "secret", {});
     QVERIFY2(m_server.Start(), qPrintable(m_server.Error()));
-    m_share = std::make_unique<SmbShare>(m_server.Port());
+    m_share = std::make_unique<TeacherShare>(ShareOnPort(m_server.Port()));
+
+    // The first use of the share in this process loads the module and its libraries.
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(m_share->FileExists(StageFile));
+    QCOMPARE(m_share->ReadAll(StageFile), QuestionFile());
+    QCOMPARE(m_share->ReadAll(PictureFile), Picture());
+    qInfo("first use, module loading included: stage file and a 300 KB picture in %lld ms", timer.elapsed());
 }
 
-void TestNetworkShare::fileExists_data()
+void TestShareServer::fileExists_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("exists");
     const QString share = SambaServer::Unc();
-    QTest::newRow("question file") << Grade + "вопросы1.txt" << true;
+    QTest::newRow("question file") << StageFile << true;
     QTest::newRow("picture in a subfolder, slash and space") << Grade + "рисунки/рис 1.bmp" << true;
     QTest::newRow("percent and plus in the name") << Grade + "50% + 50%.txt" << true;
     QTest::newRow("unreadable file still exists") << Grade + "закрыт.txt" << true;
@@ -104,30 +111,30 @@ void TestNetworkShare::fileExists_data()
     QTest::newRow("local path") << "Вопросы1.txt" << false;
 }
 
-void TestNetworkShare::fileExists()
+void TestShareServer::fileExists()
 {
     QFETCH(QString, path);
     QFETCH(bool, exists);
     QCOMPARE(m_share->FileExists(path), exists);
 }
 
-void TestNetworkShare::readAll_data()
+void TestShareServer::readAll_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("question file, byte for byte") << Grade + "вопросы1.txt" << QuestionFile();
-    QTest::newRow("picture longer than one request") << Grade + "рисунки\\рис 1.bmp" << Picture();
+    QTest::newRow("question file, byte for byte") << StageFile << QuestionFile();
+    QTest::newRow("picture longer than one request") << PictureFile << Picture();
     QTest::newRow("percent and plus in the name") << Grade + "50% + 50%.txt" << QByteArray("half");
 }
 
-void TestNetworkShare::readAll()
+void TestShareServer::readAll()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, bytes);
     QCOMPARE(m_share->ReadAll(path), bytes);
 }
 
-void TestNetworkShare::readErrors_data()
+void TestShareServer::readErrors_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
@@ -136,7 +143,7 @@ void TestNetworkShare::readErrors_data()
     QTest::newRow("a folder") << Grade + "рисунки" << "папка";
 }
 
-void TestNetworkShare::readErrors()
+void TestShareServer::readErrors()
 {
     QFETCH(QString, path);
     QFETCH(QString, reason);
@@ -149,80 +156,74 @@ void TestNetworkShare::readErrors()
     }
 }
 
-void TestNetworkShare::unreachableCountsAsMissingQuickly_data()
+void TestShareServer::everyWaitIsBounded_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::newRow("nothing listening") << 0;
-    QTest::newRow("server never answers") << 1;
-    QTest::newRow("server stops answering after connecting") << 2;
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("nothing listening") << "closed";
+    QTest::newRow("a server that accepts and stays silent") << "silent";
+    QTest::newRow("an address that drops packets") << "dropping";
+    QTest::newRow("a server that stops answering in the middle of a file") << "freezes";
+    QTest::newRow("a DNS server that never answers") << "dns";
+    QTest::newRow("a name only the share library might find") << "netbios";
 }
 
-void TestNetworkShare::unreachableCountsAsMissingQuickly()
+void TestShareServer::everyWaitIsBounded()
 {
-    QFETCH(int, kind);
-    const QString file = "\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt";
-    SilentPort silent(kind == 1);
-    auto share = std::make_unique<SmbShare>(kind == 2 ? m_server.Port() : silent.Port);
-    if (kind == 2) {
-        QVERIFY(share->FileExists(file));
-        m_server.Freeze();
+    QFETCH(QString, cause);
+    const SilentPort::Kind kind = cause == "closed" ? SilentPort::Closed
+                                  : cause == "silent" ? SilentPort::Silent
+                                                      : SilentPort::Dropping;
+    SilentPort port(kind);
+    const bool silentPort = cause == "closed" || cause == "silent" || cause == "dropping";
+    TeacherShare::Hooks hooks = ShareOnPort(silentPort ? port.Port : m_server.Port());
+    QString host = QStringLiteral("127.0.0.1");
+    if (cause == "freezes") {
+        hooks = FreezingClient::Hooks(m_server);
+    } else if (cause == "dns") {
+        host = SilentDnsName();
+    } else if (cause == "netbios") {
+        // The system's resolver does not know the name, so the library looks for it itself.
+        host = QStringLiteral("KAB12-TEACHER");
+        hooks.resolve = [](const QString&) { return QString(); };
     }
-    const auto thaw = qScopeGuard([&] { m_server.Thaw(); });
-    QElapsedTimer timer;
-    timer.start();
-    const bool exists = share->FileExists(file);
-    const qint64 elapsed = timer.elapsed();
-    qInfo("%s: missing after %lld ms", QTest::currentDataTag(), elapsed);
-    QVERIFY(!exists);
-    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
+    auto share = std::make_unique<TeacherShare>(hooks);
+    const auto thaw = qScopeGuard([&] {
+        QVERIFY2(share->WaitUntilIdle(20000), "a call given up on never ended");
+        m_server.Thaw();
+    });
+    QString stage = StageFile, picture = PictureFile;
+    stage.replace("127.0.0.1", host);
+    picture.replace("127.0.0.1", host);
+
+    // One stage lookup: the file test, the stage file and its picture.
+    auto lookup = [&] {
+        const NetworkWaitBudget budget;
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            if (share->FileExists(stage)) {
+                share->ReadAll(stage);
+                share->ReadAll(picture);
+            }
+        } catch (const EInOutError&) {
+        }
+        return timer.elapsed();
+    };
+    const qint64 first = lookup();
+    const qint64 second = lookup();
+    qInfo("%s: first lookup %lld ms, the next one %lld ms", qPrintable(cause), first, second);
+    QVERIFY2(first <= 3200, qPrintable(QString::number(first)));
+    QVERIFY2(second < 100, qPrintable(QString::number(second)));
+    QVERIFY(!share->FileExists(stage));
 }
 
-void TestNetworkShare::serverHangsDuringARead()
-{
-    const QString file = Grade + "рисунки\\рис 1.bmp";
-    SmbShare share(m_server.Port());
-    std::unique_ptr<FileReader> reader = share.OpenRead(file);
-    m_server.Freeze();
-    auto thaw = qScopeGuard([&] { m_server.Thaw(); });
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        char buffer[1024];
-        reader->Read(buffer, sizeof buffer);
-        QFAIL("the read did not fail");
-    } catch (const EInOutError& error) {
-        QVERIFY2(error.Message.contains(file), qPrintable(error.Message));
-        QVERIFY2(error.Message.contains("компьютер учителя не отвечает"), qPrintable(error.Message));
-    }
-    reader.reset();
-    const qint64 failed = timer.elapsed();
-    qInfo("read error after %lld ms", failed);
-    QVERIFY2(failed < 3000, qPrintable(QString::number(failed)));
-
-    // The connection left behind is not waited on again.
-    timer.start();
-    const bool exists = share.FileExists(file);
-    const qint64 elapsed = timer.elapsed();
-    thaw.dismiss();
-    m_server.Thaw();
-    qInfo("next call: missing after %lld ms", elapsed);
-    QVERIFY(!exists);
-    QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
-    QVERIFY(share.FileExists(file));
-}
-
-void TestNetworkShare::locateAndLoadThroughTheShare()
+void TestShareServer::locateAndLoadThroughTheShare()
 {
     LocalFileSystem files;
-    {
-        NetworkFilesScope scope(m_share.get());
-        QCOMPARE(LocateStageFile(1, true, "8кл", files, "127.0.0.1"), Grade + "вопросы1.txt");
-        QCOMPARE(LocateStageFile(2, true, "8кл", files, "127.0.0.1"), QString("Вопросы2.txt"));
-    }
-
-    // A stage load as the game does it, on a fresh client (connection set-up included) and again.
-    SmbShare fresh(m_server.Port());
-    NetworkFilesScope scope(&fresh);
+    SetNetworkFiles(m_share.get());
+    const auto restore = qScopeGuard([] { SetNetworkFiles(nullptr); });
+    QCOMPARE(LocateStageFile(1, true, "8кл", files, "127.0.0.1"), StageFile);
+    QCOMPARE(LocateStageFile(2, true, "8кл", files, "127.0.0.1"), QString("Вопросы2.txt"));
     for (const char* when : {"first", "second"}) {
         QuestionBank bank;
         std::vector<int> permutation;
@@ -235,5 +236,5 @@ void TestNetworkShare::locateAndLoadThroughTheShare()
     }
 }
 
-QTEST_GUILESS_MAIN(TestNetworkShare)
-#include "TestNetworkShare.moc"
+BRAVIKON_PRIVATE_NETWORK_MAIN(TestShareServer)
+#include "TestShareServer.moc"

@@ -1,4 +1,4 @@
-#include "questions/SmbShare.h"
+#include "share/SmbShare.h"
 
 #include <QStringList>
 #include <QUrl>
@@ -21,7 +21,7 @@
 
 namespace bravikon {
 
-QByteArray SmbShare::Url(const QString& path)
+QByteArray SmbShare::Url(const QString& path, const QString& server)
 {
     if (!path.startsWith(QLatin1String("\\\\")))
         return {};
@@ -30,13 +30,9 @@ QByteArray SmbShare::Url(const QString& path)
     const QStringList parts = rest.split(QLatin1Char('\\'));
     if (parts.size() < 3 || parts[0].isEmpty() || parts[1].isEmpty())
         return {};
-    // A host with one of these would name a user, a port or options to the library instead.
-    for (QChar c : parts[0]) {
-        if (c.isSpace() || c.category() == QChar::Other_Control
-            || QStringLiteral("@:;?#%[]").contains(c))
-            return {};
-    }
-    QByteArray url = "smb://" + parts[0].toUtf8();
+    if (!NamesAComputer(parts[0]) || (!server.isEmpty() && !NamesAComputer(server)))
+        return {};
+    QByteArray url = "smb://" + (server.isEmpty() ? parts[0] : server).toUtf8();
     for (qsizetype i = 1; i < parts.size(); ++i)
         url += '/' + QUrl::toPercentEncoding(parts[i]);
     return url;
@@ -71,16 +67,23 @@ private:
 
 } // namespace
 
-SmbShare::SmbShare() : m_port(-1) {}
 SmbShare::SmbShare(quint16 port) : m_port(port) {}
 SmbShare::~SmbShare() = default;
 
-bool SmbShare::FileExists(const QString& path)
+// The system resolves the name itself; the address found beforehand is not needed.
+bool SmbShare::FileExists(const QString& path, const QString&)
 {
     return QFileInfo(path).isFile();
 }
 
-std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
+bool SmbShare::ServerLost() const
+{
+    return false;
+}
+
+void SmbShare::Idle() {}
+
+std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QString&)
 {
     auto reader = std::make_unique<UncReader>(path);
     if (!reader->Open())
@@ -170,6 +173,7 @@ constexpr qint64 ReuseMs = 1000;
 struct SmbShare::Client {
     SMBCCTX* Context = nullptr;
     QElapsedTimer LastAnswer; // invalid: reconnect at the next call
+    bool Lost = false;        // the last call failed for want of an answer
 
     explicit Client(quint16 port)
     {
@@ -214,13 +218,14 @@ struct SmbShare::Client {
     // connection; one it did not answer drops it.
     void Called(bool ok, int error)
     {
-        if (ok || !LostServer(error))
-            LastAnswer.start();
-        else
+        Lost = !ok && LostServer(error);
+        if (Lost)
             LastAnswer.invalidate();
+        else
+            LastAnswer.start();
     }
 
-    // Ends the connection once a call is done, so that the teacher's computer holds no idle
+    // Ends the connection once the calls are done, so that the teacher's computer holds no idle
     // sessions (a Windows desktop takes 20 at most, fewer than a lab has pupils). Skipped when
     // the server did not answer: a polite goodbye would only wait for it once more.
     void Release()
@@ -231,8 +236,8 @@ struct SmbShare::Client {
 
     // Whether a cached connection may be used again. The library's own check sends an echo, and
     // on a server that went away it would wait for that echo, then for a polite disconnect, then
-    // for the new connection; a connection is only ever reused within a call, so one that did
-    // not answer last time is dropped at once.
+    // for the new connection; a connection is only ever reused by calls in quick succession, so
+    // one that did not answer last time is dropped at once.
     static int CheckServer(SMBCCTX* context, SMBCSRV*)
     {
         const auto* client = static_cast<const Client*>(smbc_getOptionUserData(context));
@@ -254,7 +259,6 @@ public:
         // server twice more (the close, then the library's goodbye to the server).
         if (m_file && !m_lost)
             smbc_getFunctionClose(m_client.Context)(m_client.Context, m_file);
-        m_client.Release();
     }
 
     qint64 Read(char* data, qint64 maxSize) override
@@ -294,7 +298,6 @@ private:
 
 } // namespace
 
-SmbShare::SmbShare() : m_port(-1) {}
 SmbShare::SmbShare(quint16 port) : m_port(port) {}
 // Readers still open hold the context: they must be gone before the share.
 SmbShare::~SmbShare() = default;
@@ -302,13 +305,24 @@ SmbShare::~SmbShare() = default;
 SmbShare::Client& SmbShare::client()
 {
     if (!m_client)
-        m_client = std::make_unique<Client>(m_port < 0 ? TeacherPort() : quint16(m_port));
+        m_client = std::make_unique<Client>(m_port);
     return *m_client;
 }
 
-bool SmbShare::FileExists(const QString& path)
+bool SmbShare::ServerLost() const
 {
-    const QByteArray url = Url(path);
+    return m_client && m_client->Lost;
+}
+
+void SmbShare::Idle()
+{
+    if (m_client && m_client->Context)
+        m_client->Release();
+}
+
+bool SmbShare::FileExists(const QString& path, const QString& server)
+{
+    const QByteArray url = Url(path, server);
     if (url.isEmpty())
         return false;
     Client& c = client();
@@ -317,13 +331,12 @@ bool SmbShare::FileExists(const QString& path)
     struct stat status {};
     const int result = smbc_getFunctionStat(c.Context)(c.Context, url.constData(), &status);
     c.Called(result >= 0, errno);
-    c.Release();
     return result >= 0 && S_ISREG(status.st_mode);
 }
 
-std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
+std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QString& server)
 {
-    const QByteArray url = Url(path);
+    const QByteArray url = Url(path, server);
     if (url.isEmpty())
         throw InOutError(FileOperation::Open, path, ReasonText(ENOENT));
     Client& c = client();
@@ -334,13 +347,17 @@ std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path)
     SMBCFILE* file = smbc_getFunctionOpen(c.Context)(c.Context, url.constData(), O_RDONLY, 0);
     const int error = errno ? errno : EIO;
     c.Called(file != nullptr, error);
-    if (!file) {
-        c.Release();
+    if (!file)
         throw InOutError(FileOperation::Open, path, ReasonText(error));
-    }
     return std::make_unique<SmbReader>(c, file, path);
 }
 
 #endif
 
 } // namespace bravikon
+
+extern "C" Q_DECL_EXPORT bravikon::ShareClient* bravikon_open_share_client(quint16 port)
+{
+    static_assert(std::is_same_v<decltype(&bravikon_open_share_client), bravikon::OpenShareClientFunction>);
+    return new bravikon::SmbShare(port);
+}

@@ -1,5 +1,6 @@
-// Windows metafiles: wmf through libwmf and emf through libemf2svg, both turned into SVG and
-// drawn by Qt SVG at the picture's own size on a transparent ground.
+// The metafile module (libbravikon-metafiles), opened at the first wmf or emf picture: wmf through
+// libwmf and emf through libemf2svg, both turned into SVG and drawn by Qt SVG at the picture's own
+// size on a transparent ground.
 
 #include <QImage>
 #include <QPainter>
@@ -117,9 +118,7 @@ QImage DecodeEmf(const QByteArray& data) {
 }
 #endif
 
-} // namespace
-
-bool MetafileSupported(const QString& ext) {
+bool Supported(const QString& ext) {
 #ifdef BRAVIKON_HAVE_LIBWMF
     if (ext == QLatin1String("wmf"))
         return true;
@@ -132,7 +131,7 @@ bool MetafileSupported(const QString& ext) {
     return false;
 }
 
-QImage DecodeMetafile(const QByteArray& data, const QString& ext) {
+QImage Decode(const QByteArray& data, const QString& ext) {
 #ifdef BRAVIKON_HAVE_LIBWMF
     if (ext == QLatin1String("wmf"))
         return DecodeWmf(data);
@@ -146,4 +145,14 @@ QImage DecodeMetafile(const QByteArray& data, const QString& ext) {
     return {};
 }
 
+} // namespace
 } // namespace bravikon
+
+// The module's entries; ext in lower case ("wmf"). A picture that cannot be drawn gives a null image.
+extern "C" Q_DECL_EXPORT bool bravikon_metafile_supported(const QString* ext) {
+    return bravikon::Supported(*ext);
+}
+
+extern "C" Q_DECL_EXPORT void bravikon_decode_metafile(const QByteArray* data, const QString* ext, QImage* image) {
+    *image = bravikon::Decode(*data, *ext);
+}

@@ -1,0 +1,508 @@
+#include "share/TeacherShare.h"
+
+#include "questions/Location.h"
+#include "questions/Modules.h"
+#include "share/ShareClient.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#endif
+
+namespace bravikon {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A result that one thread waits for and another delivers; the waiting one may give up on it.
+struct Completion {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    bool abandoned = false;
+
+    bool WaitUntil(Clock::time_point deadline)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_until(lock, deadline, [this] { return done; });
+    }
+    // For the waiting thread: nobody takes the result any more. False when it came in meanwhile.
+    bool Abandon()
+    {
+        const std::lock_guard lock(mutex);
+        if (done)
+            return false;
+        abandoned = true;
+        return true;
+    }
+    bool Abandoned()
+    {
+        const std::lock_guard lock(mutex);
+        return abandoned;
+    }
+    // For the delivering thread: false when nobody takes the result any more.
+    bool Finish()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            if (abandoned)
+                return false;
+            done = true;
+        }
+        changed.notify_all();
+        return true;
+    }
+};
+
+struct Lookup : Completion {
+    QString address;
+};
+
+QString NoAnswer()
+{
+    return QStringLiteral("компьютер учителя не отвечает");
+}
+
+QString NoClient()
+{
+    return QStringLiteral("на этом компьютере не установлен модуль общих папок");
+}
+
+QString NoFile()
+{
+    return QStringLiteral("файла нет на компьютере учителя");
+}
+
+bool IsAddress(const QString& host)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(host);
+    return false;
+#else
+    in_addr address{};
+    return inet_pton(AF_INET, host.toLatin1().constData(), &address) == 1;
+#endif
+}
+
+QString SystemResolve(const QString& host)
+{
+#ifdef Q_OS_WIN
+    // Windows finds the teacher's computer by itself when it opens the UNC path.
+    Q_UNUSED(host);
+    return {};
+#else
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0 || !found)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const bool ok = inet_ntop(AF_INET, &address->sin_addr, text, sizeof text) != nullptr;
+    freeaddrinfo(found);
+    return ok ? QString::fromLatin1(text) : QString();
+#endif
+}
+
+std::unique_ptr<ShareClient> OpenModuleClient(quint16 port, QString* error)
+{
+    const auto open =
+        reinterpret_cast<OpenShareClientFunction>(ModuleFunction(ShareModuleName, OpenShareClientSymbol, error));
+    if (!open)
+        return nullptr;
+    std::unique_ptr<ShareClient> client(open(port));
+    if (!client)
+        *error = QStringLiteral("клиент общих папок Samba не запустился");
+    return client;
+}
+
+} // namespace
+
+// How long the share's thread waits for another call before it tells the client it is idle.
+constexpr int IdleAfterMs = 300;
+
+// One call of the client, made on the share's thread.
+struct TeacherShare::Job : Completion {
+    std::function<void(ShareClient&, Job&)> work; // cleared on the share's thread once run
+    // Results, read by the caller once done.
+    std::exception_ptr error;
+    bool lost = false;     // the client says the computer did not answer
+    bool noClient = false; // the client could not be made
+    QString clientError;
+    bool exists = false;
+    QByteArray bytes;
+    std::shared_ptr<FileReader> reader; // released on the share's thread when given up on
+};
+
+struct TeacherShare::Worker {
+    std::mutex mutex;
+    std::condition_variable wake, idle;
+    std::deque<std::shared_ptr<Job>> queue;
+    int pending = 0; // queued or running
+    bool quit = false;
+    std::thread thread;
+
+    // The share's thread's own.
+    std::function<std::unique_ptr<ShareClient>(QString*)> open;
+    std::unique_ptr<ShareClient> client;
+    bool tried = false;
+    QString openError;
+
+    void Submit(std::shared_ptr<Job> job)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            queue.push_back(std::move(job));
+            ++pending;
+        }
+        wake.notify_one();
+    }
+
+    void Loop()
+    {
+        bool used = false; // a call went to the client since it was last told it is idle
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex);
+                // The calls of one stage lookup come in quick succession and share a connection.
+                if (used && !wake.wait_for(lock, milliseconds(IdleAfterMs), [this] { return quit || !queue.empty(); })) {
+                    lock.unlock();
+                    client->Idle();
+                    used = false;
+                    continue;
+                }
+                wake.wait(lock, [this] { return quit || !queue.empty(); });
+                if (queue.empty())
+                    break;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            used = Execute(*job) || used;
+            job.reset(); // whatever the job still holds goes here, on this thread, unless its caller has it
+            {
+                const std::lock_guard lock(mutex);
+                --pending;
+            }
+            idle.notify_all();
+        }
+        client.reset();
+    }
+
+    // True when the job called the client.
+    bool Execute(Job& job)
+    {
+        bool called = false;
+        // A call nobody waits for any more is not made; a reader's release always is.
+        if (!job.Abandoned()) {
+            if (!tried) {
+                tried = true;
+                client = open(&openError);
+            }
+            if (!client) {
+                job.noClient = true;
+                job.clientError = openError;
+            } else if (job.work) {
+                called = true;
+                try {
+                    job.work(*client, job);
+                } catch (...) {
+                    job.error = std::current_exception();
+                }
+                job.lost = client->ServerLost();
+            }
+        }
+        job.work = nullptr;
+        if (!job.Finish())
+            job.reader.reset();
+        return called;
+    }
+};
+
+// A file being read from the share: every read is a call on the share's thread, bounded as the
+// others; the client's reader lives and dies on that thread.
+class TeacherShare::Reader : public FileReader {
+public:
+    Reader(TeacherShare& share, QString host, QString path, std::shared_ptr<FileReader> inner)
+        : m_share(share), m_host(std::move(host)), m_path(std::move(path)), m_inner(std::move(inner))
+    {
+    }
+
+    ~Reader() override
+    {
+        // Released over there, without waiting: closing on a computer that stopped answering
+        // may take a while.
+        auto job = std::make_shared<Job>();
+        job->work = [inner = std::move(m_inner)](ShareClient&, Job&) mutable { inner.reset(); };
+        m_share.m_worker->Submit(std::move(job));
+    }
+
+    qint64 Read(char* data, qint64 maxSize) override
+    {
+        if (maxSize <= 0)
+            return 0;
+        const qint64 size = std::min<qint64>(maxSize, 256 * 1024);
+        auto job = std::make_shared<Job>();
+        job->work = [inner = m_inner, size](ShareClient&, Job& self) {
+            self.bytes.resize(size);
+            qint64 got = 0;
+            while (got < size) {
+                const qint64 n = inner->Read(self.bytes.data() + got, size - got);
+                if (n == 0)
+                    break;
+                got += n;
+            }
+            self.bytes.resize(got);
+        };
+        Call(job, FileOperation::Read);
+        std::memcpy(data, job->bytes.constData(), size_t(job->bytes.size()));
+        return job->bytes.size();
+    }
+
+    void Close() override
+    {
+        auto job = std::make_shared<Job>();
+        job->work = [inner = m_inner](ShareClient&, Job&) { inner->Close(); };
+        Call(job, FileOperation::Close);
+    }
+
+private:
+    void Call(const std::shared_ptr<Job>& job, FileOperation operation)
+    {
+        if (m_share.Unreachable(m_host) || NetworkWaitBudget::RemainingMs() <= 0)
+            throw InOutError(operation, m_path, NoAnswer());
+        if (!m_share.Run(job)) {
+            m_share.MarkUnreachable(m_host);
+            throw InOutError(operation, m_path, NoAnswer());
+        }
+        if (job->lost)
+            m_share.MarkUnreachable(m_host);
+        if (job->error)
+            std::rethrow_exception(job->error);
+    }
+
+    TeacherShare& m_share;
+    QString m_host;
+    QString m_path;
+    std::shared_ptr<FileReader> m_inner;
+};
+
+TeacherShare::TeacherShare() : TeacherShare(Hooks{}) {}
+
+TeacherShare::TeacherShare(Hooks hooks) : m_hooks(std::move(hooks))
+{
+    if (!m_hooks.resolve)
+        m_hooks.resolve = SystemResolve;
+}
+
+TeacherShare::~TeacherShare()
+{
+    if (!m_worker)
+        return;
+    {
+        const std::lock_guard lock(m_worker->mutex);
+        m_worker->quit = true;
+    }
+    m_worker->wake.notify_all();
+    // A call given up on may go on for a while yet: it ends by itself, its thread with it.
+    if (WaitUntilIdle(0))
+        m_worker->thread.join();
+    else
+        m_worker->thread.detach();
+}
+
+bool TeacherShare::Busy() const
+{
+    return !WaitUntilIdle(0);
+}
+
+bool TeacherShare::WaitUntilIdle(int ms) const
+{
+    if (!m_worker)
+        return true;
+    std::unique_lock lock(m_worker->mutex);
+    return m_worker->idle.wait_for(lock, milliseconds(ms), [this] { return m_worker->pending == 0; });
+}
+
+void TeacherShare::StartWorker()
+{
+    if (m_worker)
+        return;
+    m_worker = std::make_shared<Worker>();
+    m_worker->open = m_hooks.openClient;
+    if (!m_worker->open) {
+        const quint16 port = TeacherPort();
+        m_worker->open = [port](QString* error) { return OpenModuleClient(port, error); };
+    }
+    m_worker->thread = std::thread([worker = m_worker] { worker->Loop(); });
+    // The client is loaded now, while the host name is looked up.
+    m_worker->Submit(std::make_shared<Job>());
+}
+
+bool TeacherShare::Await(const std::function<bool(Clock::time_point)>& waitUntil)
+{
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + milliseconds(NetworkWaitBudget::RemainingMs());
+    bool finished = waitUntil(std::min(deadline, start + milliseconds(ShowWaitAfterMs)));
+    if (!finished && Clock::now() < deadline) {
+        if (m_hooks.waitBegins)
+            m_hooks.waitBegins();
+        while (!finished && Clock::now() < deadline) {
+            if (m_hooks.whileWaiting)
+                m_hooks.whileWaiting();
+            finished = waitUntil(std::min(deadline, Clock::now() + milliseconds(PumpEveryMs)));
+        }
+        if (m_hooks.waitEnds)
+            m_hooks.waitEnds();
+    }
+    NetworkWaitBudget::Spend(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
+    return finished;
+}
+
+bool TeacherShare::Run(const std::shared_ptr<Job>& job)
+{
+    StartWorker();
+    m_worker->Submit(job);
+    if (Await([&job](Clock::time_point deadline) { return job->WaitUntil(deadline); }))
+        return true;
+    return !job->Abandon();
+}
+
+bool TeacherShare::Unreachable(const QString& host)
+{
+    const auto it = m_unreachable.find(host.toLower());
+    if (it == m_unreachable.end())
+        return false;
+    if (Clock::now() - *it < milliseconds(m_hooks.forgetAfterMs))
+        return true;
+    m_unreachable.erase(it);
+    return false;
+}
+
+void TeacherShare::MarkUnreachable(const QString& host)
+{
+    m_unreachable.insert(host.toLower(), Clock::now());
+}
+
+TeacherShare::Target TeacherShare::Prepare(const QString& path)
+{
+    Target target;
+    target.failure = NoFile();
+    if (!path.startsWith(QLatin1String("\\\\")))
+        return target;
+    QString rest = path.mid(2);
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    target.host = rest.section(QLatin1Char('\\'), 0, 0);
+    if (!NamesAComputer(target.host))
+        return target;
+    target.failure = NoAnswer();
+    if (Unreachable(target.host) || NetworkWaitBudget::RemainingMs() <= 0)
+        return target;
+    StartWorker();
+
+    if (IsAddress(target.host)) {
+        target.server = target.host;
+        target.ok = true;
+        return target;
+    }
+    const QString key = target.host.toLower();
+    const auto known = m_addresses.constFind(key);
+    if (known != m_addresses.constEnd() && Clock::now() - known->found < milliseconds(m_hooks.forgetAfterMs)) {
+        target.server = known->text;
+        target.ok = true;
+        return target;
+    }
+    // The resolver has no timeout of ours: it runs on a thread of its own, given up on at the
+    // deadline, and finishes by itself.
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, resolve = m_hooks.resolve, host = target.host] {
+        const QString address = resolve(host);
+        {
+            const std::lock_guard lock(lookup->mutex);
+            lookup->address = address;
+        }
+        lookup->Finish();
+    }).detach();
+    if (!Await([&lookup](Clock::time_point deadline) { return lookup->WaitUntil(deadline); }) && lookup->Abandon()) {
+        MarkUnreachable(target.host);
+        return target;
+    }
+    target.server = lookup->address;
+    if (!target.server.isEmpty())
+        m_addresses.insert(key, {target.server, Clock::now()});
+    target.ok = true;
+    return target;
+}
+
+bool TeacherShare::Judge(const QString& host, const Job& job, bool finished)
+{
+    if (!finished) {
+        MarkUnreachable(host);
+        return false;
+    }
+    if (job.noClient) {
+        if (!m_reportedMissingClient) {
+            m_reportedMissingClient = true;
+            std::fprintf(stderr, "bravikon: %s (%s); сетевой вариант берёт вопросы из текущей папки.\n",
+                         qUtf8Printable(NoClient()), qUtf8Printable(job.clientError));
+            std::fflush(stderr);
+        }
+        return false;
+    }
+    if (job.lost)
+        MarkUnreachable(host);
+    return true;
+}
+
+bool TeacherShare::FileExists(const QString& path)
+{
+    const Target target = Prepare(path);
+    if (!target.ok)
+        return false;
+    auto job = std::make_shared<Job>();
+    job->work = [path, server = target.server](ShareClient& client, Job& self) {
+        self.exists = client.FileExists(path, server);
+    };
+    const Clock::time_point start = Clock::now();
+    if (!Judge(target.host, *job, Run(job)) || job->error)
+        return false;
+    // A computer that kept us waiting for its "no" is not asked again for a while either: its
+    // name may be one the client looked for in vain.
+    if (!job->exists && Clock::now() - start >= milliseconds(LongWaitMs))
+        MarkUnreachable(target.host);
+    return job->exists;
+}
+
+std::unique_ptr<FileReader> TeacherShare::OpenRead(const QString& path)
+{
+    const Target target = Prepare(path);
+    if (!target.ok)
+        throw InOutError(FileOperation::Open, path, target.failure);
+    auto job = std::make_shared<Job>();
+    job->work = [path, server = target.server](ShareClient& client, Job& self) {
+        self.reader = client.OpenRead(path, server);
+    };
+    const Clock::time_point start = Clock::now();
+    if (!Judge(target.host, *job, Run(job)))
+        throw InOutError(FileOperation::Open, path, job->noClient ? NoClient() : NoAnswer());
+    if (job->error) {
+        if (Clock::now() - start >= milliseconds(LongWaitMs))
+            MarkUnreachable(target.host);
+        std::rethrow_exception(job->error);
+    }
+    return std::make_unique<Reader>(*this, target.host, path, std::move(job->reader));
+}
+
+} // namespace bravikon
