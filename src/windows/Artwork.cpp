@@ -1,52 +1,28 @@
-// The main window's artwork from the program's resources.
+// The main window's artwork, compiled into the program as the pixels that are drawn: start-up
+// decodes nothing, and the picture is shown straight from the program's own file. The build makes
+// the pixels from assets/artwork.bmp (tools/artwork/ArtworkPixels.cpp).
 
-#include <QFile>
 #include <QImage>
-#include <QtEndian>
+
+// GCC and Clang take the file as it is; aligned for the drawing code.
+asm(".pushsection .rodata\n"
+    ".balign 64\n"
+    "bravikon_artwork_pixels:\n"
+    ".incbin \"" BRAVIKON_ARTWORK_PIXELS "\"\n"
+    "bravikon_artwork_pixels_end:\n"
+    ".popsection\n");
+extern "C" const uchar bravikon_artwork_pixels[];
+extern "C" const uchar bravikon_artwork_pixels_end[];
 
 namespace bravikon {
 
-namespace {
-
-// The artwork is an uncompressed 24-bit bitmap. Reading it here, not through QImage's readers,
-// keeps Qt from scanning its image plug-ins during start-up, which costs more than the rest of it.
-QImage DecodeBitmap24(const QByteArray& bmp) {
-    const auto* d = reinterpret_cast<const uchar*>(bmp.constData());
-    if (bmp.size() < 54 || d[0] != 'B' || d[1] != 'M')
-        return {};
-    const quint32 offset = qFromLittleEndian<quint32>(d + 10);
-    const qint32 width = qFromLittleEndian<qint32>(d + 18);
-    const qint32 height = qFromLittleEndian<qint32>(d + 22);
-    const quint16 bits = qFromLittleEndian<quint16>(d + 28);
-    const quint32 compression = qFromLittleEndian<quint32>(d + 30);
-    if (bits != 24 || compression != 0 || width <= 0 || width > 8192 || height == 0 || height > 8192 ||
-        height < -8192)
-        return {};
-    const int rows = height < 0 ? -height : height;
-    const qsizetype stride = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
-    if (offset > quint32(bmp.size()) || qsizetype(bmp.size()) - offset < stride * rows)
-        return {};
-    QImage image(width, rows, QImage::Format_RGB32);
-    for (int y = 0; y < rows; ++y) {
-        const uchar* src = d + offset + stride * (height > 0 ? rows - 1 - y : y); // bottom-up unless negative
-        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x, src += 3)
-            dst[x] = qRgb(src[2], src[1], src[0]);
-    }
-    return image;
-}
-
-} // namespace
-
 QImage LoadArtwork() {
-    QFile file(QStringLiteral(":/assets/artwork.bmp"));
-    if (!file.open(QIODevice::ReadOnly))
+    constexpr int width = 800, height = 600;
+    constexpr qsizetype row = width * 4;
+    if (bravikon_artwork_pixels_end - bravikon_artwork_pixels != row * height)
         return {};
-    const QByteArray bytes = file.readAll();
-    QImage image = DecodeBitmap24(bytes);
-    if (image.isNull())
-        image.loadFromData(bytes, "BMP");
-    return image;
+    // Read-only: whoever would change it gets a copy.
+    return QImage(bravikon_artwork_pixels, width, height, row, QImage::Format_RGB32);
 }
 
 } // namespace bravikon

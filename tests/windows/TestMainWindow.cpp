@@ -73,6 +73,7 @@ private slots:
     void ladderAndMilestoneTextsByteForByte();
     void gradeBoxItems();
     void windowProperties();
+    void artworkIsTheBitmapPixelForPixel();
     void answerButtonsFoundByNameIgnoringCase_data();
     void answerButtonsFoundByNameIgnoringCase();
     void formCloseReleasesTheLadderAndTheBank();
@@ -257,6 +258,15 @@ void TestMainWindow::gradeBoxItems() {
     QTest::keyClicks(combo, "12");
     QCOMPARE(m_form->ComboBox1->Text.Get(), QStringLiteral("12"));
     QCOMPARE(m_form->ComboBox1->Items.Count(), 5);
+}
+
+// The program carries the artwork as ready-made pixels; they must be the bitmap's.
+void TestMainWindow::artworkIsTheBitmapPixelForPixel() {
+    const QImage bitmap(qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/assets/artwork.bmp");
+    QVERIFY(!bitmap.isNull());
+    const QImage& shown = m_form->Image1->Picture.Graphic();
+    QCOMPARE(shown.size(), QSize(800, 600));
+    QVERIFY(shown.convertToFormat(QImage::Format_RGB32) == bitmap.convertToFormat(QImage::Format_RGB32));
 }
 
 void TestMainWindow::windowProperties() {
