@@ -29,7 +29,7 @@ QFont NearestFont(const QString& name, int points, bool bold) {
         families << name;
     families << QStringLiteral("Liberation Sans") << QStringLiteral("DejaVu Sans");
     font.setFamilies(families);
-    font.setStyleHint(QFont::SansSerif);
+    font.setStyleHint(QFont::SansSerif, QFont::NoFontMerging);
     font.setPixelSize(PointsToPixels(points));
     font.setBold(bold);
     return font;
@@ -101,10 +101,22 @@ TControl::TControl(TForm* form, const QString& name, QWidget* widget)
     : TComponent(form, name),
       Left([this] { return m_widget->x(); }, [this](const int& v) { m_widget->move(v, m_widget->y()); }),
       Top([this] { return m_widget->y(); }, [this](const int& v) { m_widget->move(m_widget->x(), v); }),
-      Width([this] { return m_widget->width(); },
-            [this](const int& v) { m_widget->resize(v, m_widget->height()); }),
-      Height([this] { return m_widget->height(); },
-             [this](const int& v) { m_widget->resize(m_widget->width(), v); }),
+      Width([this] {
+                SettleSize(m_widget);
+                return m_widget->width();
+            },
+            [this](const int& v) {
+                SettleSize(m_widget);
+                m_widget->resize(v, m_widget->height());
+            }),
+      Height([this] {
+                 SettleSize(m_widget);
+                 return m_widget->height();
+             },
+             [this](const int& v) {
+                 SettleSize(m_widget);
+                 m_widget->resize(m_widget->width(), v);
+             }),
       Enabled([this] { return m_widget->isEnabled(); }, [this](const bool& v) { m_widget->setEnabled(v); }),
       Visible([this] { return m_widget->isVisibleTo(m_widget->parentWidget()); },
               [this](const bool& v) { m_widget->setVisible(v); }),
@@ -137,6 +149,7 @@ void TControl::Click() {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+    ForgetOwedSize(m_widget); // a size given now wins over a fit still waiting
     m_widget->setGeometry(left, top, width, height);
 }
 
@@ -201,7 +214,7 @@ void SetTextOption(QTextEdit* edit, const std::function<void(QTextOption&)>& cha
 } // namespace
 
 TMemo::TMemo(TForm* form, const QString& name)
-    : TControl(form, name, new QTextEdit), Lines([this] { return m_lines; },
+    : TControl(form, name, new QTextEdit(form->Widget())), Lines([this] { return m_lines; },
                                                  [this](const QStringList& lines) {
                                                      m_lines = lines;
                                                      render();

@@ -44,6 +44,15 @@ void DrawEdge(QPainter& painter, const QRect& r, bool raised) {
 LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent) {}
 
 void LabelWidget::fitToCaption() {
+    m_fitWaiting = true;
+    if (isVisible())
+        settle();
+}
+
+void LabelWidget::settle() {
+    if (!m_fitWaiting)
+        return;
+    m_fitWaiting = false;
     if (!autoSize)
         return;
     // An empty caption still takes the room of one space, so the label stays clickable.
@@ -52,6 +61,21 @@ void LabelWidget::fitToCaption() {
     // Heights as the classic toolkit measures them: ascent and descent each rounded up.
     const int height = int(std::ceil(metrics.ascent()) + std::ceil(metrics.descent()));
     resize(int(std::ceil(metrics.size(kTextFlags, text).width())), height);
+}
+
+void LabelWidget::showEvent(QShowEvent* event) {
+    settle();
+    QWidget::showEvent(event);
+}
+
+void SettleSize(QWidget* widget) {
+    if (auto* label = dynamic_cast<LabelWidget*>(widget))
+        label->settle();
+}
+
+void ForgetOwedSize(QWidget* widget) {
+    if (auto* label = dynamic_cast<LabelWidget*>(widget))
+        label->forgetFit();
 }
 
 void LabelWidget::paintEvent(QPaintEvent*) {

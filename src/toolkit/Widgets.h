@@ -34,9 +34,17 @@ public:
     QString caption;
     bool autoSize = true;
     bool transparent = false;
+    // Sizes the label to its caption. Measuring loads the font, so a label not on screen waits
+    // until it is shown or its size is asked for: a window being built then measures each label
+    // once, in its final font, and loads no font it does not show.
     void fitToCaption();
+    // Carries out a fit that is still waiting.
+    void settle();
+    // Drops a fit still waiting, for a size given in full that replaces it anyway.
+    void forgetFit() { m_fitWaiting = false; }
 
 protected:
+    void showEvent(QShowEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -44,7 +52,13 @@ protected:
 
 private:
     bool m_pressed = false;
+    bool m_fitWaiting = false;
 };
+
+// Carries out whatever a control's widget still owes its size (a label's fit), or, when the
+// whole size is about to be given, drops it.
+void SettleSize(QWidget* widget);
+void ForgetOwedSize(QWidget* widget);
 
 class SpeedButtonWidget : public QWidget {
 public:
