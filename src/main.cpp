@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,8 +47,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/bravikon.ico")));
     QGuiApplication::setDesktopFileName(QStringLiteral("bravikon"));
+    Application()->Icon = QStringLiteral(":/assets/bravikon.ico");
     Application()->Title = QString();
     Application()->Initialize();
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -173,6 +174,14 @@ int TApplication::Run() {
     int result = 0;
     if (MainForm && !Terminated) {
         MainForm->Widget()->setWindowTitle(ShownCaption(m_title));
+        if (!Icon.isEmpty()) {
+            auto* window = static_cast<FormWidget*>(MainForm->Widget());
+            window->onFirstFrame = [icon = Icon, then = window->onFirstFrame] {
+                if (then)
+                    then();
+                QApplication::setWindowIcon(QIcon(icon));
+            };
+        }
         MainForm->Show();
     }
     if (!Terminated)
