@@ -1,6 +1,7 @@
 // The teacher's share through the share module and Samba's client library, against a real smbd,
 // in a network of the test's own: every way the teacher's computer can fail to answer.
 
+#include "questions/Checker.h"
 #include "questions/Location.h"
 #include "questions/QuestionBank.h"
 #include "support/PrivateNetwork.h"
@@ -60,6 +61,7 @@ private slots:
     void everyWaitIsBounded_data();
     void everyWaitIsBounded();
     void locateAndLoadThroughTheShare();
+    void checkerWaitsNoLongerThanTheGame();
 
 private:
     SambaServer m_server;
@@ -234,6 +236,28 @@ void TestShareServer::locateAndLoadThroughTheShare()
         QCOMPARE(bank.Size(), 6);
         QVERIFY(bank.Questions[1].startsWith(ToCp1251("Вопрос")));
     }
+}
+
+// A teacher checking files on a computer whose name nothing can find: one wait, not one per file.
+void TestShareServer::checkerWaitsNoLongerThanTheGame()
+{
+    TeacherShare share;
+    SetNetworkFiles(&share);
+    const auto restore = qScopeGuard([&] {
+        SetNetworkFiles(nullptr);
+        share.WaitUntilIdle(20000);
+    });
+    const QString folder = "\\\\" + SilentDnsName() + "\\сеть\\Бравикон\\8кл";
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QElapsedTimer timer;
+    timer.start();
+    const int status = RunChecker({folder + "\\вопросы1.txt", folder}, outStream, errStream);
+    const qint64 elapsed = timer.elapsed();
+    qInfo("checker: %lld ms", elapsed);
+    QCOMPARE(status, 2);
+    QVERIFY2(out.contains("файл не найден"), qPrintable(out));
+    QVERIFY2(elapsed <= 3200, qPrintable(QString::number(elapsed)));
 }
 
 BRAVIKON_PRIVATE_NETWORK_MAIN(TestShareServer)
