@@ -69,6 +69,13 @@ private:
     FileSystem& m_share;
 };
 
+// The settings window's network variant, and the grade in the grade box.
+void ChooseNetworkVariant(TForm1* form, const QString& grade)
+{
+    form->Form3->RadioButton1->Checked = true;
+    form->ComboBox1->Text = grade;
+}
+
 QColor PictureColour(const TForm1* form)
 {
     const QImage& image = form->Image2->Picture.Graphic();
@@ -141,8 +148,7 @@ void TestNetworkGame::stageOneFromTheShareStageTwoFromTheCurrentFolder()
     WriteFile(game.Dir.filePath("красный.bmp"), Bitmap(LocalColour));
 
     TForm1* f = game.Form1;
-    f->Form3->RadioButton1->Checked = true;
-    f->ComboBox1->Text = QStringLiteral("8кл");
+    ChooseNetworkVariant(f, QStringLiteral("8кл"));
     QElapsedTimer timer;
     timer.start();
     game.Start();
@@ -191,8 +197,7 @@ void TestNetworkGame::hostDownFallsBackQuietly()
     CountingShare share(down);
     const QString host = cause == "dns" ? SilentDnsName() : QStringLiteral("127.0.0.1");
     TForm1* f = game.Form1;
-    f->Form3->RadioButton1->Checked = true;
-    f->ComboBox1->Text = QStringLiteral("8кл");
+    ChooseNetworkVariant(f, QStringLiteral("8кл"));
     QSettings user(QSettings::NativeFormat, QSettings::UserScope, "Bravikon", "Bravikon");
     user.setValue("TeacherHost", host);
     user.sync();
@@ -237,8 +242,7 @@ void TestNetworkGame::serverStopsAnsweringDuringTheStageFile()
     });
     CountingShare share(freezing);
     TForm1* f = game.Form1;
-    f->Form3->RadioButton1->Checked = true;
-    f->ComboBox1->Text = QStringLiteral("8кл");
+    ChooseNetworkVariant(f, QStringLiteral("8кл"));
     QElapsedTimer timer;
     timer.start();
     game.Start();
@@ -257,8 +261,7 @@ void TestNetworkGame::frozenServerCostsOneWait()
 {
     GameFixture game;
     TForm1* f = game.Form1;
-    f->Form3->RadioButton1->Checked = true;
-    f->ComboBox1->Text = QStringLiteral("8кл");
+    ChooseNetworkVariant(f, QStringLiteral("8кл"));
     TeacherShare share(ShareOnPort(m_server.Port()));
     SetNetworkFiles(&share);
     const auto thaw = qScopeGuard([&] {
@@ -297,8 +300,7 @@ void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer()
     GameFixture game;
     CountingShare share(*m_share);
     TForm1* f = game.Form1;
-    f->Form3->RadioButton1->Checked = true;
-    f->ComboBox1->Text = grade;
+    ChooseNetworkVariant(f, grade);
     game.Start();
     game.PlayTo(6);
 
