@@ -143,7 +143,7 @@ void ShowQuestionPicture(TForm1& form, int i, WhenFileGone whenGone)
     const Text& picture = form.Bank.QuestionPictures[i];
     if (!picture.isEmpty()) {
         form.Image2->Visible = true;
-        form.Image2->Picture.LoadFromFile(form.PictureFolder + FromCp1251(picture));
+        form.Image2->Picture.LoadFromFile(PicturePath(form.PictureFolder, FromCp1251(picture)));
     } else {
         form.Image2->Visible = false;
     }
