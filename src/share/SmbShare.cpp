@@ -203,12 +203,10 @@ struct SmbShare::Client {
     {
         if (!Context)
             return;
-        if (LastAnswer.isValid()) {
-            smbc_free_context(Context, 1);
-            return;
-        }
-        // Saying goodbye to a server that stopped answering would only wait for it again; the
-        // library's state is kept, still reachable, to the end of the process.
+        // The connections end (unless the server stopped answering: a goodbye would only wait for
+        // it again), but the context is kept, still reachable, to the end of the process: freeing
+        // the last one tears the library's process-wide state down for nothing.
+        Release();
         smbc_setOptionUserData(Context, nullptr);
         static auto* const kept = new std::vector<SMBCCTX*>;
         kept->push_back(Context);

@@ -130,12 +130,22 @@ std::unique_ptr<ShareClient> OpenModuleClient(quint16 port, QString* error)
 
 } // namespace
 
-// How long the share's thread waits for another call before it tells the client it is idle.
+// How long the share's thread waits for another call before it tells the clients it is idle.
 constexpr int IdleAfterMs = 300;
 
-// One call of the client, made on the share's thread.
+// One TeacherShare's client, made and used on the share's thread only.
+struct TeacherShare::Slot {
+    std::function<std::unique_ptr<ShareClient>(QString*)> open;
+    std::unique_ptr<ShareClient> client;
+    bool tried = false;
+    QString openError;
+};
+
+// One call of a client, made on the share's thread.
 struct TeacherShare::Job : Completion {
+    std::shared_ptr<Slot> slot;
     std::function<void(ShareClient&, Job&)> work; // cleared on the share's thread once run
+    bool release = false;                         // ends the slot's client instead
     // Results, read by the caller once done.
     std::exception_ptr error;
     bool lost = false;     // the client says the computer did not answer
@@ -146,82 +156,97 @@ struct TeacherShare::Job : Completion {
     std::shared_ptr<FileReader> reader; // released on the share's thread when given up on
 };
 
-struct TeacherShare::Worker {
-    std::mutex mutex;
-    std::condition_variable wake, idle;
-    std::deque<std::shared_ptr<Job>> queue;
-    int pending = 0; // queued or running
-    bool quit = false;
-    std::thread thread;
-
-    // The share's thread's own.
-    std::function<std::unique_ptr<ShareClient>(QString*)> open;
-    std::unique_ptr<ShareClient> client;
-    bool tried = false;
-    QString openError;
+// The one thread that calls the share library, for every TeacherShare of the process: the
+// library's state is process-wide and not thread-safe. It lives to the end of the process.
+class TeacherShare::Worker {
+public:
+    static Worker& Instance()
+    {
+        static Worker* const worker = new Worker; // never destroyed: a call may still run at exit
+        return *worker;
+    }
 
     void Submit(std::shared_ptr<Job> job)
     {
         {
-            const std::lock_guard lock(mutex);
-            queue.push_back(std::move(job));
-            ++pending;
+            const std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(job));
+            ++m_pending;
         }
-        wake.notify_one();
+        m_wake.notify_one();
+    }
+
+    bool WaitUntilIdle(int ms)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_idle.wait_for(lock, milliseconds(ms), [this] { return m_pending == 0; });
+    }
+
+private:
+    Worker()
+    {
+        std::thread([this] { Loop(); }).detach();
     }
 
     void Loop()
     {
-        bool used = false; // a call went to the client since it was last told it is idle
+        std::vector<std::shared_ptr<Slot>> used; // clients called since they were last told they are idle
         for (;;) {
             std::shared_ptr<Job> job;
             {
-                std::unique_lock lock(mutex);
+                std::unique_lock lock(m_mutex);
+                const auto work = [this] { return !m_queue.empty(); };
                 // The calls of one stage lookup come in quick succession and share a connection.
-                if (used && !wake.wait_for(lock, milliseconds(IdleAfterMs), [this] { return quit || !queue.empty(); })) {
+                if (!used.empty() && !m_wake.wait_for(lock, milliseconds(IdleAfterMs), work)) {
                     lock.unlock();
-                    client->Idle();
-                    used = false;
+                    for (const std::shared_ptr<Slot>& slot : used)
+                        if (slot->client)
+                            slot->client->Idle();
+                    used.clear();
                     continue;
                 }
-                wake.wait(lock, [this] { return quit || !queue.empty(); });
-                if (queue.empty())
-                    break;
-                job = std::move(queue.front());
-                queue.pop_front();
+                m_wake.wait(lock, work);
+                job = std::move(m_queue.front());
+                m_queue.pop_front();
             }
-            used = Execute(*job) || used;
+            if (Execute(*job) && std::find(used.begin(), used.end(), job->slot) == used.end())
+                used.push_back(job->slot);
             job.reset(); // whatever the job still holds goes here, on this thread, unless its caller has it
             {
-                const std::lock_guard lock(mutex);
-                --pending;
+                const std::lock_guard lock(m_mutex);
+                --m_pending;
             }
-            idle.notify_all();
+            m_idle.notify_all();
         }
-        client.reset();
     }
 
     // True when the job called the client.
     bool Execute(Job& job)
     {
+        Slot& slot = *job.slot;
         bool called = false;
-        // A call nobody waits for any more is not made; a reader's release always is.
-        if (!job.Abandoned()) {
-            if (!tried) {
-                tried = true;
-                client = open(&openError);
+        if (job.release) {
+            slot.client.reset();
+        } else if (!job.Abandoned()) { // a call nobody waits for any more is not made
+            if (!slot.tried) {
+                slot.tried = true;
+                slot.client = slot.open(&slot.openError);
             }
-            if (!client) {
+            if (!slot.client) {
                 job.noClient = true;
-                job.clientError = openError;
+                job.clientError = slot.openError;
             } else if (job.work) {
                 called = true;
                 try {
-                    job.work(*client, job);
+                    job.work(*slot.client, job);
                 } catch (...) {
                     job.error = std::current_exception();
                 }
-                job.lost = client->ServerLost();
+                job.lost = slot.client->ServerLost();
+                // Once the library has set itself up, the process's end waits for a call still
+                // running in it before the library's own exit handlers, registered before this, run.
+                static std::once_flag registered;
+                std::call_once(registered, [] { std::atexit([] { Instance().WaitUntilIdle(30000); }); });
             }
         }
         job.work = nullptr;
@@ -229,6 +254,11 @@ struct TeacherShare::Worker {
             job.reader.reset();
         return called;
     }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_idle;
+    std::deque<std::shared_ptr<Job>> m_queue;
+    int m_pending = 0; // queued or running
 };
 
 // A file being read from the share: every read is a call on the share's thread, bounded as the
@@ -244,9 +274,9 @@ public:
     {
         // Released over there, without waiting: closing on a computer that stopped answering
         // may take a while.
-        auto job = std::make_shared<Job>();
+        auto job = m_share.NewJob();
         job->work = [inner = std::move(m_inner)](ShareClient&, Job&) mutable { inner.reset(); };
-        m_share.m_worker->Submit(std::move(job));
+        Worker::Instance().Submit(std::move(job));
     }
 
     qint64 Read(char* data, qint64 maxSize) override
@@ -254,7 +284,7 @@ public:
         if (maxSize <= 0)
             return 0;
         const qint64 size = std::min<qint64>(maxSize, 256 * 1024);
-        auto job = std::make_shared<Job>();
+        auto job = m_share.NewJob();
         job->work = [inner = m_inner, size](ShareClient&, Job& self) {
             self.bytes.resize(size);
             qint64 got = 0;
@@ -273,7 +303,7 @@ public:
 
     void Close() override
     {
-        auto job = std::make_shared<Job>();
+        auto job = m_share.NewJob();
         job->work = [inner = m_inner](ShareClient&, Job&) { inner->Close(); };
         Call(job, FileOperation::Close);
     }
@@ -309,18 +339,13 @@ TeacherShare::TeacherShare(Hooks hooks) : m_hooks(std::move(hooks))
 
 TeacherShare::~TeacherShare()
 {
-    if (!m_worker)
+    // The client ends over there, after the calls before it; a call given up on may go on for a
+    // while yet, and ends by itself.
+    if (!m_slot)
         return;
-    {
-        const std::lock_guard lock(m_worker->mutex);
-        m_worker->quit = true;
-    }
-    m_worker->wake.notify_all();
-    // A call given up on may go on for a while yet: it ends by itself, its thread with it.
-    if (WaitUntilIdle(0))
-        m_worker->thread.join();
-    else
-        m_worker->thread.detach();
+    auto job = NewJob();
+    job->release = true;
+    Worker::Instance().Submit(std::move(job));
 }
 
 bool TeacherShare::Busy() const
@@ -330,25 +355,28 @@ bool TeacherShare::Busy() const
 
 bool TeacherShare::WaitUntilIdle(int ms) const
 {
-    if (!m_worker)
-        return true;
-    std::unique_lock lock(m_worker->mutex);
-    return m_worker->idle.wait_for(lock, milliseconds(ms), [this] { return m_worker->pending == 0; });
+    return !m_slot || Worker::Instance().WaitUntilIdle(ms);
 }
 
-void TeacherShare::StartWorker()
+std::shared_ptr<TeacherShare::Job> TeacherShare::NewJob() const
 {
-    if (m_worker)
+    auto job = std::make_shared<Job>();
+    job->slot = m_slot;
+    return job;
+}
+
+void TeacherShare::Start()
+{
+    if (m_slot)
         return;
-    m_worker = std::make_shared<Worker>();
-    m_worker->open = m_hooks.openClient;
-    if (!m_worker->open) {
+    m_slot = std::make_shared<Slot>();
+    m_slot->open = m_hooks.openClient;
+    if (!m_slot->open) {
         const quint16 port = TeacherPort();
-        m_worker->open = [port](QString* error) { return OpenModuleClient(port, error); };
+        m_slot->open = [port](QString* error) { return OpenModuleClient(port, error); };
     }
-    m_worker->thread = std::thread([worker = m_worker] { worker->Loop(); });
     // The client is loaded now, while the host name is looked up.
-    m_worker->Submit(std::make_shared<Job>());
+    Worker::Instance().Submit(NewJob());
 }
 
 bool TeacherShare::Await(const std::function<bool(Clock::time_point)>& waitUntil)
@@ -373,8 +401,7 @@ bool TeacherShare::Await(const std::function<bool(Clock::time_point)>& waitUntil
 
 bool TeacherShare::Run(const std::shared_ptr<Job>& job)
 {
-    StartWorker();
-    m_worker->Submit(job);
+    Worker::Instance().Submit(job);
     if (Await([&job](Clock::time_point deadline) { return job->WaitUntil(deadline); }))
         return true;
     return !job->Abandon();
@@ -410,7 +437,7 @@ TeacherShare::Target TeacherShare::Prepare(const QString& path)
     target.failure = NoAnswer();
     if (Unreachable(target.host) || NetworkWaitBudget::RemainingMs() <= 0)
         return target;
-    StartWorker();
+    Start();
 
     if (IsAddress(target.host)) {
         target.server = target.host;
@@ -471,7 +498,7 @@ bool TeacherShare::FileExists(const QString& path)
     const Target target = Prepare(path);
     if (!target.ok)
         return false;
-    auto job = std::make_shared<Job>();
+    auto job = NewJob();
     job->work = [path, server = target.server](ShareClient& client, Job& self) {
         self.exists = client.FileExists(path, server);
     };
@@ -490,7 +517,7 @@ std::unique_ptr<FileReader> TeacherShare::OpenRead(const QString& path)
     const Target target = Prepare(path);
     if (!target.ok)
         throw InOutError(FileOperation::Open, path, target.failure);
-    auto job = std::make_shared<Job>();
+    auto job = NewJob();
     job->work = [path, server = target.server](ShareClient& client, Job& self) {
         self.reader = client.OpenRead(path, server);
     };

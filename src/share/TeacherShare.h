@@ -15,8 +15,9 @@ class ShareClient;
 // The teacher's share as the game reaches it (installed with SetNetworkFiles): UNC paths, every
 // wait for the teacher's computer bounded, whatever its cause.
 //
-// - The share client (the module with Samba's client library) is loaded at the first call, on a
-//   thread of its own that makes every call of the client, in turn. The game's thread waits for a
+// - The share client (the module with Samba's client library) is loaded at the first call, on the
+//   share's thread, which makes every call of every client in the process, in turn: the library's
+//   state is process-wide and not thread-safe. The game's thread waits for a
 //   call at most what the NetworkWaitBudget has left, then gives up on it: the call finishes or
 //   fails on that thread by itself and touches nothing but its own result.
 // - The host name is looked up by the system's resolver on a thread of its own, within the same
@@ -64,7 +65,8 @@ public:
     // A failed call that waited this long says the computer is not answering.
     static constexpr int LongWaitMs = 1000;
 
-    struct Worker;
+    class Worker;
+    struct Slot;
     struct Job;
     class Reader;
 
@@ -79,7 +81,9 @@ private:
         QString failure;
     };
     Target Prepare(const QString& path);
-    void StartWorker();
+    // Makes this share's client slot and has the client loaded.
+    void Start();
+    std::shared_ptr<Job> NewJob() const;
     // Runs job on the share's thread and waits for it within the budget; false when given up on.
     bool Run(const std::shared_ptr<Job>& job);
     // Waits within the budget, showing the wait after ShowWaitAfterMs; false when it ran out.
@@ -91,7 +95,7 @@ private:
     bool Judge(const QString& host, const Job& job, bool finished);
 
     Hooks m_hooks;
-    std::shared_ptr<Worker> m_worker;
+    std::shared_ptr<Slot> m_slot;
     QHash<QString, Clock::time_point> m_unreachable; // by host, in lower case: since when
     struct Address {
         QString text;

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -160,6 +161,7 @@ private slots:
     void aComputerThatDoesNotAnswerIsRememberedForAWhile_data();
     void aComputerThatDoesNotAnswerIsRememberedForAWhile();
     void aCallGivenUpOnEndsOnItsOwnThread();
+    void sharesNeverCallTheLibraryAtOnce();
     void busyPointerAndRepaintWhileWaiting();
     void withoutTheModuleEveryCallFailsAtOnce();
     void theModulesAreFoundBesideTheProgram();
@@ -310,6 +312,58 @@ void TestTeacherShare::aCallGivenUpOnEndsOnItsOwnThread()
     // The client's reader went with the call, over there, not here.
     QVERIFY(m_script->readerReleasedOn != std::thread::id());
     QVERIFY(m_script->readerReleasedOn != std::this_thread::get_id());
+}
+
+// The share library's state is process-wide: every client of the process is called from the same
+// one thread, one call at a time, even while a call given up on still runs.
+void TestTeacherShare::sharesNeverCallTheLibraryAtOnce()
+{
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    auto watched = [&](const std::shared_ptr<Script>& script) {
+        auto hooks = ScriptedHooks(script);
+        hooks.openClient = [&, script](QString*) -> std::unique_ptr<ShareClient> {
+            class Watched : public ScriptedClient {
+            public:
+                Watched(std::shared_ptr<Script> s, std::function<void(int)> note) : ScriptedClient(std::move(s)), m_note(std::move(note)) {}
+                bool FileExists(const QString& path, const QString& server) override
+                {
+                    m_note(+1);
+                    const bool exists = ScriptedClient::FileExists(path, server);
+                    m_note(-1);
+                    return exists;
+                }
+
+            private:
+                std::function<void(int)> m_note;
+            };
+            return std::make_unique<Watched>(script, [&](int step) {
+                if (step > 0 && inside.fetch_add(1) > 0)
+                    overlapped = true;
+                if (step < 0)
+                    inside.fetch_sub(1);
+                const std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            });
+        };
+        return hooks;
+    };
+    auto slow = std::make_shared<Script>();
+    slow->files = m_script->files;
+    slow->delayMs["exists"] = 700;
+    TeacherShare first(watched(slow)), second(watched(m_script));
+    {
+        const NetworkWaitBudget budget(200);
+        QVERIFY(!first.FileExists(File));
+    }
+    // The first call still runs; the second share's waits its turn, within its own budget.
+    QVERIFY(second.FileExists(OtherHostFile));
+    QVERIFY(second.WaitUntilIdle(3000));
+    QVERIFY(!overlapped);
+    QCOMPARE(threads.size(), size_t(1));
+    QVERIFY(*threads.begin() != std::this_thread::get_id());
 }
 
 void TestTeacherShare::busyPointerAndRepaintWhileWaiting()
