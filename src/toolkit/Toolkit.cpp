@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
@@ -34,9 +35,34 @@ void RunHandler(const std::function<void()>& handler) {
     }
 }
 
+namespace {
+
+// While a handler waits, the window system's requests to close a window are kept for afterwards:
+// closing the main window in the middle of a handler would release what the handler still reads.
+class CloseRequestsHeld : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || !watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+            return false;
+        if (!held.contains(watched))
+            held << static_cast<QWidget*>(watched);
+        event->ignore(); // the window stays
+        return true;
+    }
+    QList<QPointer<QWidget>> held;
+};
+
+CloseRequestsHeld* g_closeRequests = nullptr;
+int g_busyWaits = 0;
+
+} // namespace
+
 void BeginBusyWait() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (++g_busyWaits == 1 && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        g_closeRequests = new CloseRequestsHeld;
+        qApp->installEventFilter(g_closeRequests);
+    }
     ContinueBusyWait();
 }
 
@@ -47,8 +73,15 @@ void ContinueBusyWait() {
 }
 
 void EndBusyWait() {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::restoreOverrideCursor();
+    if (--g_busyWaits > 0 || !g_closeRequests)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    const QList<QPointer<QWidget>> held = std::move(g_closeRequests->held);
+    delete g_closeRequests;
+    g_closeRequests = nullptr;
+    for (const QPointer<QWidget>& window : held)
+        if (window)
+            window->close();
 }
 
 // ---- components --------------------------------------------------------------------------------

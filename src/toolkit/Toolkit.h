@@ -99,8 +99,9 @@ enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 void RunHandler(const std::function<void()>& handler);
 
 // While a handler waits for another computer for longer than a moment: the busy pointer shows and
-// the windows keep repainting, while mouse and keyboard input waits until the wait is over.
-// Begin once, Continue every few milliseconds, End once.
+// the windows keep repainting, while mouse and keyboard input, and the window system's requests
+// to close a window, wait until the wait is over. Begin once, Continue every few milliseconds,
+// End once.
 void BeginBusyWait();
 void ContinueBusyWait();
 void EndBusyWait();

@@ -7,6 +7,7 @@
 #include "toolkit/Toolkit.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QTimer>
@@ -403,7 +404,13 @@ void TestTeacherShare::busyPointerAndRepaintWhileWaiting()
         paintsBefore = window.paints;
         window.update();
     });
-    QTimer::singleShot(600, [&] { paintsDuring = window.paints; });
+    // The window system asks to close the window meanwhile: it closes after the wait, not in it.
+    bool visibleDuring = false;
+    QTimer::singleShot(600, [&] {
+        paintsDuring = window.paints;
+        QCoreApplication::postEvent(window.windowHandle(), new QCloseEvent);
+    });
+    QTimer::singleShot(700, [&] { visibleDuring = window.isVisible(); });
     QVERIFY(share.FileExists(File));
     QCOMPARE(counts.begins, 1);
     QCOMPARE(counts.ends, 1);
@@ -411,6 +418,8 @@ void TestTeacherShare::busyPointerAndRepaintWhileWaiting()
     QCOMPARE(shape, Qt::WaitCursor);
     QVERIFY2(paintsDuring > paintsBefore, qPrintable(QString("%1 %2").arg(paintsBefore).arg(paintsDuring)));
     QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(visibleDuring);
+    QTRY_VERIFY(!window.isVisible());
 }
 
 void TestTeacherShare::withoutTheModuleEveryCallFailsAtOnce()
