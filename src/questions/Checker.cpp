@@ -21,14 +21,6 @@ struct FileReport {
     QuestionFile contents;
 };
 
-// The game's form of a path from the command line: backslashes between folders.
-QString GamePath(const QString& path)
-{
-    QString game = path;
-    game.replace(QLatin1Char('/'), QLatin1Char('\\'));
-    return game;
-}
-
 // The files a command-line path stands for: the file itself, or a folder's stage files.
 std::vector<std::pair<QString, QString>> FilesToCheck(const QString& path)
 {
