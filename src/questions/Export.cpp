@@ -62,6 +62,22 @@ QString FolderPrefix(const QString& folder)
     return folder + QLatin1Char('\\');
 }
 
+// XML 1.0 cannot carry control characters (other than tab and line ends) or U+FFFE/U+FFFF.
+QString XmlSafe(const QString& text, bool& dropped)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF) {
+            dropped = true;
+            continue;
+        }
+        safe += c;
+    }
+    return safe;
+}
+
 void WarnAboutNotes(const QuestionRecords& records, QStringList& warnings)
 {
     int notes = 0;
@@ -118,7 +134,13 @@ ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& fold
     };
     const QString prefix = FolderPrefix(folder);
     for (std::size_t k = 0; k < records.size(); ++k) {
-        const QuestionRecord& record = records[k];
+        bool dropped = false;
+        QuestionRecord record = records[k];
+        for (int field = 0; field < kRecordFields; ++field)
+            record[RecordField(field)] = XmlSafe(record[RecordField(field)], dropped);
+        if (dropped)
+            result.Warnings << QStringLiteral("вопрос %1: управляющие символы, которых XML не допускает, убраны")
+                                   .arg(k + 1);
         xml.writeStartElement(QStringLiteral("question"));
         xml.writeAttribute(QStringLiteral("type"), QStringLiteral("multichoice"));
         xml.writeStartElement(QStringLiteral("name"));

@@ -189,20 +189,33 @@ QString EncodingProblem(FileEncoding encoding)
 
 } // namespace
 
-FileEncoding DetectEncoding(const QByteArray& bytes)
+namespace {
+
+bool IsValidUtf8(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return FileEncoding::Utf8WithBom;
-    if (bytes.startsWith("\xFF\xFE"))
-        return FileEncoding::Utf16LE;
-    if (bytes.startsWith("\xFE\xFF"))
-        return FileEncoding::Utf16BE;
-    if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; }))
-        return FileEncoding::Windows1251;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = decoder.decode(bytes);
     Q_UNUSED(decoded);
-    return decoder.hasError() ? FileEncoding::Windows1251 : FileEncoding::Utf8;
+    return !decoder.hasError();
+}
+
+} // namespace
+
+FileEncoding DetectEncoding(const QByteArray& bytes)
+{
+    // A byte-order mark counts only where the rest agrees: Windows-1251 text may begin with the
+    // same bytes ("п»ї", "яю", "юя"), but it is never valid UTF-8, and it holds no zero byte,
+    // which UTF-16 line ends always do.
+    if (bytes.startsWith("\xEF\xBB\xBF") && IsValidUtf8(QByteArrayView(bytes).sliced(3)))
+        return FileEncoding::Utf8WithBom;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (bytes.contains('\0') || (!bytes.contains('\r') && !bytes.contains('\n')))
+            return bytes.startsWith("\xFF\xFE") ? FileEncoding::Utf16LE : FileEncoding::Utf16BE;
+        return FileEncoding::Windows1251;
+    }
+    if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return FileEncoding::Windows1251;
+    return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::Windows1251;
 }
 
 QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding)
