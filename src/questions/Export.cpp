@@ -42,14 +42,6 @@ QString GiftText(const QString& text)
     return GiftEscaped(html);
 }
 
-QString Title(const QuestionRecord& record, std::size_t number)
-{
-    QString title = record.Question.left(60).trimmed();
-    if (title.isEmpty())
-        title = QStringLiteral("Вопрос %1").arg(number);
-    return GiftEscaped(title);
-}
-
 QString BaseName(const QString& picture)
 {
     return picture.mid(std::max(picture.lastIndexOf(QLatin1Char('\\')), picture.lastIndexOf(QLatin1Char('/'))) + 1);
@@ -97,7 +89,8 @@ ExportResult ExportGift(const QuestionRecords& records)
         const QuestionRecord& record = records[k];
         if (!record.Picture.isEmpty())
             text += QStringLiteral("// картинка: ") + record.Picture + QLatin1Char('\n');
-        text += QStringLiteral("::") + Title(record, k + 1) + QStringLiteral("::[html]") + GiftText(record.Question) +
+        // No title: Moodle names the question after its text.
+        text += QStringLiteral("[html]") + GiftText(record.Question) +
                 QStringLiteral(" {\n=") + GiftText(record.RightAnswer) + QLatin1Char('\n');
         for (const QString& wrong : record.WrongAnswers)
             text += QLatin1Char('~') + GiftText(wrong) + QLatin1Char('\n');
