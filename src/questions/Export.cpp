@@ -3,6 +3,7 @@
 
 #include "questions/Export.h"
 
+#include "questions/CommandLine.h"
 #include "questions/Location.h"
 #include "questions/Plural.h"
 #include "questions/QuestionFile.h"
@@ -261,12 +262,7 @@ int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err)
 
 int RunExport(const QStringList& arguments)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const int status = RunExport(arguments, out, err);
-    out.flush();
-    err.flush();
-    return status;
+    return RunOnStandardStreams(RunExport, arguments);
 }
 
 } // namespace bravikon
