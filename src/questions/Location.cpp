@@ -39,6 +39,13 @@ QString ExtractQuestionFolder(const QString& questionFile)
     return slash < 0 ? QString() : questionFile.left(slash + 1);
 }
 
+QString GamePath(const QString& commandLinePath)
+{
+    QString game = commandLinePath;
+    game.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return game;
+}
+
 bool IsAbsolutePictureName(const QString& name)
 {
     if (name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
