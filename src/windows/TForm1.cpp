@@ -2,6 +2,7 @@
 
 #include "windows/TForm1.h"
 
+#include "questions/Location.h"
 #include "screen/QuestionScreen.h"
 
 namespace bravikon {
@@ -180,8 +181,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
 
     ComboBox1 = Place(new TComboBox(this, QStringLiteral("ComboBox1")), 424, 30, 49, 21);
     ComboBox1->Style = csDropDown;
-    ComboBox1->Items.Assign({QStringLiteral("7кл"), QStringLiteral("8кл"), QStringLiteral("9кл"),
-                             QStringLiteral("10кл"), QStringLiteral("11кл")});
+    ComboBox1->Items.Assign(GradeFolderNames());
     ComboBox1->Text = QStringLiteral("7кл");
     ComboBox1->ItemHeight = 13;
 }
