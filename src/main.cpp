@@ -1,6 +1,8 @@
 // The program block: creates the four windows in order and runs the event loop.
 
 #include "questions/Checker.h"
+#include "questions/Export.h"
+#include "questions/Import.h"
 #include "questions/SmbShare.h"
 #include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
@@ -19,10 +21,16 @@ int main(int argc, char** argv) {
     SmbShare teacherShare;
     SetNetworkFiles(&teacherShare);
 
-    // The teachers' checker needs no display.
-    if (argc > 1 && QByteArray(argv[1]) == "--check") {
-        QCoreApplication app(argc, argv);
-        return RunChecker(app.arguments().mid(2));
+    // The teachers' tools need no display.
+    if (argc > 1) {
+        const QByteArray mode = argv[1];
+        if (mode == "--check" || mode == "--import" || mode == "--export") {
+            QCoreApplication app(argc, argv);
+            const QStringList arguments = app.arguments().mid(2);
+            return mode == "--check" ? RunChecker(arguments)
+                   : mode == "--import" ? RunImport(arguments)
+                                        : RunExport(arguments);
+        }
     }
 
     QApplication app(argc, argv);

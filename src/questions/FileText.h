@@ -43,6 +43,8 @@ FileText ToFileText(const QString& text);
 QByteArray EncodeCp1251(const QString& text);
 // The Unicode text of Windows-1251 bytes, exactly as the game shows them.
 QString DecodeCp1251(const QByteArray& bytes);
+// The Windows-1251 byte of every UTF-16 unit, 65536 entries; 0 where there is none.
+const unsigned char* Cp1251Bytes();
 // True when Windows-1251 has the character (control characters other than tab excluded).
 bool FitsCp1251(char32_t character);
 

@@ -63,9 +63,10 @@ QString PlainText(const QString& text);
 
 // Writes an imported picture into folder (either path form; empty: the current folder) under
 // name, or a name like it that Windows-1251 can hold and that no different file has; a file of
-// that name with the same bytes is used as it is. Returns the name used. Throws EInOutError.
+// that name with the same bytes is used as it is (*created then stays false). Returns the name
+// used. Throws EInOutError.
 QString StorePicture(const QByteArray& data, const QString& name, const QString& folder,
-                     FileSystem& files = Files());
+                     FileSystem& files = Files(), bool* created = nullptr);
 
 // bravikon --import [--json] [--format gift|aiken|csv|moodle] SOURCE... --to QUESTIONFILE
 // Appends the questions of every source to QUESTIONFILE. Returns 0 when every question was

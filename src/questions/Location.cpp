@@ -53,4 +53,11 @@ QString ExtractQuestionFolder(const QString& questionFile)
     return slash < 0 ? QString() : questionFile.left(slash + 1);
 }
 
+QString GamePath(const QString& commandLinePath)
+{
+    QString game = commandLinePath;
+    game.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return game;
+}
+
 } // namespace bravikon

@@ -29,6 +29,9 @@ bool NamesGradeFolder(const QString& gradeFolder);
 QString LocateStageFile(int stage, bool networkVariant, const QString& gradeFolder,
                         FileSystem& files = Files(), const QString& teacherHost = TeacherHost());
 
+// A path from the command line in the game's form: backslashes between folders.
+QString GamePath(const QString& commandLinePath);
+
 // The folder part of questionFile up to and including its last backslash, or empty.
 QString ExtractQuestionFolder(const QString& questionFile);
 

@@ -27,6 +27,12 @@ enum class ReadingMode {
 
 enum class FileEncoding { Windows1251, Utf8, Utf8WithBom, Utf16LE, Utf16BE };
 
+// The encoding bytes are in: a byte-order mark names it; else UTF-8 when the bytes are valid
+// UTF-8 and not plain ASCII; else Windows-1251.
+FileEncoding DetectEncoding(const QByteArray& bytes);
+// The text of bytes in that encoding, without its byte-order mark.
+QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding);
+
 struct QuestionFile {
     QString Path;             // as given
     int Stage = 0;            // 1..3 for "вопросы1.txt".."вопросы3.txt" in any letter case, else 0
