@@ -140,7 +140,16 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
     updateState();
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow() {
+    // The document goes before the widgets: nothing it says may reach them any more.
+    m_recoveryTimer.stop();
+    m_diskTimer.stop();
+    m_list->setModel(nullptr);
+    disconnect(&m_document, nullptr, this, nullptr);
+    disconnect(&m_document.Undo(), nullptr, this, nullptr);
+    for (int stage = 1; stage <= 3; ++stage)
+        disconnect(&m_document.Model(stage), nullptr, this, nullptr);
+}
 
 // ---- building ----------------------------------------------------------------------------------
 
