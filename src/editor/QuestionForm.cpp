@@ -189,6 +189,8 @@ void QuestionForm::Show(const QuestionRecord* record, const std::vector<FileProb
     QStringList wanted;
     for (const FileProblem& problem : problems)
         wanted << problem.Message;
+    if (wanted.isEmpty())
+        wanted << QStringLiteral("Замечаний нет.");
     if (shown != wanted) {
         m_problems->clear();
         for (const FileProblem& problem : problems) {
