@@ -193,10 +193,10 @@ ImportResult ImportCsv(const QByteArray& source)
         SourceQuestion question;
         question.Text = Cell(row, layout.question);
         question.Answers.push_back({Cell(row, layout.right), 100});
-        for (std::size_t w = 0; w < layout.wrong.size(); ++w) {
-            const QString wrong = Cell(row, layout.wrong[w]);
-            // Columns past the third wrong answer may be left blank in some rows.
-            if (w < 3 || !wrong.isEmpty())
+        // A blank cell is no answer: the row then has fewer wrong answers.
+        for (int column : layout.wrong) {
+            const QString wrong = Cell(row, column);
+            if (!wrong.isEmpty())
                 question.Answers.push_back({wrong, 0});
         }
         question.PictureName = Cell(row, layout.picture);

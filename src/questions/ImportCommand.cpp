@@ -40,13 +40,13 @@ QString SafePictureName(const QString& name)
     }
     while (!safe.isEmpty() && (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' '))))
         safe.chop(1);
-    while (!safe.isEmpty() && (safe.startsWith(QLatin1Char('.')) || safe.startsWith(QLatin1Char(' '))))
+    while (safe.startsWith(QLatin1Char(' ')))
         safe.remove(0, 1);
+    // No hidden files, no bare extension.
+    if (safe.isEmpty() || safe.startsWith(QLatin1Char('.')))
+        safe.prepend(QStringLiteral("картинка"));
     if (safe.size() > 100)
         safe = safe.left(60) + safe.right(40);
-    const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
-    if (safe.isEmpty() || dot == 0)
-        safe = QStringLiteral("картинка") + (dot == 0 ? safe : QString());
     return safe;
 }
 
