@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -31,6 +32,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSplitter>
@@ -95,7 +97,10 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
     setObjectName(QStringLiteral("EditorWindow"));
     setWindowTitle(kTitle);
     setAcceptDrops(true);
-    resize(1480, 900);
+    // Room for the list, the form and the game-sized preview, within the screen.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1480, 900);
+    resize(std::min(1480, screen.width() * 9 / 10), std::min(900, screen.height() * 9 / 10));
 
     buildActions();
     buildMenus();
@@ -712,7 +717,8 @@ void EditorWindow::offerRecovery(const RecoveryCopy& copy) {
         this, QMessageBox::Question, QStringLiteral("Восстановить правки?"),
         QStringLiteral("Редактор был закрыт, не сохранив правки в папке «%1» (копия от %2): %3.\n\n"
                        "Восстановить их? Они появятся как несохранённые изменения; отменить — Ctrl+Z.")
-            .arg(QDir::toNativeSeparators(copy.Folder), QLocale().toString(copy.Written, QLocale::ShortFormat),
+            .arg(QDir::toNativeSeparators(copy.Folder),
+                 QLocale(QLocale::Russian, QLocale::Russia).toString(copy.Written, QStringLiteral("d MMMM, HH:mm")),
                  stages.join(QStringLiteral(", "))),
         {QStringLiteral("Восстановить"), QStringLiteral("Удалить копию"), QStringLiteral("Не сейчас")}, 0);
     if (answer == 1) {

@@ -6,6 +6,9 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -14,6 +17,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(BRAVIKON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("bravikon-editor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/editor/assets/bravikon-editor-256.png")));
+
+    // Qt's own dialogs and buttons in Russian too, where the translations are installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Редактор файлов вопросов игры «Бравикон»."));
