@@ -149,7 +149,9 @@ EditorWindow::~EditorWindow() {
     // The document goes before the widgets: nothing it says may reach them any more.
     m_recoveryTimer.stop();
     m_diskTimer.stop();
+    QItemSelectionModel* old = m_list->selectionModel();
     m_list->setModel(nullptr);
+    delete old;
     disconnect(&m_document, nullptr, this, nullptr);
     disconnect(&m_document.Undo(), nullptr, this, nullptr);
     for (int stage = 1; stage <= 3; ++stage)
@@ -510,7 +512,10 @@ void EditorWindow::stageChanged(int index) {
         return;
     StageModel& model = m_document.Model(index + 1);
     if (m_list->model() != &model) {
+        // The view makes a selection model per model and leaves the old one to us.
+        QItemSelectionModel* old = m_list->selectionModel();
         m_list->setModel(&model);
+        delete old;
         m_list->header()->setSectionResizeMode(StageModel::NumberColumn, QHeaderView::ResizeToContents);
         m_list->header()->setSectionResizeMode(StageModel::QuestionColumn, QHeaderView::Stretch);
         m_list->header()->setStretchLastSection(false);
@@ -694,7 +699,9 @@ bool EditorWindow::OpenFolder(const QString& folder) {
     m_recoveryWritten = false;
     m_recoveryGeneration = m_generation;
     const bool claimed = m_recovery->Claim(m_document.Folder());
+    QItemSelectionModel* old = m_list->selectionModel();
     m_list->setModel(nullptr);
+    delete old;
     m_tabs->setCurrentIndex(0);
     stageChanged(0);
     rewatch();

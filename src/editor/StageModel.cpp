@@ -164,8 +164,8 @@ void StageModel::MoveRecord(int from, int to) {
 }
 
 void StageModel::invalidate(int row) {
+    // The file-wide rules count records; a changed text leaves them as they were.
     m_problems[std::size_t(row)].reset();
-    m_fileProblems.reset();
 }
 
 void StageModel::invalidateAll() {
