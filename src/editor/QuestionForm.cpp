@@ -212,10 +212,14 @@ void QuestionForm::dropEvent(QDropEvent* event) {
     const QString path = DroppedFile(event->mimeData());
     if (path.isEmpty())
         return;
-    // Onto the notes picture's row: the notes picture; anywhere else: the question's picture.
-    QWidget* notesRow = m_notesThumbnail->parentWidget();
-    const QPoint at = notesRow->mapFrom(this, event->position().toPoint());
-    const RecordField field = notesRow->rect().contains(at) ? RecordField::NotesPicture : RecordField::Picture;
+    // Onto the notes picture's field, buttons or thumbnail: the notes picture; anywhere else: the
+    // question's picture.
+    const QPoint at = event->position().toPoint();
+    RecordField field = RecordField::Picture;
+    for (QWidget* part : {static_cast<QWidget*>(Field(RecordField::NotesPicture)), static_cast<QWidget*>(m_notesThumbnail),
+                          static_cast<QWidget*>(m_pictureButtons[2]), static_cast<QWidget*>(m_pictureButtons[3])})
+        if (QRect(part->mapTo(this, QPoint(0, 0)), part->size()).contains(at))
+            field = RecordField::NotesPicture;
     event->acceptProposedAction();
     emit pictureDropped(field, path);
 }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QLineEdit>
@@ -113,6 +114,7 @@ private slots:
     void bothSpellingsAndGradeFolders();
     void newGradeFolder();
     void pictureCopiedBesideTheQuestions();
+    void dropsOpenFoldersAndAddPictures();
     void importAndExport();
     void searchAcrossStages();
     void helpShowsTheTeachersPages();
@@ -679,6 +681,34 @@ void TestEditorWindow::pictureCopiedBesideTheQuestions() {
     QVERIFY(QFile::copy(SamplesFolder() + QStringLiteral("/цепь.bmp"), file("рисунки/цепь.bmp")));
     window->AdoptPicture(RecordField::Picture, file("рисунки/цепь.bmp"));
     QCOMPARE(window->Document().Model(1).Record(1).Picture, QStringLiteral("рисунки\\цепь.bmp"));
+}
+
+void TestEditorWindow::dropsOpenFoldersAndAddPictures() {
+    WriteStages(m_folder->path());
+    auto window = openWindow({});
+    auto drop = [](QWidget* target, QPoint at, const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+    };
+    // A folder onto the window opens it; so does one of its question files.
+    drop(window.get(), QPoint(300, 300), m_folder->path());
+    QCOMPARE(window->Document().Folder(), QDir(m_folder->path()).absolutePath());
+    QCOMPARE(window->Document().Model(1).Count(), 5);
+
+    // A picture onto the form is the question's; onto the notes picture's row, the notes picture.
+    QuestionForm* form = window->Form();
+    QWidget* question = form->Field(RecordField::Question);
+    drop(form, question->mapTo(form, question->rect().center()), SamplesFolder() + QStringLiteral("/цепь.bmp"));
+    QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("цепь.bmp"));
+    QLabel* notes = form->Thumbnail(RecordField::NotesPicture);
+    drop(form, notes->mapTo(form, notes->rect().center()), SamplesFolder() + QStringLiteral("/конспект_ом.bmp"));
+    QCOMPARE(window->Document().Model(1).Record(0).NotesPicture, QStringLiteral("конспект_ом.bmp"));
+    QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("цепь.bmp"));
+    QVERIFY(QFileInfo::exists(file("конспект_ом.bmp")));
 }
 
 void TestEditorWindow::importAndExport() {
