@@ -2,6 +2,7 @@
 
 #include "editor/RecordChecker.h"
 #include "questions/FileText.h"
+#include "questions/Location.h"
 #include "screen/QuestionScreen.h"
 
 #include <QCheckBox>
@@ -59,7 +60,11 @@ void PreviewPane::RenderNow() {
             shown(m_record.Question),
             {shown(m_record.RightAnswer), shown(m_record.WrongAnswers[0]), shown(m_record.WrongAnswers[1]),
              shown(m_record.WrongAnswers[2])},
-            picture.isEmpty() ? QString() : PicturePath(m_folder, picture));
+            PictureFile(m_folder, picture));
+        if (!picture.isEmpty() && IsAbsolutePictureName(picture))
+            problem = QStringLiteral("имя «%1» задано полным путём, а годится только имя файла рядом с файлом "
+                                     "вопросов.")
+                          .arg(picture);
     } else {
         m_screen.ShowQuestion({}, {}, {});
     }

@@ -3,6 +3,7 @@
 #include "editor/RecordChecker.h"
 #include "editor/TextField.h"
 #include "questions/Errors.h"
+#include "questions/Location.h"
 #include "toolkit/Toolkit.h"
 
 #include <QDragEnterEvent>
@@ -138,7 +139,7 @@ QLabel* QuestionForm::Thumbnail(RecordField field) const {
 
 void QuestionForm::showThumbnail(QLabel* label, const QString& folder, const QString& name) {
     Shown& shown = m_shown[label == m_pictureThumbnail ? 0 : 1];
-    const QString path = PicturePath(folder, name);
+    const QString path = PictureFile(folder, name);
     const QDateTime modified = path.isEmpty() ? QDateTime() : QFileInfo(path).lastModified();
     if (shown.Done && shown.Name == name && shown.Path == path && shown.Modified == modified)
         return;
@@ -146,6 +147,10 @@ void QuestionForm::showThumbnail(QLabel* label, const QString& folder, const QSt
     label->clear();
     if (name.isEmpty()) {
         label->setText(QStringLiteral("нет картинки"));
+        return;
+    }
+    if (IsAbsolutePictureName(name)) {
+        label->setText(QStringLiteral("полный путь: игра такую картинку не откроет"));
         return;
     }
     if (!QFileInfo(path).isFile()) {

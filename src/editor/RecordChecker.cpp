@@ -2,6 +2,7 @@
 
 #include "questions/FileAccess.h"
 #include "questions/FileText.h"
+#include "questions/Location.h"
 #include "questions/QuestionFile.h"
 
 #include <QDir>
@@ -12,8 +13,9 @@ namespace bravikon::editor {
 RecordChecker::RecordChecker() : m_screen(std::make_unique<QuestionScreen>()) {}
 RecordChecker::~RecordChecker() = default;
 
-QString PicturePath(const QString& folder, const QString& name) {
-    if (name.isEmpty())
+QString PictureFile(const QString& folder, const QString& name) {
+    // A full path is never looked up: the lookup alone would reach the computer it names.
+    if (name.isEmpty() || IsAbsolutePictureName(name))
         return {};
     return LocalFileSystem::ResolvedPath(QDir(folder).filePath(LocalFileSystem::NativePath(name)));
 }
@@ -84,7 +86,7 @@ void RecordChecker::CheckPicture(const QString& name, RecordField field, int num
     if (name.isEmpty())
         return;
     // Missing files and unknown formats are the checker's; here, what the file itself holds.
-    const QString path = PicturePath(folder, name);
+    const QString path = PictureFile(folder, name);
     const bool reported = std::any_of(problems.begin(), problems.end(), [&](const FileProblem& problem) {
         return problem.Field == field;
     });

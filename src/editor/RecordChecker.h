@@ -48,7 +48,8 @@ private:
     QHash<QString, CachedPicture> m_pictures;
 };
 
-// The picture's path from its name in a record (which may name a subfolder with "\").
-QString PicturePath(const QString& folder, const QString& name);
+// The picture's path from its name in a record (which may name a subfolder with "\"); empty for
+// no name, and for a full path, which the game refuses.
+QString PictureFile(const QString& folder, const QString& name);
 
 } // namespace bravikon::editor

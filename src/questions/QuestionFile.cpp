@@ -268,6 +268,15 @@ std::vector<FileProblem> CheckRecord(const QuestionRecord& record, int number, c
         const QString& name = record[field];
         if (name.isEmpty())
             continue;
+        if (IsAbsolutePictureName(name)) {
+            // Never looked up: the lookup alone would connect to the host such a name gives.
+            problems.push_back({number, field,
+                                QStringLiteral("%1 %2 задана полным путём: игра её не откроет; имена рисунков "
+                                               "задаются относительно папки файла вопросов (например «рычаг.bmp» "
+                                               "или «рисунки\\рычаг.bmp»)")
+                                    .arg(FieldName(field), Quoted(name))});
+            continue;
+        }
         if (!files.FileExists(prefix + name))
             problems.push_back(
                 {number, field, QStringLiteral("%1 %2 не найдена рядом с файлом").arg(FieldName(field), Quoted(name))});
