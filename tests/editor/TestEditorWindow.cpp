@@ -115,6 +115,7 @@ private slots:
     void newGradeFolder();
     void pictureCopiedBesideTheQuestions();
     void dropsOpenFoldersAndAddPictures();
+    void fullPathPicturesAreNeverLookedUp();
     void importAndExport();
     void searchAcrossStages();
     void helpShowsTheTeachersPages();
@@ -709,6 +710,34 @@ void TestEditorWindow::dropsOpenFoldersAndAddPictures() {
     QCOMPARE(window->Document().Model(1).Record(0).NotesPicture, QStringLiteral("конспект_ом.bmp"));
     QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("цепь.bmp"));
     QVERIFY(QFileInfo::exists(file("конспект_ом.bmp")));
+}
+
+void TestEditorWindow::fullPathPicturesAreNeverLookedUp() {
+    WriteStages(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    class Watching : public LocalFileSystem {
+    public:
+        Watching() { SetFiles(this); }
+        ~Watching() override { SetFiles(nullptr); }
+        bool FileExists(const QString& path) override {
+            Asked << path;
+            return LocalFileSystem::FileExists(path);
+        }
+        std::unique_ptr<FileReader> OpenRead(const QString& path) override {
+            Asked << path;
+            return LocalFileSystem::OpenRead(path);
+        }
+        QStringList Asked;
+    } files;
+    for (const QString& name : {QStringLiteral("\\\\teacher\\share\\x.bmp"), QStringLiteral("/etc/x.bmp"),
+                                QStringLiteral("C:\\x.bmp")}) {
+        window->Document().EditField(1, 0, RecordField::Picture, name);
+        window->Preview()->RenderNow();
+        const QString problems = window->Form()->Field(RecordField::Picture)->toolTip();
+        QVERIFY2(problems.contains(QStringLiteral("полным путём")), qPrintable(problems));
+    }
+    for (const QString& asked : files.Asked)
+        QVERIFY2(asked.startsWith(QDir(m_folder->path()).absolutePath()), qPrintable(asked));
 }
 
 void TestEditorWindow::importAndExport() {
