@@ -8,7 +8,7 @@
 
 namespace bravikon::editor {
 
-QString MarkdownSections(const QString& markdown, const QStringList& headings) {
+QString MarkdownSections(const QString& markdown, const std::function<bool(const QString&)>& wanted) {
     QStringList kept;
     bool keeping = false;
     bool fenced = false;
@@ -17,7 +17,7 @@ QString MarkdownSections(const QString& markdown, const QStringList& headings) {
             fenced = !fenced;
         if (!fenced && line.startsWith(QLatin1String("## "))) {
             const QString heading = line.mid(3).trimmed();
-            keeping = headings.contains(heading);
+            keeping = wanted(heading);
         } else if (!fenced && line.startsWith(QLatin1String("# "))) {
             keeping = false;
         }
@@ -31,9 +31,18 @@ QString TeachersHelp() {
     QFile file(QStringLiteral(":/editor/README.md"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return MarkdownSections(QString::fromUtf8(file.readAll()),
-                            {QStringLiteral("The question editor"), QStringLiteral("Writing a question file"),
-                             QStringLiteral("For teachers: question banks from other programs")});
+    // The editor, the file format, and whatever the README tells teachers about question banks from
+    // other programs; not the share's set-up, which is the administrator's.
+    return MarkdownSections(QString::fromUtf8(file.readAll()), [](const QString& heading) {
+        if (heading == QLatin1String("The question editor") || heading == QLatin1String("Writing a question file"))
+            return true;
+        if (heading == QLatin1String("The teacher's share"))
+            return false;
+        for (const char* word : {"teacher", "moodle", "import", "question bank", "учител"})
+            if (heading.contains(QString::fromUtf8(word), Qt::CaseInsensitive))
+                return true;
+        return false;
+    });
 }
 
 HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {

@@ -6,13 +6,15 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QTextBrowser;
 
 namespace bravikon::editor {
 
-// The level-2 sections of a Markdown text whose headings are in `headings`, in the text's order,
+// The level-2 sections of a Markdown text whose headings `wanted` accepts, in the text's order,
 // each with its subsections.
-QString MarkdownSections(const QString& markdown, const QStringList& headings);
+QString MarkdownSections(const QString& markdown, const std::function<bool(const QString&)>& wanted);
 // What F1 shows.
 QString TeachersHelp();
 
