@@ -42,14 +42,6 @@ QString GiftText(const QString& text)
     return GiftEscaped(html);
 }
 
-QString Title(const QuestionRecord& record, std::size_t number)
-{
-    QString title = record.Question.left(60).trimmed();
-    if (title.isEmpty())
-        title = QStringLiteral("Вопрос %1").arg(number);
-    return GiftEscaped(title);
-}
-
 QString BaseName(const QString& picture)
 {
     return picture.mid(std::max(picture.lastIndexOf(QLatin1Char('\\')), picture.lastIndexOf(QLatin1Char('/'))) + 1);
@@ -60,6 +52,22 @@ QString FolderPrefix(const QString& folder)
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
         return folder;
     return folder + QLatin1Char('\\');
+}
+
+// XML 1.0 cannot carry control characters (other than tab and line ends) or U+FFFE/U+FFFF.
+QString XmlSafe(const QString& text, bool& dropped)
+{
+    QString safe;
+    safe.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF) {
+            dropped = true;
+            continue;
+        }
+        safe += c;
+    }
+    return safe;
 }
 
 void WarnAboutNotes(const QuestionRecords& records, QStringList& warnings)
@@ -81,7 +89,8 @@ ExportResult ExportGift(const QuestionRecords& records)
         const QuestionRecord& record = records[k];
         if (!record.Picture.isEmpty())
             text += QStringLiteral("// картинка: ") + record.Picture + QLatin1Char('\n');
-        text += QStringLiteral("::") + Title(record, k + 1) + QStringLiteral("::[html]") + GiftText(record.Question) +
+        // No title: Moodle names the question after its text.
+        text += QStringLiteral("[html]") + GiftText(record.Question) +
                 QStringLiteral(" {\n=") + GiftText(record.RightAnswer) + QLatin1Char('\n');
         for (const QString& wrong : record.WrongAnswers)
             text += QLatin1Char('~') + GiftText(wrong) + QLatin1Char('\n');
@@ -118,7 +127,13 @@ ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& fold
     };
     const QString prefix = FolderPrefix(folder);
     for (std::size_t k = 0; k < records.size(); ++k) {
-        const QuestionRecord& record = records[k];
+        bool dropped = false;
+        QuestionRecord record = records[k];
+        for (int field = 0; field < kRecordFields; ++field)
+            record[RecordField(field)] = XmlSafe(record[RecordField(field)], dropped);
+        if (dropped)
+            result.Warnings << QStringLiteral("вопрос %1: управляющие символы, которых XML не допускает, убраны")
+                                   .arg(k + 1);
         xml.writeStartElement(QStringLiteral("question"));
         xml.writeAttribute(QStringLiteral("type"), QStringLiteral("multichoice"));
         xml.writeStartElement(QStringLiteral("name"));

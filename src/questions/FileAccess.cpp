@@ -60,8 +60,11 @@ QByteArray FileSystem::ReadAll(const QString& path)
     QByteArray data;
     qint64 used = 0;
     qint64 block = 64 * 1024;
+    // One more byte than the size, so that the read that finds the end needs no growth.
+    if (const qint64 size = reader->SizeHint(); size >= 0 && size < (qint64(1) << 40))
+        block = size + 1;
     for (;;) {
-        if (data.size() - used < block)
+        if (data.size() == used)
             data.resize(used + block);
         const qint64 got = reader->Read(data.data() + used, data.size() - used);
         if (got == 0)
@@ -71,7 +74,8 @@ QByteArray FileSystem::ReadAll(const QString& path)
     }
     reader->Close();
     data.resize(used);
-    data.squeeze();
+    if (data.capacity() - used > 64 * 1024)
+        data.squeeze();
     return data;
 }
 
@@ -111,6 +115,12 @@ public:
     {
         if (m_fd >= 0)
             ::close(m_fd);
+    }
+
+    qint64 SizeHint() const override
+    {
+        struct stat info;
+        return ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) ? qint64(info.st_size) : -1;
     }
 
     qint64 Read(char* data, qint64 maxSize) override

@@ -26,6 +26,8 @@ public:
     virtual qint64 Read(char* data, qint64 maxSize) = 0;
     // Throws EInOutError when closing fails.
     virtual void Close() = 0;
+    // The file's size when known (-1 if not): lets a whole read take its memory at once.
+    virtual qint64 SizeHint() const { return -1; }
 };
 
 // A new file being written. Closing it (or destroying it) does not sync: call Sync first.

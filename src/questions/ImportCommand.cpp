@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <map>
+
 namespace bravikon {
 
 namespace {
@@ -255,70 +257,99 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             errors << append.error;
     }
 
-    // Questions whose texts Windows-1251 cannot hold are skipped, each with the characters named.
-    std::vector<std::pair<Source*, ImportedQuestion*>> kept;
-    for (Source& source : sources) {
-        for (ImportedQuestion& question : source.result.Questions) {
-            QuestionRecord texts = question.Record;
-            texts.Picture.clear(); // a picture gets a name that fits when it is stored
-            const EncodedQuestionFile encoded = EncodeQuestionFile({texts});
-            if (encoded.Refused.empty()) {
-                kept.push_back({&source, &question});
-                continue;
-            }
-            QStringList reasons;
-            for (const TextChange& refused : encoded.Refused)
-                reasons << refused.Message;
-            source.result.Skipped.push_back({question.Number, reasons.join(QStringLiteral("; "))});
-        }
-    }
-
     // Pictures first, so that a failure leaves no question file naming a missing picture.
     const qsizetype folderEnd = to.lastIndexOf(QLatin1Char('\\'));
     const QString folder = to.left(folderEnd + 1);
+    struct Kept {
+        Source* source;
+        ImportedQuestion* question;
+        QString createdPicture; // a picture file this import made for it
+    };
+    std::vector<Kept> kept;
     QStringList createdPictures;
-    auto removeCreated = [&] {
-        for (const QString& path : createdPictures) {
-            try {
-                files.Remove(path);
-            } catch (const EInOutError&) {
-            }
+    auto removeCreated = [&](const QString& path) {
+        try {
+            files.Remove(path);
+        } catch (const EInOutError&) {
         }
     };
-    QuestionRecords records;
     if (errors.isEmpty()) {
         try {
-            for (auto& [source, question] : kept) {
-                if (!question->PictureData.isEmpty()) {
-                    bool created = false;
-                    const QString name =
-                        StorePicture(question->PictureData, question->Record.Picture, folder, files, &created);
-                    if (created)
-                        createdPictures << folder + name;
-                    if (name != question->Record.Picture)
-                        question->Changes << QStringLiteral("картинка «%1» сохранена как «%2»")
-                                                 .arg(question->Record.Picture, name);
-                    question->Record.Picture = name;
+            for (Source& source : sources) {
+                for (ImportedQuestion& question : source.result.Questions) {
+                    Kept entry{&source, &question, QString()};
+                    if (!question.PictureData.isEmpty()) {
+                        bool created = false;
+                        const QString name =
+                            StorePicture(question.PictureData, question.Record.Picture, folder, files, &created);
+                        if (created)
+                            createdPictures << (entry.createdPicture = folder + name);
+                        if (name != question.Record.Picture)
+                            question.Changes << QStringLiteral("картинка «%1» сохранена как «%2»")
+                                                    .arg(question.Record.Picture, name);
+                        question.Record.Picture = name;
+                    }
+                    kept.push_back(std::move(entry));
                 }
-                records.push_back(question->Record);
             }
         } catch (const EInOutError& error) {
             errors << error.Message;
         }
     }
 
+    QuestionRecords records;
     if (errors.isEmpty()) {
-        const EncodedQuestionFile encoded = EncodeQuestionFile(records);
-        for (const TextChange& change : encoded.Changes)
-            kept[std::size_t(change.Record) - 1].second->Changes << change.Message;
+        records.reserve(kept.size());
+        for (const Kept& entry : kept)
+            records.push_back(std::move(entry.question->Record));
+        std::vector<TextChange> changes, refused;
         try {
-            WriteFileAtomically(to, append.head + encoded.Bytes + append.tail, files);
+            if (!WriteRecordsAtomically(to, append.head, records, append.tail, changes, refused, files)) {
+                // A question Windows-1251 cannot hold is skipped, naming the characters; the rest is
+                // written again without it.
+                std::map<int, QStringList> reasons;
+                for (const TextChange& text : refused)
+                    reasons[text.Record] << text.Message;
+                std::vector<Kept> rest;
+                QuestionRecords restRecords;
+                QStringList orphans;
+                for (std::size_t k = 0; k < kept.size(); ++k) {
+                    auto found = reasons.find(int(k) + 1);
+                    if (found == reasons.end()) {
+                        rest.push_back(kept[k]);
+                        restRecords.push_back(std::move(records[k]));
+                        continue;
+                    }
+                    kept[k].source->result.Skipped.push_back(
+                        {kept[k].question->Number, found->second.join(QStringLiteral("; "))});
+                    if (!kept[k].createdPicture.isEmpty())
+                        orphans << kept[k].createdPicture;
+                }
+                kept = std::move(rest);
+                records = std::move(restRecords);
+                // A picture made for a skipped question goes, unless a question kept uses it too.
+                for (const QString& path : orphans) {
+                    const bool used = std::any_of(records.begin(), records.end(), [&](const QuestionRecord& record) {
+                        return !record.Picture.isEmpty() && folder + record.Picture == path;
+                    });
+                    if (!used) {
+                        createdPictures.removeOne(path);
+                        removeCreated(path);
+                    }
+                }
+                changes.clear();
+                refused.clear();
+                WriteRecordsAtomically(to, append.head, records, append.tail, changes, refused, files);
+            }
+            for (const TextChange& change : changes)
+                kept[std::size_t(change.Record) - 1].question->Changes << change.Message;
         } catch (const EInOutError& error) {
             errors << error.Message;
         }
     }
     if (!errors.isEmpty()) {
-        removeCreated();
+        for (const QString& path : createdPictures)
+            removeCreated(path);
         if (options.json) {
             out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", options.to},
                                                                 {"imported", 0},
@@ -347,13 +378,14 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             skippedLines << QStringLiteral("  %1: %2").arg(Place(source, skip.Number), skip.Reason);
         }
     }
-    for (const auto& [source, question] : kept) {
-        if (question->Changes.isEmpty())
+    for (const Kept& entry : kept) {
+        const ImportedQuestion& question = *entry.question;
+        if (question.Changes.isEmpty())
             continue;
         ++changedCount;
-        const QString message = question->Changes.join(QStringLiteral("; "));
-        changed.append(QJsonObject{{"source", source->shown}, {"question", question->Number}, {"message", message}});
-        changedLines << QStringLiteral("  %1: %2").arg(Place(*source, question->Number), message);
+        const QString message = question.Changes.join(QStringLiteral("; "));
+        changed.append(QJsonObject{{"source", entry.source->shown}, {"question", question.Number}, {"message", message}});
+        changedLines << QStringLiteral("  %1: %2").arg(Place(*entry.source, question.Number), message);
     }
     const int imported = int(records.size());
     if (options.json) {

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <cmath>
 
@@ -60,9 +61,39 @@ QString DecodeSource(const QByteArray& bytes)
     return DecodeBytes(bytes, DetectEncoding(bytes));
 }
 
+namespace {
+
+// One look at a text: whether it has white space to simplify, and whether it may hold HTML.
+struct Shape {
+    bool simple = true; // no white space but single spaces between words
+    bool markup = false; // a '<' or a '&'
+};
+
+Shape ShapeOf(const QString& text)
+{
+    Shape shape;
+    const QChar* data = text.constData();
+    const qsizetype size = text.size();
+    shape.simple = size == 0 || (!data[0].isSpace() && !data[size - 1].isSpace());
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = data[i].unicode();
+        // Below U+1680 only these are white space; Cyrillic and the rest need no closer look.
+        if (c > 0x20 && c < 0x1680 && c != 0x85 && c != 0xA0) {
+            shape.markup = shape.markup || c == u'<' || c == u'&';
+            continue;
+        }
+        if (c == u' ' ? i > 0 && data[i - 1] == QLatin1Char(' ') : QChar::isSpace(c))
+            shape.simple = false;
+    }
+    return shape;
+}
+
+} // namespace
+
 QString PlainText(const QString& text)
 {
-    return text.simplified();
+    // Most texts have nothing to simplify: keep them instead of copying.
+    return ShapeOf(text).simple ? text : text.simplified();
 }
 
 namespace {
@@ -126,8 +157,9 @@ qsizetype TagEnd(const QString& text, qsizetype open)
 
 QString HtmlToText(const QString& html)
 {
-    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&')))
-        return html.simplified();
+    const Shape shape = ShapeOf(html);
+    if (!shape.markup)
+        return shape.simple ? html : html.simplified();
     QString out;
     out.reserve(html.size());
     const qsizetype size = html.size();
@@ -185,7 +217,7 @@ QString HtmlToText(const QString& html)
         }
         out += c;
     }
-    return out.simplified();
+    return PlainText(out);
 }
 
 namespace importing {
@@ -216,11 +248,12 @@ QString Percent(double fraction)
     return QString::number(fraction, 'g', 6) + QLatin1Char('%');
 }
 
-QString QuotedList(const std::vector<const SourceAnswer*>& answers)
+template <typename List>
+QString QuotedList(const List& answers, qsizetype from = 0)
 {
     QStringList quoted;
-    for (const SourceAnswer* answer : answers)
-        quoted << QStringLiteral("«%1»").arg(answer->Text);
+    for (qsizetype k = from; k < qsizetype(answers.size()); ++k)
+        quoted << QStringLiteral("«%1»").arg(answers[k]->Text);
     return quoted.join(QStringLiteral(", "));
 }
 
@@ -239,7 +272,7 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
         skip(QStringLiteral("пустой вопрос"));
         return;
     }
-    std::vector<const SourceAnswer*> right, partial, wrong;
+    QVarLengthArray<const SourceAnswer*, 8> right, partial, wrong;
     for (const SourceAnswer& answer : question.Answers) {
         if (answer.Text.isEmpty()) {
             skip(QStringLiteral("пустой ответ"));
@@ -275,14 +308,14 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
     imported.Record.Question = std::move(question.Text);
     imported.Record.RightAnswer = right[0]->Text;
     for (std::size_t k = 0; k < 3; ++k)
-        imported.Record.WrongAnswers[k] = wrong[k]->Text;
+        imported.Record.WrongAnswers[k] = wrong[qsizetype(k)]->Text;
     imported.Record.Hint = std::move(question.Hint);
     imported.Record.Picture = std::move(question.PictureName);
     imported.PictureData = std::move(question.PictureData);
     imported.Changes = std::move(question.Changes);
     if (wrong.size() > 3) {
         imported.Changes << QStringLiteral("лишние неверные ответы отброшены: %1")
-                                .arg(QuotedList(std::vector<const SourceAnswer*>(wrong.begin() + 3, wrong.end())));
+                                .arg(QuotedList(wrong, 3));
     }
     result.Questions.push_back(std::move(imported));
 }

@@ -9,6 +9,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace bravikon {
 
@@ -189,20 +194,30 @@ QString EncodingProblem(FileEncoding encoding)
 
 } // namespace
 
+namespace {
+
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8();
+}
+
+} // namespace
+
 FileEncoding DetectEncoding(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // A byte-order mark counts only where the rest agrees: Windows-1251 text may begin with the
+    // same bytes ("п»ї", "яю", "юя"), but it is never valid UTF-8, and it holds no zero byte,
+    // which UTF-16 line ends always do.
+    if (bytes.startsWith("\xEF\xBB\xBF") && IsValidUtf8(QByteArrayView(bytes).sliced(3)))
         return FileEncoding::Utf8WithBom;
-    if (bytes.startsWith("\xFF\xFE"))
-        return FileEncoding::Utf16LE;
-    if (bytes.startsWith("\xFE\xFF"))
-        return FileEncoding::Utf16BE;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (bytes.contains('\0') || (!bytes.contains('\r') && !bytes.contains('\n')))
+            return bytes.startsWith("\xFF\xFE") ? FileEncoding::Utf16LE : FileEncoding::Utf16BE;
+        return FileEncoding::Windows1251;
+    }
     if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; }))
         return FileEncoding::Windows1251;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    Q_UNUSED(decoded);
-    return decoder.hasError() ? FileEncoding::Windows1251 : FileEncoding::Utf8;
+    return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::Windows1251;
 }
 
 QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding)
@@ -451,35 +466,140 @@ QString ChangeMessage(RecordField field, const CharacterReplacement& replacement
     return QStringLiteral("%1: %2 заменён на %3").arg(FieldName(field), what, Quoted(replacement.StandIn));
 }
 
-// Appends text's Windows-1251 bytes at out[used]; false when the text needs the table (a stand-in,
-// a line break, a run of spaces), leaving used as it was.
-bool AppendPlain(const QString& text, QByteArray& out, qsizetype& used)
+QString RefusedMessage(RecordField field, const RefusedCharacter& refused)
 {
-    const qsizetype size = text.size();
-    if (out.size() - used < size + 2)
-        out.resize(std::max(out.size() * 2, used + size + 2));
-    static const unsigned char* const table = Cp1251Bytes();
-    const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
-    char* write = out.data() + used;
-    char16_t previous = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t c = data[i];
-        if (c >= 0x20 && c < 0x7F) {
-            if (c == u' ' && previous == u' ')
-                return false;
-            write[i] = char(c);
-        } else {
-            const unsigned char b = table[c];
-            // Controls, and the characters the stand-in table takes although Windows-1251 has them.
-            if (c < 0x80 || b == 0 || b == 0xA0 || b == 0xAD || b == 0x98)
-                return false;
-            write[i] = char(b);
-        }
-        previous = c;
-    }
-    used += size;
-    return true;
+    return QStringLiteral("%1: %2 (знак %3) нельзя записать в Windows-1251, и замены для него нет")
+        .arg(FieldName(field), DescribeCharacter(refused.Character))
+        .arg(refused.Position + 1);
 }
+
+// The Windows-1251 bytes of records, produced a chunk at a time, so that a large file is never
+// held whole: each full chunk goes to the sink.
+class RecordEncoder {
+public:
+    using Sink = std::function<void(QByteArrayView)>;
+
+    RecordEncoder(Sink sink, qsizetype chunk) : m_sink(std::move(sink)), m_chunk(chunk)
+    {
+        m_buffer.resize(chunk);
+    }
+
+    void Encode(const QuestionRecords& records, std::vector<TextChange>& changes, std::vector<TextChange>& refused)
+    {
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            for (int f = 0; f < kRecordFields; ++f) {
+                const RecordField field = RecordField(f);
+                const QString& text = records[k][field];
+                if (!AppendPlain(text))
+                    AppendFitted(text, int(k) + 1, field, changes, refused);
+                Room(2);
+                m_buffer.data()[m_used++] = '\r';
+                m_buffer.data()[m_used++] = '\n';
+            }
+        }
+        Flush();
+    }
+
+private:
+    void Flush()
+    {
+        if (m_used > 0)
+            m_sink(QByteArrayView(m_buffer.constData(), m_used));
+        m_used = 0;
+    }
+
+    void Room(qsizetype size)
+    {
+        if (m_buffer.size() - m_used >= size)
+            return;
+        Flush();
+        if (m_buffer.size() < size)
+            m_buffer.resize(size);
+    }
+
+    // The text's bytes, when every character is written as it stands (no stand-in, no line
+    // break, no run of spaces); false otherwise, with nothing appended.
+    bool AppendPlain(const QString& text)
+    {
+        const qsizetype size = text.size();
+        Room(size);
+        static const unsigned char* const table = Cp1251Bytes();
+        const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+        char* write = m_buffer.data() + m_used;
+        char16_t previous = 0;
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight characters at a time while they are printable ASCII or the Cyrillic А..я, the
+        // bulk of a Russian question file: ASCII is its own byte, А..я lie 0x350 above theirs.
+        const __m128i asciiLow = _mm_set1_epi16(0x1F), asciiHigh = _mm_set1_epi16(0x7F);
+        const __m128i cyrLow = _mm_set1_epi16(0x40F), cyrHigh = _mm_set1_epi16(0x450);
+        const __m128i cyrShift = _mm_set1_epi16(0x350), space = _mm_set1_epi16(0x20);
+        for (; i + 8 <= size; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(v, asciiLow), _mm_cmplt_epi16(v, asciiHigh));
+            const __m128i cyr = _mm_and_si128(_mm_cmpgt_epi16(v, cyrLow), _mm_cmplt_epi16(v, cyrHigh));
+            const __m128i spaces = _mm_cmpeq_epi16(v, space);
+            // Each lane's left neighbour is a space too: the previous lane, or the last one before.
+            const __m128i before = _mm_insert_epi16(_mm_slli_si128(spaces, 2), previous == u' ' ? 0xFFFF : 0, 0);
+            if (_mm_movemask_epi8(_mm_or_si128(ascii, cyr)) != 0xFFFF ||
+                _mm_movemask_epi8(_mm_and_si128(spaces, before)) != 0)
+                break;
+            const __m128i bytes = _mm_sub_epi16(v, _mm_and_si128(cyr, cyrShift));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(write + i), _mm_packus_epi16(bytes, bytes));
+            previous = data[i + 7];
+        }
+#endif
+        for (; i < size; ++i) {
+            const char16_t c = data[i];
+            if (c >= 0x20 && c < 0x7F) {
+                if (c == u' ' && previous == u' ')
+                    return false;
+                write[i] = char(c);
+            } else {
+                const unsigned char b = table[c];
+                // Controls, and the characters the stand-in table takes although Windows-1251 has them.
+                if (c < 0x80 || b == 0 || b == 0xA0 || b == 0xAD || b == 0x98)
+                    return false;
+                write[i] = char(b);
+            }
+            previous = c;
+        }
+        m_used += size;
+        return true;
+    }
+
+    void AppendFitted(const QString& text, int number, RecordField field, std::vector<TextChange>& changes,
+                      std::vector<TextChange>& refusedTexts)
+    {
+        const FileText fitted = ToFileText(text);
+        QStringList seen;
+        for (const CharacterReplacement& replacement : fitted.Replacements) {
+            if (seen.contains(replacement.Original))
+                continue;
+            seen << replacement.Original;
+            changes.push_back({number, field, ChangeMessage(field, replacement)});
+        }
+        if (fitted.SpacesJoined)
+            changes.push_back({number, field,
+                               QStringLiteral("%1: переводы строк, табуляции и пробелы подряд заменены одним пробелом")
+                                   .arg(FieldName(field))});
+        for (const RefusedCharacter& refused : fitted.Refused)
+            refusedTexts.push_back({number, field, RefusedMessage(field, refused)});
+        const QByteArray bytes = EncodeCp1251(fitted.Text);
+        Room(bytes.size());
+        std::memcpy(m_buffer.data() + m_used, bytes.constData(), std::size_t(bytes.size()));
+        m_used += bytes.size();
+    }
+
+    Sink m_sink;
+    qsizetype m_chunk;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+};
+
+// Chunks of a streamed file: small enough to come back from the heap each time instead of being
+// mapped afresh.
+constexpr qsizetype kWriteChunk = 1024 * 1024;
 
 } // namespace
 
@@ -490,85 +610,97 @@ EncodedQuestionFile EncodeQuestionFile(const QuestionRecords& records)
     for (const QuestionRecord& record : records)
         for (int f = 0; f < kRecordFields; ++f)
             total += record[RecordField(f)].size() + 2;
-    QByteArray& out = encoded.Bytes;
-    out.resize(total);
-    qsizetype used = 0;
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        for (int f = 0; f < kRecordFields; ++f) {
-            const RecordField field = RecordField(f);
-            const QString& text = records[k][field];
-            if (!AppendPlain(text, out, used)) {
-                const FileText fitted = ToFileText(text);
-                QStringList seen;
-                for (const CharacterReplacement& replacement : fitted.Replacements) {
-                    if (seen.contains(replacement.Original))
-                        continue;
-                    seen << replacement.Original;
-                    encoded.Changes.push_back({int(k) + 1, field, ChangeMessage(field, replacement)});
-                }
-                if (fitted.SpacesJoined)
-                    encoded.Changes.push_back(
-                        {int(k) + 1, field,
-                         QStringLiteral("%1: переводы строк, табуляции и пробелы подряд заменены одним пробелом")
-                             .arg(FieldName(field))});
-                for (const RefusedCharacter& refused : fitted.Refused)
-                    encoded.Refused.push_back(
-                        {int(k) + 1, field,
-                         QStringLiteral("%1: %2 (знак %3) нельзя записать в Windows-1251, и замены для него нет")
-                             .arg(FieldName(field), DescribeCharacter(refused.Character))
-                             .arg(refused.Position + 1)});
-                const QByteArray bytes = EncodeCp1251(fitted.Text);
-                if (out.size() - used < bytes.size() + 2)
-                    out.resize(std::max(out.size() * 2, used + bytes.size() + 2));
-                std::memcpy(out.data() + used, bytes.constData(), std::size_t(bytes.size()));
-                used += bytes.size();
-            }
-            out[used++] = '\r';
-            out[used++] = '\n';
-        }
-    }
-    out.resize(used);
+    encoded.Bytes.reserve(total);
+    RecordEncoder encoder([&](QByteArrayView chunk) { encoded.Bytes.append(chunk); }, kWriteChunk);
+    encoder.Encode(records, encoded.Changes, encoded.Refused);
     return encoded;
 }
 
-void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSystem& files)
+std::vector<TextChange> RefusedTexts(const QuestionRecord& record, int number)
+{
+    std::vector<TextChange> refusedTexts;
+    for (int f = 0; f < kRecordFields; ++f) {
+        const RecordField field = RecordField(f);
+        for (const RefusedCharacter& refused : ToFileText(record[field]).Refused)
+            refusedTexts.push_back({number, field, RefusedMessage(field, refused)});
+    }
+    return refusedTexts;
+}
+
+bool WriteFileAtomically(const QString& path, const std::function<bool(FileWriter&)>& produce, FileSystem& files)
 {
     std::unique_ptr<FileWriter> writer = files.CreateTemporary(path);
     const QString temporary = writer->Path();
-    try {
-        writer->Write(bytes);
-        writer->Sync();
-        writer->Close();
-        files.Rename(temporary, path);
-    } catch (const EInOutError&) {
+    auto discard = [&] {
         writer.reset();
         try {
             files.Remove(temporary);
         } catch (const EInOutError&) {
             // The first error is the one that matters; a stray temporary file is harmless.
         }
+    };
+    try {
+        if (!produce(*writer)) {
+            discard();
+            return false;
+        }
+        writer->Sync();
+        writer->Close();
+        files.Rename(temporary, path);
+    } catch (const EInOutError&) {
+        discard();
         throw;
     }
+    return true;
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSystem& files)
+{
+    WriteFileAtomically(
+        path,
+        [&](FileWriter& writer) {
+            writer.Write(bytes);
+            return true;
+        },
+        files);
+}
+
+bool WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
+                            const QByteArray& tail, std::vector<TextChange>& changes, std::vector<TextChange>& refused,
+                            FileSystem& files)
+{
+    return WriteFileAtomically(
+        path,
+        [&](FileWriter& writer) {
+            if (!head.isEmpty())
+                writer.Write(head);
+            RecordEncoder encoder(
+                [&](QByteArrayView chunk) { writer.Write(QByteArray::fromRawData(chunk.data(), chunk.size())); },
+                kWriteChunk);
+            encoder.Encode(records, changes, refused);
+            if (!tail.isEmpty())
+                writer.Write(tail);
+            return refused.empty();
+        },
+        files);
 }
 
 SaveResult SaveQuestionFile(const QString& path, const QuestionRecords& records, FileSystem& files)
 {
     SaveResult result;
-    EncodedQuestionFile encoded = EncodeQuestionFile(records);
-    result.Changes = std::move(encoded.Changes);
-    result.Refused = std::move(encoded.Refused);
+    try {
+        // Written as encoded; a refused character stops it before the rename.
+        result.Saved = WriteRecordsAtomically(path, {}, records, {}, result.Changes, result.Refused, files);
+    } catch (const EInOutError& error) {
+        result.Error = error.Message;
+        return result;
+    }
     if (!result.Refused.empty()) {
+        result.Changes.clear();
         QStringList lines;
         for (const TextChange& refused : result.Refused)
             lines << QStringLiteral("запись %1, %2").arg(refused.Record).arg(refused.Message);
         result.Error = QStringLiteral("Файл «%1» не сохранён:\n").arg(path) + lines.join(QLatin1Char('\n'));
-        return result;
-    }
-    try {
-        WriteFileAtomically(path, encoded.Bytes, files);
-        result.Saved = true;
-    } catch (const EInOutError& error) {
-        result.Error = error.Message;
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace bravikon {
@@ -95,6 +96,10 @@ struct EncodedQuestionFile {
 };
 EncodedQuestionFile EncodeQuestionFile(const QuestionRecords& records);
 
+// The characters of a record's texts that cannot be written, worded as EncodeQuestionFile words
+// them; empty when the record can be saved.
+std::vector<TextChange> RefusedTexts(const QuestionRecord& record, int number);
+
 struct SaveResult {
     bool Saved = false;
     QString Error; // when not saved: the refused characters, one a line, or the file system's reason
@@ -110,5 +115,15 @@ SaveResult SaveQuestionFile(const QString& path, const QuestionRecords& records,
 // flushed and synced, then renamed over the old one, whose permissions it keeps. A failure at any
 // step leaves the old file as it was and removes the temporary one. Throws EInOutError.
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSystem& files = Files());
+// The same with the bytes written by produce; when it returns false nothing is replaced (and
+// false is returned).
+bool WriteFileAtomically(const QString& path, const std::function<bool(FileWriter&)>& produce,
+                         FileSystem& files = Files());
+// Writes head, then the records encoded as EncodeQuestionFile does, then tail, atomically; a
+// chunk at a time, so a large file is never held whole. Refused characters leave the old file in
+// place and return false. Throws EInOutError.
+bool WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
+                            const QByteArray& tail, std::vector<TextChange>& changes, std::vector<TextChange>& refused,
+                            FileSystem& files = Files());
 
 } // namespace bravikon

@@ -104,6 +104,8 @@ void TestQuestionFile::wellFormedFilesSaveByteForByte_data()
         if (b != 0x98 && b != 0xA0 && b != 0xAD)
             all += char(b);
     QTest::addRow("upper half") << Join({{all, "1", "2", "3", "4", {}, {}, {}}});
+    QTest::addRow("begins like a UTF-16 byte-order mark") << Join({{Cp1251("юя?"), "1", "2", "3", "4", {}, {}, {}}});
+    QTest::addRow("begins like a UTF-8 byte-order mark") << Join({{Cp1251("п»їСила?"), "1", "2", "3", "4", {}, {}, {}}});
     QTest::addRow("one space at either end") << Join({{" q ", "1 ", " 2", "3", "4", {}, " ", {}}});
     for (const char* name : {"Вопросы1.txt", "Вопросы2.txt", "Вопросы3.txt"}) {
         QFile sample(QFINDTESTDATA(QString("../../samples/") + name));
