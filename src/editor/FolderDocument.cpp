@@ -446,13 +446,29 @@ QList<int> FolderDocument::ChangedOnDisk() {
 
 void FolderDocument::TakeDiskVersion(int stage) {
     StageFile& file = m_files[std::size_t(stage - 1)];
-    if (file.Access == StageAccess::Editable && Files().FileExists(file.Location.Path)) {
+    const bool exists = Files().FileExists(file.Location.Path);
+    if (file.Access == StageAccess::Editable && !exists) {
+        // Deleted: the stage is empty now, as a step of its own that undo takes back.
+        file.OnDisk = false;
+        file.Location.Exists = false;
+        file.Saved.clear();
+        file.DiskBytes.clear();
+        file.MustRewrite = false;
+        file.BackedUp = false;
+        if (Model(stage).Count() > 0)
+            ReplaceStage(stage, {}, QStringLiteral("файл удалён с диска"));
+        emit stateChanged();
+        return;
+    }
+    if (file.Access == StageAccess::Editable) {
         try {
             const QByteArray bytes = Files().ReadAll(file.Location.Path);
             const QuestionFile disk = ParseQuestionFile(bytes, file.Location.Path, ReadingMode::AsTheGame);
             if (disk.GameFormat) {
                 file.Saved = disk.Records;
                 file.DiskBytes = bytes;
+                file.OnDisk = true;
+                file.Location.Exists = true;
                 file.MustRewrite = false;
                 file.BackedUp = false;
                 if (Model(stage).Records() != disk.Records)

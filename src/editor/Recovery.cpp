@@ -139,6 +139,9 @@ bool RecoveryStore::Write(const RecoveryCopy& copy) {
 }
 
 void RecoveryStore::Remove(const QString& folder) {
+    // Never the copy of another editor that has this folder open.
+    if (heldByOthers(folder))
+        return;
     QFile::remove(fileFor(folder, QStringLiteral(".json")));
 }
 

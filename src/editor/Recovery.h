@@ -43,6 +43,7 @@ public:
 
     // Written atomically; false (and the old copy kept) when it could not be.
     bool Write(const RecoveryCopy& copy);
+    // Removes the copy for folder, unless another running editor has that folder open.
     void Remove(const QString& folder);
 
 private:

@@ -467,11 +467,12 @@ void TestEditorWindow::recoveryAfterACrash() {
         QVERIFY(!QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty());
         // The copy is outside the question folder.
         QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files).size(), 3);
-        // A second editor on the same folder is told, and offers nothing.
+        // A second editor on the same folder is told, offers nothing, and leaves the copy alone.
         auto second = openWindow({});
         second->OpenFolder(m_folder->path());
         QVERIFY(m_dialogs->Texts().back().contains(QStringLiteral("уже открыта")));
-        second.reset();
+        QVERIFY(second->close());
+        QVERIFY(!QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty());
         // The crash: the window goes without being closed, its lock with it, as with a killed process.
         window.reset();
     }
@@ -510,15 +511,19 @@ void TestEditorWindow::recoveryAfterACrash() {
 
 void TestEditorWindow::fileChangedOnDisk_data() {
     QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("deleted"); // deleted instead of changed
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("expected"); // "disk" or "mine"
-    QTest::newRow("no edits: the new file is shown") << false << "" << "disk";
-    QTest::newRow("edits, keep the file on disk") << true << "Файл с диска" << "disk";
-    QTest::newRow("edits, keep mine") << true << "Мои правки" << "mine";
+    QTest::newRow("no edits: the new file is shown") << false << false << "" << "disk";
+    QTest::newRow("edits, keep the file on disk") << true << false << "Файл с диска" << "disk";
+    QTest::newRow("edits, keep mine") << true << false << "Мои правки" << "mine";
+    QTest::newRow("no edits, deleted: the stage is empty") << false << true << "" << "disk";
+    QTest::newRow("edits, deleted, keep mine") << true << true << "Мои правки" << "mine";
 }
 
 void TestEditorWindow::fileChangedOnDisk() {
     QFETCH(bool, edited);
+    QFETCH(bool, deleted);
     QFETCH(QString, answer);
     QFETCH(QString, expected);
     WriteStages(m_folder->path());
@@ -528,16 +533,19 @@ void TestEditorWindow::fileChangedOnDisk() {
         type(*window, RecordField::Question, QStringLiteral(" (мой)"));
     const QuestionRecords mine = document.Model(1).Records();
 
-    // A colleague saves the file meanwhile.
-    const QByteArray theirs = StageBytes(7, QStringLiteral("коллега"));
-    WriteBytes(file("Вопросы1.txt"), theirs);
+    // A colleague saves the file meanwhile, or deletes it.
+    const QByteArray theirs = deleted ? QByteArray() : StageBytes(7, QStringLiteral("коллега"));
+    if (deleted)
+        QVERIFY(QFile::remove(file("Вопросы1.txt")));
+    else
+        WriteBytes(file("Вопросы1.txt"), theirs);
     if (!answer.isEmpty())
         m_dialogs->Answers = {answer};
     window->CheckDisk();
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(edited ? 1 : 0));
 
     if (expected == QLatin1String("disk")) {
-        QCOMPARE(document.Model(1).Count(), 7);
+        QCOMPARE(document.Model(1).Count(), deleted ? 0 : 7);
         QVERIFY(!document.IsModified());
         // Taking it was a step of its own.
         window->Action("undo")->trigger();
@@ -551,6 +559,7 @@ void TestEditorWindow::fileChangedOnDisk() {
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
     // Saving writes mine, and keeps theirs as the .bak.
     QVERIFY(window->Save());
+    QCOMPARE(QFileInfo::exists(file("Вопросы1.txt.bak")), !deleted);
     QCOMPARE(ReadBytes(file("Вопросы1.txt.bak")), theirs);
     QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records, mine);
 }
