@@ -7,6 +7,7 @@
 // to GIFT and Moodle XML, which must import back as the same questions. Any difference aborts,
 // so libFuzzer reports it as a crash.
 
+#include "FuzzCommon.h"
 #include "questions/Export.h"
 #include "questions/FileText.h"
 #include "questions/Import.h"
@@ -20,18 +21,6 @@
 using namespace bravikon;
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0)
-{
-    std::fprintf(stderr, "invariant broken: %s (%lld, %lld)\n", what, a, b);
-    std::abort();
-}
-
-#define EXPECT(condition, ...)                                                                                       \
-    do {                                                                                                             \
-        if (!(condition))                                                                                            \
-            Fail(#condition __VA_OPT__(, ) __VA_ARGS__);                                                             \
-    } while (false)
 
 // Files that are never there: the exporter finds no picture, the checker none either.
 class NoFiles : public FileSystem {

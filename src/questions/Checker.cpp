@@ -1,5 +1,6 @@
 #include "questions/Checker.h"
 
+#include "questions/CommandLine.h"
 #include "questions/Location.h"
 #include "questions/Plural.h"
 #include "questions/QuestionFile.h"
@@ -198,12 +199,7 @@ int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err)
 
 int RunChecker(const QStringList& arguments)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const int status = RunChecker(arguments, out, err);
-    out.flush();
-    err.flush();
-    return status;
+    return RunOnStandardStreams(RunChecker, arguments);
 }
 
 } // namespace bravikon

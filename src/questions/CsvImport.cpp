@@ -3,6 +3,7 @@
 
 #include "questions/Import.h"
 #include "questions/ImportRules.h"
+#include "questions/Location.h"
 
 #include <QRegularExpression>
 
@@ -200,6 +201,15 @@ ImportResult ImportCsv(const QByteArray& source)
                 question.Answers.push_back({wrong, 0});
         }
         question.PictureName = Cell(row, layout.picture);
+        // The game reads pictures only from beside the question file.
+        if (IsAbsolutePictureName(question.PictureName)) {
+            const QString& full = question.PictureName;
+            const QString name = full.mid(std::max(full.lastIndexOf(QLatin1Char('\\')), full.lastIndexOf(QLatin1Char('/'))) + 1);
+            question.Changes << QStringLiteral("у картинки «%1» убран путь: игра берёт картинки только из папки файла "
+                                               "вопросов, положите «%2» туда")
+                                    .arg(full, name);
+            question.PictureName = name;
+        }
         question.Hint = Cell(row, layout.hint);
         importing::AddQuestion(result, ++number, std::move(question));
         if (!result.Questions.empty() && result.Questions.back().Number == number)

@@ -3,6 +3,7 @@
 
 #include "questions/Export.h"
 
+#include "questions/CommandLine.h"
 #include "questions/Location.h"
 #include "questions/Plural.h"
 #include "questions/QuestionFile.h"
@@ -141,7 +142,12 @@ ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& fold
         xml.writeEndElement();
 
         QByteArray picture;
-        if (!record.Picture.isEmpty()) {
+        if (IsAbsolutePictureName(record.Picture)) {
+            // Not opened, as the game would not: the name could lead to any computer.
+            result.Warnings << QStringLiteral("вопрос %1: картинка «%2» задана полным путём и не выгружена")
+                                   .arg(k + 1)
+                                   .arg(record.Picture);
+        } else if (!record.Picture.isEmpty()) {
             try {
                 picture = files.ReadAll(prefix + record.Picture);
             } catch (const EInOutError& error) {
@@ -261,12 +267,7 @@ int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err)
 
 int RunExport(const QStringList& arguments)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const int status = RunExport(arguments, out, err);
-    out.flush();
-    err.flush();
-    return status;
+    return RunOnStandardStreams(RunExport, arguments);
 }
 
 } // namespace bravikon

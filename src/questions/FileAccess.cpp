@@ -108,14 +108,35 @@ void FileSystem::Remove(const QString& path)
 
 namespace {
 
-class LocalFileReader : public FileReader {
+// An open descriptor of a local file, closed once: by Close, which reports a failure, or quietly
+// on destruction.
+class LocalFile {
 public:
-    LocalFileReader(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
-    ~LocalFileReader() override
+    LocalFile(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    ~LocalFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+
+protected:
+    void CloseFile()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+            throw InOutError(FileOperation::Close, m_path, SystemErrorText(errno));
+    }
+
+    int m_fd;
+    QString m_path;
+};
+
+class LocalFileReader : public FileReader, private LocalFile {
+public:
+    LocalFileReader(int fd, QString path) : LocalFile(fd, std::move(path)) {}
 
     qint64 SizeHint() const override
     {
@@ -141,27 +162,12 @@ public:
         return total;
     }
 
-    void Close() override
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
-            throw InOutError(FileOperation::Close, m_path, SystemErrorText(errno));
-    }
-
-private:
-    int m_fd;
-    QString m_path;
+    void Close() override { CloseFile(); }
 };
 
-class LocalFileWriter : public FileWriter {
+class LocalFileWriter : public FileWriter, private LocalFile {
 public:
-    LocalFileWriter(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
-    ~LocalFileWriter() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    LocalFileWriter(int fd, QString path) : LocalFile(fd, std::move(path)) {}
 
     QString Path() const override { return m_path; }
 
@@ -187,17 +193,7 @@ public:
             throw InOutError(FileOperation::Sync, m_path, SystemErrorText(errno));
     }
 
-    void Close() override
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
-            throw InOutError(FileOperation::Close, m_path, SystemErrorText(errno));
-    }
-
-private:
-    int m_fd;
-    QString m_path;
+    void Close() override { CloseFile(); }
 };
 
 // Where a write to path lands: the file a symbolic link points to, so the link stays a link.

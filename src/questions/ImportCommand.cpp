@@ -1,5 +1,6 @@
 // bravikon --import: every source's questions appended to a question file, in one atomic write.
 
+#include "questions/CommandLine.h"
 #include "questions/FileText.h"
 #include "questions/Import.h"
 #include "questions/Location.h"
@@ -406,12 +407,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
 
 int RunImport(const QStringList& arguments)
 {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const int status = RunImport(arguments, out, err);
-    out.flush();
-    err.flush();
-    return status;
+    return RunOnStandardStreams(RunImport, arguments);
 }
 
 } // namespace bravikon

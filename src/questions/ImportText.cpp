@@ -3,6 +3,7 @@
 
 #include "questions/Import.h"
 #include "questions/ImportRules.h"
+#include "questions/Plural.h"
 #include "questions/QuestionFile.h"
 
 #include <QHash>
@@ -299,7 +300,9 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
         return;
     }
     if (wrong.size() < 3) {
-        skip(QStringLiteral("неверных ответов %1, а нужно три").arg(wrong.size()));
+        skip(CountOf(wrong.size(), QStringLiteral("неверный ответ"), QStringLiteral("неверных ответа"),
+                     QStringLiteral("неверных ответов")) +
+             QStringLiteral(", а нужно три"));
         return;
     }
 

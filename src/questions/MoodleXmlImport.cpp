@@ -3,6 +3,7 @@
 
 #include "questions/Import.h"
 #include "questions/ImportRules.h"
+#include "questions/Plural.h"
 #include "questions/QuestionFile.h"
 
 #include <QUrl>
@@ -122,7 +123,10 @@ void TakePicture(const RichText& text, SourceQuestion& question)
         question.PictureData = file->second;
     }
     if (count > 1)
-        question.Changes << QStringLiteral("из %1 картинок вопроса перенесена только первая").arg(count);
+        question.Changes << QStringLiteral("из %1 %2 вопроса перенесена только первая")
+                                .arg(count)
+                                .arg(Plural(count, QStringLiteral("картинки"), QStringLiteral("картинок"),
+                                            QStringLiteral("картинок")));
 }
 
 SourceQuestion ReadQuestion(QXmlStreamReader& xml, const QString& type)

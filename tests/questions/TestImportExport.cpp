@@ -372,6 +372,14 @@ void TestImportExport::exportErrors()
     const Run run = Export({dir.filePath("q.txt"), "--to", dir.filePath("o.gift")});
     QCOMPARE(run.status, 1);
     QVERIFY(run.out.contains("запись 2 пуста"));
+
+    // A picture named by a full path is not opened: the name could lead to another computer.
+    FakeFiles files;
+    const QuestionRecords far = {{"q", "r", {"1", "2", "3"}, "\\\\host\\share\\x.bmp", {}, {}}};
+    const ExportResult result = ExportMoodleXml(far, "k", files);
+    QVERIFY(files.Asked.isEmpty() && files.Opened.isEmpty());
+    QCOMPARE(result.Warnings.size(), 1);
+    QVERIFY(result.Warnings[0].contains("полным путём"));
     QCOMPARE(ImportGift(Read(dir.filePath("o.gift"))).Questions.size(), std::size_t(2));
 }
 

@@ -232,8 +232,8 @@ void TestQuestionFile::standIns_data()
     QTest::addRow("superscripts and subscripts") << "м/с², 10⁻³ кг, H₂O" << "м/с2, 10-3 кг, H2O" << 4 << L{} << false;
     QTest::addRow("Greek of school physics") << "λ = 2 м, ρ, Δt, Ω, μ" << "лямбда = 2 м, ро, дельтаt, Ом, µ" << 5
                                              << L{} << false;
-    QTest::addRow("odd spaces and invisible marks") << "a\u00A0b\u2009c\u200Bd\u00ADe" << "a b cde" << 4 << L{}
-                                                    << false;
+    QTest::addRow("odd spaces and invisible marks") << "a\u00A0b\u2009c\u200Bd\u00ADe\u202Ff\u3000g"
+                                                    << "a b cde f g" << 6 << L{} << false;
     QTest::addRow("signs") << "2×3 ≈ 6 − 0, x ≤ 5 → ½" << "2·3 ~ 6 - 0, x <= 5 -> 1/2" << 6 << L{} << false;
     QTest::addRow("formula editor letters") << "\U0001D463 = \U0001D446/\U0001D461" << "v = S/t" << 3 << L{}
                                             << false;
@@ -247,6 +247,10 @@ void TestQuestionFile::standIns_data()
 
 void TestQuestionFile::standIns()
 {
+    const std::vector<StandIn>& table = StandInTable();
+    for (std::size_t k = 1; k < table.size(); ++k)
+        QVERIFY2(table[k - 1].Character < table[k].Character, qPrintable(QString::number(table[k].Character, 16)));
+
     QFETCH(QString, text);
     QFETCH(QString, written);
     QFETCH(int, replacements);
