@@ -9,6 +9,22 @@ QString LocalStageFile(int stage)
     return QStringLiteral("Вопросы%1.txt").arg(stage);
 }
 
+QString NetworkStageFileName(int stage)
+{
+    return QStringLiteral("вопросы%1.txt").arg(stage);
+}
+
+QString GradesFolderName()
+{
+    return QStringLiteral("Бравикон");
+}
+
+QStringList GradeFolderNames()
+{
+    return {QStringLiteral("7кл"), QStringLiteral("8кл"), QStringLiteral("9кл"), QStringLiteral("10кл"),
+            QStringLiteral("11кл")};
+}
+
 QString NetworkStageFile(int stage, const QString& teacherHost, const QString& gradeFolder)
 {
     return QStringLiteral("\\\\") + teacherHost + QStringLiteral("\\сеть\\Бравикон\\") + gradeFolder +

@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace bravikon {
 
@@ -11,6 +12,13 @@ QString TeacherHost();
 
 // The stage's file in the current folder: "Вопросы1.txt" .. "Вопросы3.txt".
 QString LocalStageFile(int stage);
+// The stage-K file in a grade folder on the teacher's share: "вопросы1.txt" .. "вопросы3.txt".
+QString NetworkStageFileName(int stage);
+// The folder on the teacher's share that holds one folder per grade: "Бравикон".
+QString GradesFolderName();
+// The grade box's items, "7кл" .. "11кл": the names of the grade folders.
+QStringList GradeFolderNames();
+
 // "\\HOST\сеть\Бравикон\GRADE\вопросыK.txt", built exactly so.
 QString NetworkStageFile(int stage, const QString& teacherHost, const QString& gradeFolder);
 // A grade text names a folder unless it holds a path separator or is "." or "..".

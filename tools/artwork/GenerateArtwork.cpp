@@ -3,7 +3,7 @@
 //     bravikon_artwork OUTPUT_FOLDER
 //
 // writes artwork.bmp (24-bit), bravikon.ico (32 x 32 and 16 x 16, 16 colours) and bravikon-SIZE.png
-// for the desktop's icon theme. The output is committed under assets/; run this again only to
+// for the desktop's icon theme, and bravikon-editor-SIZE.png, the question editor's icon. The output is committed under assets/; run this again only to
 // change the pictures. Every painted region lies at the pixel place the main window's controls
 // expect, so the hot zones, the memo and the answer buttons sit on what they cover.
 
@@ -353,6 +353,33 @@ QImage IconArt(int size) {
     return image;
 }
 
+// The question editor's icon: the game's, with a yellow pencil across its lower right corner.
+QImage EditorIconArt(int size) {
+    QImage image = IconArt(size).convertToFormat(QImage::Format_ARGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.translate(22, 22);
+    p.rotate(-45);
+    // Body, ferrule and point, along the x axis from the eraser end to the tip.
+    p.setPen(QPen(QColor(0, 0, 0), 0.8));
+    p.setBrush(QColor(255, 210, 0));
+    p.drawRect(QRectF(-9, -2.6, 13, 5.2));
+    p.setBrush(QColor(230, 120, 150));
+    p.drawRect(QRectF(-12, -2.6, 3, 5.2));
+    QPainterPath point;
+    point.moveTo(4, -2.6);
+    point.lineTo(9, 0);
+    point.lineTo(4, 2.6);
+    point.closeSubpath();
+    p.setBrush(QColor(240, 200, 150));
+    p.drawPath(point);
+    p.setBrush(QColor(0, 0, 0));
+    p.drawEllipse(QPointF(8.2, 0), 0.9, 0.9);
+    p.end();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 int Nearest16(QRgb c) {
     int best = 0, bestDistance = INT_MAX;
     for (int i = 0; i < 16; ++i) {
@@ -477,6 +504,10 @@ int main(int argc, char** argv) {
         const QImage png = size == 16 ? icon16 : size == 32 ? icon32 : IconArt(size);
         if (!png.convertToFormat(QImage::Format_RGB32)
                  .save(folder + QStringLiteral("/bravikon-%1.png").arg(size), "PNG"))
+            return 1;
+    }
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        if (!EditorIconArt(size).save(folder + QStringLiteral("/bravikon-editor-%1.png").arg(size), "PNG"))
             return 1;
     }
     return 0;

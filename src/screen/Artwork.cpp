@@ -1,5 +1,7 @@
 // The main window's artwork from the program's resources.
 
+#include "screen/QuestionScreen.h"
+
 #include <QFile>
 #include <QImage>
 #include <QtEndian>
