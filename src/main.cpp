@@ -2,6 +2,7 @@
 
 #include "questions/Checker.h"
 #include "questions/SmbShare.h"
+#include "toolkit/ScreenScale.h"
 #include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
 
@@ -25,8 +26,14 @@ int main(int argc, char** argv) {
         return RunChecker(app.arguments().mid(2));
     }
 
+    // Drawn larger when the lab's administrator asks for it; only then does this look at a screen.
+    ApplyRequestedScale(argc, argv, TForm1::RestoredBounds.center());
+
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/bravikon.ico")));
+    QIcon icon(QStringLiteral(":/assets/bravikon.ico"));
+    if (qApp->devicePixelRatio() > 1)
+        icon.addFile(QStringLiteral(":/assets/bravikon@2x.ico"));
+    QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("bravikon"));
     Application()->Title = QString();
     Application()->Initialize();
