@@ -31,6 +31,13 @@ if(XVFB_RUN)
   set_tests_properties(TestMainWindowXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-1"
     TIMEOUT 120)
+  # Fitted on a real display too: what the X server shows, and clicks as it delivers them.
+  add_test(NAME TestMainWindowXvfbFitted
+    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24 -nolisten tcp" $<TARGET_FILE:TestMainWindow>
+            fillsTheScreen screenShowsArtworkAndControls hotZonesClickableWhereDrawn drawnAtTheRequestedScale)
+  set_tests_properties(TestMainWindowXvfbFitted PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-fit;BRAVIKON_EXPECTED_SCALE=1.75"
+    TIMEOUT 120)
 endif()
 
 # The other windows and the message boxes, pixel for pixel and fitted.

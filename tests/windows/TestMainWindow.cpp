@@ -472,13 +472,13 @@ void TestMainWindow::fillsTheScreen() {
 
     // On a real display, what the screen shows: the window from corner to corner.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->Widget()->screen()->grabWindow(0).toImage().pixelColor(300, 8) ==
-                                     QColor(192, 192, 192),
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->Widget()->screen()->grabWindow(0).toImage().pixelColor(
+                                     Device({300, 8})) == QColor(192, 192, 192),
                                  5000);
         const QImage shown = m_form->Widget()->screen()->grabWindow(0).toImage();
-        QCOMPARE(shown.pixelColor(100, 420), clBlack);
-        QCOMPARE(shown.pixelColor(screen.width() - 1, screen.height() - 1), clBtnFace);
-        QCOMPARE(shown.pixelColor(screen.width() - 1, 0), clBtnFace);
+        QCOMPARE(shown.pixelColor(Device({100, 420})), clBlack);
+        QCOMPARE(shown.pixelColor(shown.width() - 1, shown.height() - 1), clBtnFace);
+        QCOMPARE(shown.pixelColor(shown.width() - 1, 0), clBtnFace);
     }
 }
 
