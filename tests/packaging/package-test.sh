@@ -165,14 +165,18 @@ lifecycle() {
     lab_files_kept
     grep -qF "stay in $DATA" "$WORK/step.log" || fail "the purge did not say where the question files stay"
 
-    # Version 1.0.0 kept the questions in a folder of its own: its files move on upgrade.
+    # Version 1.0.0 kept the questions in a folder of its own, where the README had teachers
+    # replace them: the upgrade moves them out before dpkg removes that folder's files.
     rm -rf "$MADE"
-    mkdir -p "$OLD"
+    version_1_0_0 "$WORK/old.deb"
+    step "install version 1.0.0" dpkg -i "$WORK/old.deb"
     cp -p "$WORK/Вопросы1.txt" "$WORK/наш рисунок.bmp" "$OLD/"
-    step "install over the folder of version 1.0.0" dpkg -i "$FIRST"
-    cmp -s "$WORK/Вопросы1.txt" "$DATA/Вопросы1.txt" || fail "the question file of $OLD did not move"
-    cmp -s "$WORK/наш рисунок.bmp" "$DATA/наш рисунок.bmp" || fail "the picture of $OLD did not move"
-    [ "$(cd "$DATA" && ls -A | wc -l)" = 2 ] || fail "samples were added to the moved questions: $(ls "$DATA")"
+    step "upgrade from version 1.0.0" dpkg -i "$FIRST"
+    for name in Вопросы1.txt "наш рисунок.bmp"; do
+        cmp -s "$WORK/$name" "$DATA/$name" || fail "$name of version 1.0.0's folder did not move to $DATA"
+    done
+    cmp -s "$SAMPLES/Вопросы2.txt" "$DATA/Вопросы2.txt" || fail "Вопросы2.txt of version 1.0.0 did not move"
+    [ ! -e "$OLD/Вопросы2.txt" ] || fail "the upgrade left version 1.0.0's own files in $OLD"
     step "purge" dpkg -P bravikon
     echo "package lifecycle: the lab's files stayed byte for byte through every step"
 }
@@ -183,6 +187,22 @@ step() {
     shift
     echo "== $what"
     "$@" >"$WORK/step.log" 2>&1 || fail "$what: $* failed:"$'\n'"$(cat "$WORK/step.log")"
+}
+
+# What version 1.0.0 installed, as far as the questions go: the samples in a folder of the package.
+version_1_0_0() {
+    local root=$WORK/old
+    mkdir -p "$root/DEBIAN" "$root/usr/share/bravikon"
+    dpkg-deb -x "$FIRST" "$WORK/unpacked"
+    cp -r "$WORK/unpacked$SAMPLES" "$root$OLD"
+    cat >"$root/DEBIAN/control" <<EOF
+Package: bravikon
+Version: 1.0.0
+Architecture: $(dpkg --print-architecture)
+Maintainer: Bravikon maintainers <bravikon@example.org>
+Description: physics quiz for school computer labs (version 1.0.0's layout)
+EOF
+    dpkg-deb --root-owner-group --build "$root" "$1" >/dev/null
 }
 
 lab_files_kept() {
