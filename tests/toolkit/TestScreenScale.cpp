@@ -1,38 +1,24 @@
 // The scale switch: what the command line and the settings files ask for, the factor that fits a
 // screen, and what the application object is told before it is made.
 
+#include "support/SettingsFiles.h"
 #include "toolkit/ScreenScale.h"
 
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
 
 using namespace bravikon;
+using bravikon::test::SettingsFiles;
 
 Q_DECLARE_METATYPE(ScaleRequest)
 
 namespace {
 
-// Read-only settings files in a folder of their own: Qt caches a settings file by its path.
-class SettingsFiles {
-public:
-    SettingsFiles(const QByteArray& system, const QByteArray& user) {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_dir.filePath("system"));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath("user"));
-        for (const auto& [scope, text] : {std::pair{"system", system}, std::pair{"user", user}}) {
-            if (text.isNull())
-                continue;
-            QDir(m_dir.path()).mkpath(QString(scope) + "/Bravikon");
-            QFile file(m_dir.filePath(QString(scope) + "/Bravikon/Bravikon.conf"));
-            if (file.open(QIODevice::WriteOnly))
-                file.write("[General]\n" + text + "\n");
-        }
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+// A line of the settings file, or no file.
+QByteArray File(const QByteArray& line) {
+    return line.isNull() ? QByteArray() : "[General]\n" + line + "\n";
+}
 
 } // namespace
 
@@ -93,7 +79,7 @@ void TestScreenScale::requested() {
     QFETCH(int, lines);
     QFETCH(QStringList, complaints);
 
-    const SettingsFiles files(system, user);
+    const SettingsFiles files(File(system), File(user));
     QString errors;
     QTextStream err(&errors);
     const ScaleRequest request = RequestedScale(QStringList{"bravikon"} + arguments, err);
