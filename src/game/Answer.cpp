@@ -83,7 +83,7 @@ void TForm1::CheckAnswer()
         button->Visible = true;
         button->Caption = FromCp1251(Bank.Answers[CurrentQuestion][n]);
     }
-    ShowQuestionPicture(*this, CurrentQuestion);
+    ShowQuestionPicture(*this, CurrentQuestion, WhenFileGone::HidePicture);
 }
 
 } // namespace bravikon

@@ -131,15 +131,19 @@ bool LoadStage(TForm1& form, int stage, const QString& consequence)
     return false;
 }
 
-void ShowQuestionPicture(TForm1& form, int i)
+void ShowQuestionPicture(TForm1& form, int i, WhenFileGone whenGone)
 {
-    if (!Files().FileExists(form.QuestionFile))
+    if (!Files().FileExists(form.QuestionFile)) {
+        // PictureFolder stays as it is; only the picture of a question no longer on screen goes.
+        if (whenGone == WhenFileGone::HidePicture)
+            form.Image2->Visible = false;
         return;
+    }
     form.PictureFolder = ExtractQuestionFolder(form.QuestionFile);
     const Text& picture = form.Bank.QuestionPictures[i];
     if (!picture.isEmpty()) {
         form.Image2->Visible = true;
-        form.Image2->Picture.LoadFromFile(form.PictureFolder + FromCp1251(picture));
+        form.Image2->Picture.LoadFromFile(PicturePath(form.PictureFolder, FromCp1251(picture)));
     } else {
         form.Image2->Visible = false;
     }

@@ -30,10 +30,15 @@ bool NetworkVariantChosen(const TForm1& form);
 // empty and false returned, before any entry of the bank has been read.
 bool LoadStage(TForm1& form, int stage, const QString& consequence);
 
+// What the picture step does when QuestionFile has gone since it was loaded.
+enum class WhenFileGone {
+    KeepPicture, // the start and the restart
+    HidePicture, // the next question: the last picture belongs to another question
+};
+
 // Shows the picture of bank entry i in Image2, from the folder of QuestionFile; hides Image2 for
-// an entry without one. Does nothing when QuestionFile is gone. A picture that cannot be loaded
-// throws.
-void ShowQuestionPicture(TForm1& form, int i);
+// an entry without one. A picture that cannot be loaded, or whose name is absolute, throws.
+void ShowQuestionPicture(TForm1& form, int i, WhenFileGone whenGone = WhenFileGone::KeepPicture);
 
 // "Хотите начать снова?" with "ДА" and "НЕТ".
 void ShowRestartPrompt(TForm1& form);

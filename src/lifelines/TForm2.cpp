@@ -1,5 +1,6 @@
 #include "lifelines/TForm2.h"
 
+#include "questions/Location.h"
 #include "windows/TForm1.h"
 
 namespace bravikon {
@@ -46,7 +47,7 @@ void TForm2::FormShow(TObject*) {
     const Text name = pictures.size() > 1 ? pictures[1] : Text();
     if (!name.isEmpty()) {
         Image1->Visible = true;
-        Image1->Picture.LoadFromFile(Form1->PictureFolder + FromCp1251(name));
+        Image1->Picture.LoadFromFile(PicturePath(Form1->PictureFolder, FromCp1251(name)));
     } else {
         Image1->Visible = false;
     }

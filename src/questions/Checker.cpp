@@ -156,6 +156,15 @@ void CheckRecords(const QString& gamePath, FileReport& report)
             const QByteArray& name = record[field];
             if (name.isEmpty())
                 continue;
+            if (IsAbsolutePictureName(FromCp1251(name))) {
+                // Never looked up: the lookup alone would connect to the host such a name gives.
+                report.problems.push_back(
+                    {k, QStringLiteral("%1 %2 задана полным путём: игра её не откроет; имена рисунков "
+                                       "задаются относительно папки файла вопросов (например «рычаг.bmp» "
+                                       "или «рисунки\\рычаг.bmp»)")
+                            .arg(kFieldNames[field], Quoted(name))});
+                continue;
+            }
             if (!Files().FileExists(folder + FromCp1251(name)))
                 report.problems.push_back(
                     {k, QStringLiteral("%1 %2 не найдена рядом с файлом").arg(kFieldNames[field], Quoted(name))});

@@ -1,5 +1,7 @@
 #include "questions/Location.h"
 
+#include "questions/Errors.h"
+
 namespace bravikon {
 
 QString LocalStageFile(int stage)
@@ -35,6 +37,25 @@ QString ExtractQuestionFolder(const QString& questionFile)
 {
     const qsizetype slash = questionFile.lastIndexOf(QLatin1Char('\\'));
     return slash < 0 ? QString() : questionFile.left(slash + 1);
+}
+
+bool IsAbsolutePictureName(const QString& name)
+{
+    if (name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
+        return true;
+    // "C:\x.bmp", and "c:x.bmp", which Windows reads from the drive's current folder.
+    return name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter() && name[0].unicode() < 128;
+}
+
+QString PicturePath(const QString& pictureFolder, const QString& name)
+{
+    if (IsAbsolutePictureName(name))
+        throw Exception(QStringLiteral("Рисунок «%1» не открыт: имена рисунков в файле вопросов "
+                                       "задаются относительно папки файла вопросов (например «рычаг.bmp» "
+                                       "или «рисунки\\рычаг.bmp»); полный путь и путь к другому "
+                                       "компьютеру не годятся.")
+                            .arg(name));
+    return pictureFolder + name;
 }
 
 } // namespace bravikon

@@ -24,4 +24,14 @@ QString LocateStageFile(int stage, bool networkVariant, const QString& gradeFold
 // The folder part of questionFile up to and including its last backslash, or empty.
 QString ExtractQuestionFolder(const QString& questionFile);
 
+// A picture name from a question file that names a place of its own instead of a file beside the
+// question file: it starts with a backslash or a slash (a network path among them), or with a
+// drive letter and a colon.
+bool IsAbsolutePictureName(const QString& name);
+
+// The path of a picture named in a question file: pictureFolder followed by name. An absolute
+// name is refused before anything is opened, with the error a picture that cannot be loaded
+// raises: a question file must not send every pupil's computer to a host or file it chooses.
+QString PicturePath(const QString& pictureFolder, const QString& name);
+
 } // namespace bravikon

@@ -2,6 +2,11 @@
 
 #include "GameFixture.h"
 
+#include "lifelines/TForm2.h"
+#include "support/FakeFiles.h"
+
+#include <QBuffer>
+
 using namespace bravikon;
 using namespace bravikon::test;
 
@@ -21,6 +26,23 @@ QString Earned(const QString& grade)
     return QStringLiteral("Вы заработали оценку - ") + grade;
 }
 
+// A bitmap whose size tells which picture it is.
+QByteArray Bitmap(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return bytes;
+}
+
+QSize PictureSize(int record)
+{
+    return QSize(record + 2, record + 1);
+}
+
 } // namespace
 
 class TestGamePlay : public QObject {
@@ -37,7 +59,10 @@ private slots:
     void buttonsHiddenByFiftyFiftyComeBack();
     void stageFileFailures_data();
     void stageFileFailures();
-    void vanishedFileKeepsPicture();
+    void vanishedStageFileHidesPicture_data();
+    void vanishedStageFileHidesPicture();
+    void absolutePictureNamesAreNeverOpened_data();
+    void absolutePictureNamesAreNeverOpened();
     void brokenPictureLetsGameGoOn();
     void quit_data();
     void quit();
@@ -285,26 +310,117 @@ void TestGamePlay::stageFileFailures()
     QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
 }
 
-void TestGamePlay::vanishedFileKeepsPicture()
+void TestGamePlay::vanishedStageFileHidesPicture_data()
 {
+    QTest::addColumn<bool>("throughSeam");
+    QTest::newRow("deleted from the disk") << false;
+    QTest::newRow("gone through the file seam") << true;
+}
+
+// The stage file goes away while question 2 is on screen: the questions after it must not be
+// shown beside question 2's picture.
+void TestGamePlay::vanishedStageFileHidesPicture()
+{
+    QFETCH(bool, throughSeam);
     GameFixture game;
     TForm1* f = game.Form1;
-    QImage(7, 5, QImage::Format_RGB32).save(game.Dir.filePath("первый.bmp"));
-    QImage(9, 3, QImage::Format_RGB32).save(game.Dir.filePath("второй.bmp"));
     QList<Record> records = StageRecords(1, 5);
-    records[0].picture = "первый.bmp";
-    records[1].picture = "второй.bmp";
-    game.WriteStage(1, records);
-    game.Start();
-    QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(7, 5));
+    for (int i = 1; i <= 5; ++i)
+        records[i - 1].picture = QStringLiteral("рисунок%1.bmp").arg(i);
+    std::unique_ptr<FakeFiles> files;
+    if (throughSeam) {
+        files = std::make_unique<FakeFiles>();
+        files->Add(LocalName(1), QuestionFileBytes(records));
+        for (int i = 1; i <= 5; ++i)
+            files->Add(records[i - 1].picture, Bitmap(PictureSize(i)));
+    } else {
+        game.WriteStage(1, records);
+        for (int i = 1; i <= 5; ++i)
+            WriteFile(game.Dir.filePath(records[i - 1].picture), Bitmap(PictureSize(i)));
+    }
 
-    QVERIFY(QFile::remove(game.Dir.filePath(LocalName(1))));
+    game.Start();
     game.AnswerRight();
     QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.2"));
-    QCOMPARE(game.Captions().first(), QStringLiteral("Верно 1.2"));
-    QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(7, 5));
+    QCOMPARE(f->Image2->Picture.Graphic().size(), PictureSize(2));
     QVERIFY(f->Image2->Visible);
+    const QString folder = f->PictureFolder;
+
+    if (throughSeam)
+        files->Contents.erase(LocalName(1));
+    else
+        QVERIFY(QFile::remove(game.Dir.filePath(LocalName(1))));
+    for (int q = 3; q <= 5; ++q) {
+        game.AnswerRight();
+        const QString id = QStringLiteral("1.%1").arg(q);
+        QCOMPARE(game.Question(), "Вопрос " + id);
+        QCOMPARE(game.Captions(), QStringList({"Верно " + id, "Неверно " + id + "/1", "Неверно " + id + "/2",
+                                               "Неверно " + id + "/3"}));
+        QVERIFY2(!f->Image2->Visible, qPrintable(QStringLiteral("question %1").arg(q)));
+        QCOMPARE(f->PictureFolder, folder);
+    }
+    for (const RecordingDialogs::Box& box : game.Dialogs.Shown)
+        QVERIFY2(!box.error, qPrintable(box.text));
+    QCOMPARE(game.Dialogs.Shown.size(), size_t(4)); // the grade after each right answer
     QCOMPARE(game.WindowState(), Playing);
+}
+
+void TestGamePlay::absolutePictureNamesAreNeverOpened_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("notes");
+    const QList<std::pair<const char*, bool>> names = {
+        {"\\\\host\\share\\x.bmp", true}, {"\\x.bmp", true},          {"/x.bmp", true},
+        {"C:\\x.bmp", true},                {"c:x.bmp", true},           {"рисунки\\x.bmp", false},
+        {"..\\общие\\x.bmp", false},
+    };
+    for (bool notes : {false, true}) {
+        for (const auto& [name, refused] : names)
+            QTest::addRow("%s %s", notes ? "notes" : "question", name) << QString::fromUtf8(name) << refused << notes;
+    }
+}
+
+// A picture name is a file beside the question file: an absolute one is refused before anything
+// is asked of the file system, so a question file cannot send a pupil's computer to another host.
+void TestGamePlay::absolutePictureNamesAreNeverOpened()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    QFETCH(bool, notes);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    QList<Record> records = StageRecords(1, 5);
+    (notes ? records[0].notes : records[0].picture) = name;
+    FakeFiles files;
+    files.Add(LocalName(1), QuestionFileBytes(records));
+    // Present in the seam, so only the name's form can keep it from being read.
+    files.Add(name, Bitmap(QSize(6, 4)));
+
+    game.Start();
+    if (notes)
+        f->Label3->Click();
+
+    const QStringList touched = files.Asked + files.Opened;
+    QVERIFY2(!touched.contains(name) == refused, qPrintable(touched.join(", ")));
+    for (const QString& path : touched)
+        QVERIFY2(!path.startsWith("\\\\") && !path.startsWith('/'), qPrintable(path));
+    if (refused) {
+        QCOMPARE(game.Dialogs.Shown.size(), size_t(1));
+        QVERIFY(game.Dialogs.Shown[0].error);
+        QVERIFY2(game.Dialogs.Shown[0].text.contains(name) &&
+                     game.Dialogs.Shown[0].text.contains("относительно папки файла вопросов"),
+                 qPrintable(game.Dialogs.Shown[0].text));
+        // As for any picture that cannot be loaded: the start stops there, the notes stay up
+        // without counting.
+        QCOMPARE(game.WindowState(), notes ? Playing : BeforeFirstGame);
+        if (notes)
+            QVERIFY(!f->Form2->Timer1->Enabled);
+    } else {
+        QVERIFY2(game.Dialogs.Shown.empty(), qPrintable(game.Dialogs.Texts().join('\n')));
+        const QImage& shown = notes ? f->Form2->Image1->Picture.Graphic() : f->Image2->Picture.Graphic();
+        QCOMPARE(shown.size(), QSize(6, 4));
+    }
 }
 
 void TestGamePlay::brokenPictureLetsGameGoOn()

@@ -85,6 +85,8 @@ private slots:
     void gradeOutsideTheGradeFoldersNeverReachesTheServer_data();
     void gradeOutsideTheGradeFoldersNeverReachesTheServer();
     void switchingDuringStageOneTakesStageTwoFromTheShare();
+    void shareGoneMidStageHidesPicture_data();
+    void shareGoneMidStageHidesPicture();
 
 private:
     SambaServer m_server;
@@ -245,6 +247,66 @@ void TestNetworkGame::switchingDuringStageOneTakesStageTwoFromTheShare()
     QCOMPARE(f->QuestionFile, QString("\\\\127.0.0.1\\сеть\\Бравикон\\9кл\\вопросы2.txt"));
     QCOMPARE(game.Question(), QString("С сервера: Вопрос 2.1"));
     QCOMPARE(PictureColour(f), ShareColour);
+}
+
+void TestNetworkGame::shareGoneMidStageHidesPicture_data()
+{
+    QTest::addColumn<bool>("frozen");
+    QTest::newRow("server stopped") << false;
+    QTest::newRow("server frozen") << true;
+}
+
+// The teacher's computer goes away while question 2 is on screen: questions 3 to 5 come from the
+// loaded bank, and none of them is shown beside question 2's picture.
+void TestNetworkGame::shareGoneMidStageHidesPicture()
+{
+    // A server of its own, since this one is stopped or frozen.
+    SambaServer server;
+    QList<Record> records = StageRecords(1, 5);
+    for (int i = 1; i <= 5; ++i) {
+        records[i - 1].picture = QStringLiteral("рисунок%1.bmp").arg(i);
+        QImage image(i + 2, i + 1, QImage::Format_RGB32);
+        image.fill(ShareColour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "BMP");
+        server.AddFile("Бравикон/8кл/" + records[i - 1].picture, bytes);
+    }
+    server.AddFile("Бравикон/8кл/вопросы1.txt", QuestionFileBytes(records));
+    QVERIFY2(server.Start(), qPrintable(server.Error()));
+    SmbShare teacher(server.Port() == 445 ? 0 : server.Port());
+    CountingShare share(teacher);
+
+    QFETCH(bool, frozen);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    f->Form3->RadioButton1->Checked = true;
+    f->ComboBox1->Text = QStringLiteral("8кл");
+    game.Start();
+    game.AnswerRight();
+    QCOMPARE(f->QuestionFile, QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"));
+    QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(4, 3));
+    QVERIFY(f->Image2->Visible);
+
+    if (frozen)
+        server.Freeze();
+    else
+        server.Stop();
+    QElapsedTimer timer;
+    timer.start();
+    for (int q = 3; q <= 5; ++q) {
+        game.AnswerRight();
+        const QString id = QStringLiteral("1.%1").arg(q);
+        QCOMPARE(game.Question(), "Вопрос " + id);
+        QCOMPARE(game.Captions().first(), "Верно " + id);
+        QVERIFY2(!f->Image2->Visible, qPrintable(QStringLiteral("question %1").arg(q)));
+        QCOMPARE(f->PictureFolder, QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\"));
+    }
+    qInfo("%s: questions 3 to 5 after %lld ms", QTest::currentDataTag(), timer.elapsed());
+    for (const RecordingDialogs::Box& box : game.Dialogs.Shown)
+        QVERIFY2(!box.error, qPrintable(box.text));
+    QCOMPARE(game.WindowState(), Playing);
 }
 
 QTEST_MAIN(TestNetworkGame)

@@ -91,6 +91,8 @@ private slots:
     void reproducesTheLoader();
     void problems_data();
     void problems();
+    void absolutePictureNames_data();
+    void absolutePictureNames();
     void readErrors_data();
     void readErrors();
     void folders();
@@ -200,6 +202,38 @@ void TestChecker::problems()
                      found[i].contains(problems[i].section(' ', 1)),
                  qPrintable(found[i] + " / " + problems[i]));
     QCOMPARE(run.status, status);
+}
+
+void TestChecker::absolutePictureNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("field");
+    for (int field : {5, 7}) {
+        for (const char* name : {"\\\\host\\share\\x.bmp", "\\x.bmp", "/x.bmp", "C:\\x.bmp", "c:x.bmp"})
+            QTest::addRow("%s %s", field == 5 ? "picture" : "notes", name) << QString::fromUtf8(name) << field;
+    }
+}
+
+// Reported as what it is, and never looked up: the lookup alone would reach the host it names.
+void TestChecker::absolutePictureNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, field);
+    Record record = MakeRecord("a");
+    record[field] = ToCp1251(name);
+    FakeFiles files;
+    files.Add("q.txt", Join({record}));
+    files.Add(name, "BM");
+    files.Add("a.bmp", "BM");
+    files.Add("an.bmp", "BM");
+
+    const Run run = Check({"--json", "q.txt"});
+    QCOMPARE(run.status, 1);
+    const QStringList found = Problems(run.objects.value(0));
+    QCOMPARE(found.size(), 1);
+    QVERIFY2(found[0].startsWith("1 ") && found[0].contains(name) && found[0].contains("полным путём"),
+             qPrintable(found[0]));
+    QVERIFY2(!files.Asked.contains(name) && !files.Opened.contains(name), qPrintable(files.Asked.join(", ")));
 }
 
 void TestChecker::readErrors_data()

@@ -153,6 +153,10 @@ const std::vector<PictureFile>& PictureFiles()
         {"missing.bmp", nullptr, PictureFile::Good},
         {"..\\up.bmp", nullptr, PictureFile::Good},
         {"pics\\..\\a.bmp", nullptr, PictureFile::Good},
+        // Full paths, refused before anything is asked.
+        {"\\\\127.0.0.2\\сеть\\x.bmp", nullptr, PictureFile::Good},
+        {"C:\\a.bmp", nullptr, PictureFile::Good},
+        {"/a.bmp", nullptr, PictureFile::Good},
     };
     return files;
 }
@@ -244,8 +248,17 @@ QString MonkeyWorld::Native(const QString& gamePath) const
     return m_root + QLatin1Char('/') + LocalFileSystem::NativePath(gamePath);
 }
 
+void MonkeyWorld::noteStray(const QString& path)
+{
+    if (m_sharePrefix.isEmpty())
+        m_sharePrefix = "\\\\" + TeacherHost() + "\\сеть\\Бравикон\\";
+    if (IsAbsolutePictureName(path) && !path.startsWith(m_sharePrefix))
+        StrayPaths << path;
+}
+
 bool MonkeyWorld::FileExists(const QString& path)
 {
+    noteStray(path);
     if (LocalFileSystem::IsNetworkPath(path))
         return !m_shareDown && m_share.count(path) > 0;
     return m_local.FileExists(path);
@@ -291,6 +304,7 @@ private:
 
 std::unique_ptr<FileReader> MonkeyWorld::OpenRead(const QString& path)
 {
+    noteStray(path);
     std::optional<Fault> fault;
     if (auto found = m_faults.find(path); found != m_faults.end())
         fault = found->second;

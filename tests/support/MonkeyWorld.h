@@ -111,6 +111,10 @@ public:
     // What the stage files are like now, for a failure report.
     QString Describe() const;
 
+    // Paths the game asked for that lie outside the question folders (another host, a full path):
+    // a question file must not lead it there.
+    QStringList StrayPaths;
+
     struct Fault {
         FileOperation operation;
         qint64 afterBytes;
@@ -125,7 +129,10 @@ private:
     void Remove(const QString& gamePath, bool share);
     QString Native(const QString& gamePath) const;
 
+    void noteStray(const QString& path);
+
     QString m_root;
+    QString m_sharePrefix;
     LocalFileSystem m_local;
     std::map<QString, QByteArray> m_share;
     std::map<QString, Fault> m_faults;

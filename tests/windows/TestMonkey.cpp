@@ -441,6 +441,10 @@ private:
                 if (box.text.contains(QString::fromUtf8(bad)))
                     Problem("error box: " + box.text);
         }
+        if (!m_world.StrayPaths.isEmpty()) {
+            Problem("the game asked for " + m_world.StrayPaths.join(", "));
+            m_world.StrayPaths.clear();
+        }
         if (!f || Application()->Terminated)
             return;
         const Phase after = Classify();
