@@ -34,16 +34,25 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/samples)
                          PATTERN "*.png" PATTERN "*.jpg" PATTERN "*.jpeg" PATTERN "*.gif")
 endif()
 
-# ---- manual page, changelog, copyright ------------------------------------------------------------
+# ---- manual pages, changelog, copyright -----------------------------------------------------------
 # The changelog's newest entry must be this version: a release gets its entry before its packages.
 file(STRINGS ${pkg}/changelog newest LIMIT_COUNT 1)
 if(NOT newest MATCHES "^bravikon \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog: the newest entry is not for version ${PROJECT_VERSION}; add one")
 endif()
+# A manual page for every program installed.
+set(manuals bravikon.1)
+if(TARGET bravikon-editor)
+  list(APPEND manuals bravikon-editor.1)
+endif()
 set(gzipped)
-configure_file(${pkg}/bravikon.1 ${out}/bravikon.1 @ONLY)
-configure_file(${pkg}/changelog ${out}/changelog COPYONLY)
-foreach(doc bravikon.1 changelog)
+foreach(doc ${manuals} changelog)
+  if(doc STREQUAL changelog)
+    configure_file(${pkg}/${doc} ${out}/${doc} COPYONLY)
+  else()
+    configure_file(${pkg}/${doc} ${out}/${doc} @ONLY)
+    install(FILES ${out}/${doc}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
   add_custom_command(OUTPUT ${out}/${doc}.gz
                      COMMAND gzip -9nkf ${out}/${doc}
                      DEPENDS ${out}/${doc}
@@ -51,7 +60,6 @@ foreach(doc bravikon.1 changelog)
   list(APPEND gzipped ${out}/${doc}.gz)
 endforeach()
 add_custom_target(bravikon_documents ALL DEPENDS ${gzipped})
-install(FILES ${out}/bravikon.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${out}/changelog.gz ${pkg}/copyright DESTINATION ${BRAVIKON_PACKAGE_DOCDIR})
 
 # ---- maintainer scripts ---------------------------------------------------------------------------

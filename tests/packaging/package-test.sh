@@ -67,6 +67,26 @@ lint() {
     report=$(lintian --no-cfg "$deb" 2>&1 | grep -vx 'running with root privileges is not recommended!' || true)
     [ -z "$report" ] || fail "lintian on $(basename "$deb"):"$'\n'"$report"
     echo "lintian: nothing to say on $(basename "$deb")"
+
+    # Every menu entry starts a program of the package, with an icon and a manual page of its own.
+    local root program icon entries=0
+    root=$(mktemp -d)
+    trap "rm -rf '$root'" EXIT
+    dpkg-deb -x "$deb" "$root"
+    for entry in "$root"/usr/share/applications/*.desktop; do
+        [ -f "$entry" ] || fail "no menu entry in the package"
+        entries=$((entries + 1))
+        program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+        icon=$(sed -n 's/^Icon=//p' "$entry")
+        [ -x "$root/usr/bin/$program" ] || fail "$(basename "$entry") starts $program, which the package lacks"
+        [ -f "$root/usr/share/man/man1/$program.1.gz" ] || fail "no manual page for $program"
+        ls "$root"/usr/share/icons/hicolor/*/apps/"$icon".png >/dev/null 2>&1 ||
+            fail "$(basename "$entry") shows the icon $icon, which the package lacks"
+        if command -v desktop-file-validate >/dev/null; then
+            desktop-file-validate "$entry" || fail "desktop-file-validate $(basename "$entry")"
+        fi
+    done
+    echo "menu entries: $entries, each with its program, icon and manual page"
 }
 
 # ---- rpm ----------------------------------------------------------------------------------------
@@ -131,6 +151,7 @@ lifecycle() {
     [ -d "$DATA" ] || fail "the install made no $DATA"
     [ "$(stat -c '%a %U' "$DATA")" = "755 root" ] || fail "$DATA is $(stat -c '%a %U' "$DATA"), not 755 root"
     diff -r "$SAMPLES" "$DATA" >/dev/null || fail "$DATA does not hold exactly the samples"
+    libraries_found
     menu_entry_finds "Какая из этих единиц — основная единица массы в СИ?"
 
     # The teacher's own question at the front of the first file, naming a picture of the school's.
@@ -203,6 +224,16 @@ Maintainer: Bravikon maintainers <bravikon@example.org>
 Description: physics quiz for school computer labs (version 1.0.0's layout)
 EOF
     dpkg-deb --root-owner-group --build "$root" "$1" >/dev/null
+}
+
+# Every program and module the package installed finds its libraries: the dependencies are right.
+libraries_found() {
+    local file missing
+    while read -r file; do
+        [ -f "$file" ] && [ "$(head -c 4 "$file" | tail -c 3)" = ELF ] || continue
+        missing=$(ldd "$file" 2>&1 | grep 'not found' || true)
+        [ -z "$missing" ] || fail "$file lacks libraries:"$'\n'"$missing"
+    done < <(dpkg -L bravikon)
 }
 
 lab_files_kept() {
