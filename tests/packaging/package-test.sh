@@ -129,8 +129,9 @@ lifecycle() {
     OLD=/usr/share/bravikon/questions
     DESKTOP=/usr/share/applications/bravikon.desktop
 
-    # One run at a time on this machine, whichever build tree it comes from.
-    exec 9>/run/lock/bravikon-package-test.lock
+    # One run at a time on this machine, whichever build tree it comes from: a lock on the package
+    # database's folder, which leaves no file behind.
+    exec 9</var/lib/dpkg
     flock -w 900 9 || fail "another package test held the lock for 15 minutes"
 
     local status
