@@ -6,8 +6,6 @@
 # make it and copy the samples into it while it holds no question file, and nothing ever changes a
 # file in it afterwards. The menu entry starts the game there.
 
-set(BRAVIKON_DATA_DIR /var/lib/bravikon/questions CACHE PATH
-    "The lab's question folder: the menu entry starts the game there; packages seed it but never own it")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(BRAVIKON_PACKAGE_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/bravikon)
 # Where the packages put the samples and where version 1.0.0 kept the questions, as seen on the

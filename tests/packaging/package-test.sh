@@ -275,7 +275,7 @@ case "${1:-}" in
     build) build "$2" "$3" ;;
     lint) lint "$2" ;;
     rpm) rpm_scripts "$2" ;;
-    lifecycle) lifecycle "$2" "$3" ;;
+    lifecycle) lifecycle "$2" "${3:?the data folder}" ;;
     *)
         echo "usage: $0 build BUILD_DIR OUT_DIR | lint OUT_DIR | rpm OUT_DIR | lifecycle OUT_DIR DATA_DIR" >&2
         exit 2
