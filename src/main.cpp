@@ -4,6 +4,7 @@
 #include "questions/Export.h"
 #include "questions/Import.h"
 #include "questions/SmbShare.h"
+#include "toolkit/ScreenScale.h"
 #include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
 
@@ -33,8 +34,14 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Drawn larger when the lab's administrator asks for it; only then does this look at a screen.
+    ApplyRequestedScale(argc, argv, TForm1::RestoredBounds.center());
+
     QApplication app(argc, argv);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/bravikon.ico")));
+    QIcon icon(QStringLiteral(":/assets/bravikon.ico"));
+    if (qApp->devicePixelRatio() > 1)
+        icon.addFile(QStringLiteral(":/assets/bravikon@2x.ico"));
+    QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("bravikon"));
     Application()->Title = QString();
     Application()->Initialize();

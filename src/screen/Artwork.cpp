@@ -3,6 +3,7 @@
 #include "screen/QuestionScreen.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QtEndian>
 
@@ -41,13 +42,18 @@ QImage DecodeBitmap24(const QByteArray& bmp) {
 } // namespace
 
 QImage LoadArtwork() {
-    QFile file(QStringLiteral(":/assets/artwork.bmp"));
+    // Windows drawn larger than laid out take the artwork drawn at twice the size, so they stay
+    // sharp; it covers the same 800 x 600 of the layout.
+    const bool larger = qApp && qApp->devicePixelRatio() > 1;
+    QFile file(larger ? QStringLiteral(":/assets/artwork@2x.bmp") : QStringLiteral(":/assets/artwork.bmp"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
     QImage image = DecodeBitmap24(bytes);
     if (image.isNull())
         image.loadFromData(bytes, "BMP");
+    if (larger)
+        image.setDevicePixelRatio(2);
     return image;
 }
 

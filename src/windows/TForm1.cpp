@@ -59,10 +59,10 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
     Caption = QStringLiteral("Form1");
     BorderStyle = bsNone;
     BorderIcons = 0;
-    Left = 2;
-    Top = 163;
-    ClientWidth = 804;
-    ClientHeight = 561;
+    Left = RestoredBounds.left();
+    Top = RestoredBounds.top();
+    ClientWidth = RestoredBounds.width();
+    ClientHeight = RestoredBounds.height();
     Color = clBtnFace;
     Font.Name = QStringLiteral("MS Sans Serif");
     Font.Size = 8;
