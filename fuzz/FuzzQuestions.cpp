@@ -6,6 +6,7 @@
 // file) and each result is compared with a plain re-reading of the format written here for
 // clarity, not speed. Any difference aborts, so libFuzzer reports it as a crash.
 
+#include "FuzzCommon.h"
 #include "questions/Checker.h"
 #include "questions/QuestionBank.h"
 
@@ -25,18 +26,6 @@
 using namespace bravikon;
 
 namespace {
-
-[[noreturn]] void Fail(const char* what, long long a = 0, long long b = 0)
-{
-    std::fprintf(stderr, "invariant broken: %s (%lld, %lld)\n", what, a, b);
-    std::abort();
-}
-
-#define EXPECT(condition, ...)                                                                                       \
-    do {                                                                                                             \
-        if (!(condition))                                                                                            \
-            Fail(#condition __VA_OPT__(, ) __VA_ARGS__);                                                             \
-    } while (false)
 
 std::uint64_t Mix(std::uint64_t& state)
 {

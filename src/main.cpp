@@ -1,7 +1,10 @@
 // The program block: creates the four windows in order and runs the event loop.
 
 #include "questions/Checker.h"
+#include "questions/Export.h"
+#include "questions/Import.h"
 #include "share/TeacherShare.h"
+#include "toolkit/ScreenScale.h"
 #include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
 
@@ -40,15 +43,26 @@ int main(int argc, char** argv) {
     TeacherShare teacherShare(hooks);
     SetNetworkFiles(&teacherShare);
 
-    // The teachers' checker needs no display.
-    if (argc > 1 && QByteArray(argv[1]) == "--check") {
-        QCoreApplication app(argc, argv);
-        return Finish(teacherShare, RunChecker(app.arguments().mid(2)));
+    // The teachers' tools need no display.
+    if (argc > 1) {
+        const QByteArray mode = argv[1];
+        if (mode == "--check" || mode == "--import" || mode == "--export") {
+            QCoreApplication app(argc, argv);
+            const QStringList arguments = app.arguments().mid(2);
+            return Finish(teacherShare, mode == "--check"    ? RunChecker(arguments)
+                                        : mode == "--import" ? RunImport(arguments)
+                                                             : RunExport(arguments));
+        }
     }
+
+    // Drawn larger when the lab's administrator asks for it; only then does this look at a screen.
+    ApplyRequestedScale(argc, argv, TForm1::RestoredBounds.center());
 
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("bravikon"));
-    Application()->Icon = QStringLiteral(":/assets/bravikon.ico");
+    Application()->Icon = {QStringLiteral(":/assets/bravikon.ico")};
+    if (qApp->devicePixelRatio() > 1)
+        Application()->Icon << QStringLiteral(":/assets/bravikon@2x.ico");
     Application()->Title = QString();
     Application()->Initialize();
 

@@ -3,6 +3,7 @@
 #include "questions/Errors.h"
 #include "questions/FileAccess.h"
 #include "questions/Location.h"
+#include "questions/Plural.h"
 #include "windows/TForm3.h"
 
 #include <QDir>
@@ -13,18 +14,6 @@ namespace {
 
 const char* const Marks[16] = {"",   "1-", "1",  "1+", "2-", "2",  "2+", "3-",
                                "3",  "3+", "4-", "4",  "4+", "5-", "5",  "5+"};
-
-// "вопрос", "вопроса" or "вопросов", as Russian wants after the number n.
-QString QuestionsWord(int n)
-{
-    const int lastTwo = n % 100;
-    const int last = n % 10;
-    if (last == 1 && lastTwo != 11)
-        return QStringLiteral("вопрос");
-    if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        return QStringLiteral("вопроса");
-    return QStringLiteral("вопросов");
-}
 
 // The file as a teacher would look for it: a local name together with the folder it was
 // looked for in.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,8 +28,11 @@ QByteArray FileSystem::ReadAll(const QString& path)
     QByteArray data;
     qint64 used = 0;
     qint64 block = 64 * 1024;
+    // One more byte than the size, so that the read that finds the end needs no growth.
+    if (const qint64 size = reader->SizeHint(); size >= 0 && size < (qint64(1) << 40))
+        block = size + 1;
     for (;;) {
-        if (data.size() - used < block)
+        if (data.size() == used)
             data.resize(used + block);
         const qint64 got = reader->Read(data.data() + used, data.size() - used);
         if (got == 0)
@@ -38,19 +42,74 @@ QByteArray FileSystem::ReadAll(const QString& path)
     }
     reader->Close();
     data.resize(used);
-    data.squeeze();
+    if (data.capacity() - used > 64 * 1024)
+        data.squeeze();
     return data;
 }
 
 namespace {
 
-class LocalFileReader : public FileReader {
+const QString kReadOnly = QStringLiteral("запись сюда не поддерживается");
+
+} // namespace
+
+std::unique_ptr<FileWriter> FileSystem::CreateTemporary(const QString& beside)
+{
+    throw InOutError(FileOperation::Create, beside, kReadOnly);
+}
+
+std::unique_ptr<FileWriter> FileSystem::CreateNew(const QString& path)
+{
+    throw InOutError(FileOperation::Create, path, kReadOnly);
+}
+
+void FileSystem::Rename(const QString& from, const QString& to)
+{
+    Q_UNUSED(from);
+    throw InOutError(FileOperation::Rename, to, kReadOnly);
+}
+
+void FileSystem::Remove(const QString& path)
+{
+    throw InOutError(FileOperation::Remove, path, kReadOnly);
+}
+
+namespace {
+
+// An open descriptor of a local file, closed once: by Close, which reports a failure, or quietly
+// on destruction.
+class LocalFile {
 public:
-    LocalFileReader(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
-    ~LocalFileReader() override
+    LocalFile(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    ~LocalFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
+    }
+    LocalFile(const LocalFile&) = delete;
+    LocalFile& operator=(const LocalFile&) = delete;
+
+protected:
+    void CloseFile()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+            throw InOutError(FileOperation::Close, m_path, SystemErrorText(errno));
+    }
+
+    int m_fd;
+    QString m_path;
+};
+
+class LocalFileReader : public FileReader, private LocalFile {
+public:
+    LocalFileReader(int fd, QString path) : LocalFile(fd, std::move(path)) {}
+
+    qint64 SizeHint() const override
+    {
+        struct stat info;
+        return ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) ? qint64(info.st_size) : -1;
     }
 
     qint64 Read(char* data, qint64 maxSize) override
@@ -71,18 +130,85 @@ public:
         return total;
     }
 
-    void Close() override
+    void Close() override { CloseFile(); }
+};
+
+class LocalFileWriter : public FileWriter, private LocalFile {
+public:
+    LocalFileWriter(int fd, QString path) : LocalFile(fd, std::move(path)) {}
+
+    QString Path() const override { return m_path; }
+
+    void Write(const QByteArray& bytes) override
     {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
-            throw InOutError(FileOperation::Close, m_path, SystemErrorText(errno));
+        const char* data = bytes.constData();
+        qint64 left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(m_fd, data, size_t(std::min<qint64>(left, 1 << 30)));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw InOutError(FileOperation::Write, m_path, SystemErrorText(errno));
+            }
+            data += written;
+            left -= written;
+        }
     }
 
-private:
-    int m_fd;
-    QString m_path;
+    void Sync() override
+    {
+        if (::fsync(m_fd) != 0)
+            throw InOutError(FileOperation::Sync, m_path, SystemErrorText(errno));
+    }
+
+    void Close() override { CloseFile(); }
 };
+
+// Where a write to path lands: the file a symbolic link points to, so the link stays a link.
+QString WriteTarget(const QString& path)
+{
+    const QString native = LocalFileSystem::ResolvedPath(path);
+    struct stat info;
+    if (::lstat(QFile::encodeName(native).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* real = ::realpath(QFile::encodeName(native).constData(), nullptr)) {
+            const QString target = QFile::decodeName(real);
+            std::free(real);
+            return target;
+        }
+    }
+    return native;
+}
+
+QString FolderOf(const QString& native)
+{
+    const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : native.left(slash);
+}
+
+mode_t NewFileMode()
+{
+    // The process's umask can only be read by setting it.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+void SyncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd); // some file systems cannot sync a folder; the rename itself has happened
+    ::close(fd);
+}
+
+void RefuseNetworkWrite(FileOperation operation, const QString& path)
+{
+    if (LocalFileSystem::IsNetworkPath(path))
+        throw InOutError(operation, path, QStringLiteral("общая папка учителя открыта только для чтения"));
+}
 
 bool IsRegularFile(const QString& native)
 {
@@ -185,6 +311,62 @@ std::unique_ptr<FileReader> LocalFileSystem::OpenRead(const QString& path)
     if (!S_ISREG(info.st_mode))
         throw InOutError(FileOperation::Open, path, QStringLiteral("это не обычный файл, а устройство или канал"));
     return reader;
+}
+
+std::unique_ptr<FileWriter> LocalFileSystem::CreateTemporary(const QString& beside)
+{
+    RefuseNetworkWrite(FileOperation::Create, beside);
+    const QString target = WriteTarget(beside);
+    const QString name = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString folder = FolderOf(target);
+    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw InOutError(FileOperation::Create, beside, SystemErrorText(errno));
+    auto writer = std::make_unique<LocalFileWriter>(fd, QFile::decodeName(pattern));
+    struct stat old;
+    if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
+        // The owner first: changing it may clear the set-id bits that the mode then restores.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only the owner's own group or root may give a file away; the mode still follows.
+        }
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, NewFileMode());
+    }
+    return writer;
+}
+
+std::unique_ptr<FileWriter> LocalFileSystem::CreateNew(const QString& path)
+{
+    RefuseNetworkWrite(FileOperation::Create, path);
+    const QString native = NativePath(path);
+    int fd;
+    do {
+        fd = ::open(QFile::encodeName(native).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return nullptr;
+        throw InOutError(FileOperation::Create, path, SystemErrorText(errno));
+    }
+    return std::make_unique<LocalFileWriter>(fd, path);
+}
+
+void LocalFileSystem::Rename(const QString& from, const QString& to)
+{
+    RefuseNetworkWrite(FileOperation::Rename, to);
+    const QString target = WriteTarget(to);
+    if (::rename(QFile::encodeName(NativePath(from)).constData(), QFile::encodeName(target).constData()) != 0)
+        throw InOutError(FileOperation::Rename, to, SystemErrorText(errno));
+    SyncFolder(FolderOf(target));
+}
+
+void LocalFileSystem::Remove(const QString& path)
+{
+    RefuseNetworkWrite(FileOperation::Remove, path);
+    if (::unlink(QFile::encodeName(NativePath(path)).constData()) != 0 && errno != ENOENT)
+        throw InOutError(FileOperation::Remove, path, SystemErrorText(errno));
 }
 
 void SetNetworkFiles(FileSystem* network)

@@ -9,7 +9,7 @@
 namespace bravikon {
 
 // What failed when an EInOutError is raised.
-enum class FileOperation { Open, Read, Close };
+enum class FileOperation { Open, Read, Close, Create, Write, Sync, Rename, Remove };
 
 // The error for a failed file operation: names the operation and the file, and carries the
 // operating system's (or the file server's) reason. Inline, for the share module's sake.
@@ -26,9 +26,25 @@ inline EInOutError InOutError(FileOperation operation, const QString& path, cons
     case FileOperation::Close:
         what = QStringLiteral("Ошибка при закрытии файла «%1»: %2");
         break;
+    case FileOperation::Create:
+        what = QStringLiteral("Не удаётся создать файл «%1»: %2");
+        break;
+    case FileOperation::Write:
+        what = QStringLiteral("Ошибка записи в файл «%1»: %2");
+        break;
+    case FileOperation::Sync:
+        what = QStringLiteral("Не удаётся сохранить на диск файл «%1»: %2");
+        break;
+    case FileOperation::Rename:
+        what = QStringLiteral("Не удаётся заменить файл «%1»: %2");
+        break;
+    case FileOperation::Remove:
+        what = QStringLiteral("Не удаётся удалить файл «%1»: %2");
+        break;
     }
     return EInOutError(what.arg(path, reason));
 }
+
 // The reason text for an errno value, with its number.
 QString SystemErrorText(int errorNumber);
 
@@ -40,6 +56,22 @@ public:
     // Throws EInOutError when the read fails.
     virtual qint64 Read(char* data, qint64 maxSize) = 0;
     // Throws EInOutError when closing fails.
+    virtual void Close() = 0;
+    // The file's size when known (-1 if not): lets a whole read take its memory at once.
+    virtual qint64 SizeHint() const { return -1; }
+};
+
+// A new file being written. Closing it (or destroying it) does not sync: call Sync first.
+class FileWriter {
+public:
+    virtual ~FileWriter() = default;
+    // The file's path, in the form it was created with.
+    virtual QString Path() const = 0;
+    // Throws EInOutError when the write fails (a full disk, say).
+    virtual void Write(const QByteArray& bytes) = 0;
+    // Flushes what was written to the disk. Throws EInOutError.
+    virtual void Sync() = 0;
+    // Throws EInOutError.
     virtual void Close() = 0;
 };
 
@@ -56,6 +88,19 @@ public:
 
     // The whole file; throws EInOutError like OpenRead and Read.
     QByteArray ReadAll(const QString& path);
+
+    // Writing, for the teachers' tools (the game itself writes nothing). The defaults refuse with
+    // EInOutError, so a file system that only reads (the teacher's share) needs nothing more.
+
+    // A new, empty file with a name of its own in the folder of `beside`, with the permissions of
+    // the file at `beside` when it exists (else the usual ones for a new file).
+    virtual std::unique_ptr<FileWriter> CreateTemporary(const QString& beside);
+    // A new file at path; nullptr when something of that name exists already.
+    virtual std::unique_ptr<FileWriter> CreateNew(const QString& path);
+    // Renames from to to, atomically replacing what was there, and syncs the folder.
+    virtual void Rename(const QString& from, const QString& to);
+    // Removes a file; a missing one is no error.
+    virtual void Remove(const QString& path);
 };
 
 // The local disk. Backslashes in a path are folder separators; a path starting with two
@@ -64,6 +109,10 @@ class LocalFileSystem : public FileSystem {
 public:
     bool FileExists(const QString& path) override;
     std::unique_ptr<FileReader> OpenRead(const QString& path) override;
+    std::unique_ptr<FileWriter> CreateTemporary(const QString& beside) override;
+    std::unique_ptr<FileWriter> CreateNew(const QString& path) override;
+    void Rename(const QString& from, const QString& to) override;
+    void Remove(const QString& path) override;
 
     // Turns the game's path form into the platform's ("pics\a.bmp" -> "pics/a.bmp" on Linux).
     static QString NativePath(const QString& path);

@@ -9,6 +9,22 @@ QString LocalStageFile(int stage)
     return QStringLiteral("Вопросы%1.txt").arg(stage);
 }
 
+QString NetworkStageFileName(int stage)
+{
+    return QStringLiteral("вопросы%1.txt").arg(stage);
+}
+
+QString GradesFolderName()
+{
+    return QStringLiteral("Бравикон");
+}
+
+QStringList GradeFolderNames()
+{
+    return {QStringLiteral("7кл"), QStringLiteral("8кл"), QStringLiteral("9кл"), QStringLiteral("10кл"),
+            QStringLiteral("11кл")};
+}
+
 QString NetworkStageFile(int stage, const QString& teacherHost, const QString& gradeFolder)
 {
     return QStringLiteral("\\\\") + teacherHost + QStringLiteral("\\сеть\\Бравикон\\") + gradeFolder +
@@ -37,6 +53,13 @@ QString ExtractQuestionFolder(const QString& questionFile)
 {
     const qsizetype slash = questionFile.lastIndexOf(QLatin1Char('\\'));
     return slash < 0 ? QString() : questionFile.left(slash + 1);
+}
+
+QString GamePath(const QString& commandLinePath)
+{
+    QString game = commandLinePath;
+    game.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return game;
 }
 
 bool IsAbsolutePictureName(const QString& name)

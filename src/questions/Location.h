@@ -3,6 +3,7 @@
 #include "FileAccess.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace bravikon {
 
@@ -15,6 +16,13 @@ quint16 TeacherPort();
 
 // The stage's file in the current folder: "Вопросы1.txt" .. "Вопросы3.txt".
 QString LocalStageFile(int stage);
+// The stage-K file in a grade folder on the teacher's share: "вопросы1.txt" .. "вопросы3.txt".
+QString NetworkStageFileName(int stage);
+// The folder on the teacher's share that holds one folder per grade: "Бравикон".
+QString GradesFolderName();
+// The grade box's items, "7кл" .. "11кл": the names of the grade folders.
+QStringList GradeFolderNames();
+
 // "\\HOST\сеть\Бравикон\GRADE\вопросыK.txt", built exactly so.
 QString NetworkStageFile(int stage, const QString& teacherHost, const QString& gradeFolder);
 // A grade text names a folder unless it holds a path separator or is "." or "..".
@@ -24,6 +32,9 @@ bool NamesGradeFolder(const QString& gradeFolder);
 // there (and the grade text names a folder), else the local file.
 QString LocateStageFile(int stage, bool networkVariant, const QString& gradeFolder,
                         FileSystem& files = Files(), const QString& teacherHost = TeacherHost());
+
+// A path from the command line in the game's form: backslashes between folders.
+QString GamePath(const QString& commandLinePath);
 
 // The folder part of questionFile up to and including its last backslash, or empty.
 QString ExtractQuestionFolder(const QString& questionFile);

@@ -1,22 +1,10 @@
 #include "questions/Location.h"
-
-#include <QSettings>
+#include "questions/Settings.h"
 
 namespace bravikon {
 
-namespace {
-
-// The lab's administrator puts the system-wide file on every pupil's machine; a user's own file
-// overrides it. The program only reads them. Read afresh each time: it costs a file read per
-// stage, and a changed file takes effect without a restart.
-QVariant Setting(const QString& key)
-{
-    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                             QStringLiteral("Bravikon"), QStringLiteral("Bravikon"));
-    return settings.value(key);
-}
-
-} // namespace
+// The lab's administrator sets these in the read-only settings files. Read afresh each time: it
+// costs a file read per stage, and a changed file takes effect without a restart.
 
 QString TeacherHost()
 {

@@ -209,10 +209,13 @@ int TApplication::Run() {
         MainForm->Widget()->setWindowTitle(ShownCaption(m_title));
         if (!Icon.isEmpty()) {
             auto* window = static_cast<FormWidget*>(MainForm->Widget());
-            window->onFirstFrame = [icon = Icon, then = window->onFirstFrame] {
+            window->onFirstFrame = [files = Icon, then = window->onFirstFrame] {
                 if (then)
                     then();
-                QApplication::setWindowIcon(QIcon(icon));
+                QIcon icon;
+                for (const QString& file : files)
+                    icon.addFile(file);
+                QApplication::setWindowIcon(icon);
             };
         }
         MainForm->Show();

@@ -372,9 +372,9 @@ public:
     TApplication();
     ~TApplication() override;
     Property<QString> Title;
-    // The windows' icon, a file or resource name. It is set once the main window's first frame is
-    // on screen: reading it costs the start-up Qt's search for image plug-ins.
-    QString Icon;
+    // The windows' icon: its files or resources, one size each. It is set once the main window's
+    // first frame is on screen: reading it costs the start-up Qt's search for image plug-ins.
+    QStringList Icon;
     TForm* MainForm = nullptr;
     bool Terminated = false;
 

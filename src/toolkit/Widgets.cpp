@@ -207,6 +207,9 @@ void ImageWidget::paintEvent(QPaintEvent*) {
     if (image.isNull())
         return;
     QPainter painter(this);
+    // In a window drawn larger, a picture is scaled to its place: smoothly, not in blocks.
+    if (devicePixelRatioF() != image.devicePixelRatio())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QPoint(0, 0), image);
 }
 

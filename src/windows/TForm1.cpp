@@ -2,11 +2,10 @@
 
 #include "windows/TForm1.h"
 
-#include <QImage>
+#include "questions/Location.h"
+#include "screen/QuestionScreen.h"
 
 namespace bravikon {
-
-QImage LoadArtwork();
 
 namespace {
 
@@ -60,10 +59,10 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
     Caption = QStringLiteral("Form1");
     BorderStyle = bsNone;
     BorderIcons = 0;
-    Left = 2;
-    Top = 163;
-    ClientWidth = 804;
-    ClientHeight = 561;
+    Left = RestoredBounds.left();
+    Top = RestoredBounds.top();
+    ClientWidth = RestoredBounds.width();
+    ClientHeight = RestoredBounds.height();
     Color = clBtnFace;
     Font.Name = QStringLiteral("MS Sans Serif");
     Font.Size = 8;
@@ -73,19 +72,13 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
 
     // Drawn-only elements, back to front.
-    Image1 = Place(new TImage(this, QStringLiteral("Image1")), 0, 0, 804, 561);
-    Image1->Align = alClient;
-    Image1->Picture.Assign(LoadArtwork());
+    Image1 = new TImage(this, QStringLiteral("Image1"));
+    LayArtwork(Image1, QRect(0, 0, 804, 561));
 
     TSpeedButton** answers[] = {&SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4};
-    const QPoint answerPlaces[] = {{6, 478}, {6, 511}, {400, 478}, {400, 511}};
-    for (int i = 0; i < 4; ++i) {
-        auto* button = new TSpeedButton(this, QStringLiteral("SpeedButton%1").arg(i + 1));
-        Place(button, answerPlaces[i].x(), answerPlaces[i].y(), 387, 28);
-        button->Font.Size = 9;
-        button->Font.Color = clYellow;
-        button->Enabled = false;
-        *answers[i] = button;
+    for (int n = 1; n <= 4; ++n) {
+        *answers[n - 1] = new TSpeedButton(this, QStringLiteral("SpeedButton%1").arg(n));
+        LayAnswerButton(*answers[n - 1], n);
     }
     SpeedButton1->OnClick = [this](TObject* sender) { SpeedButton1Click(sender); };
     SpeedButton2->OnClick = [this](TObject* sender) { SpeedButton2Click(sender); };
@@ -105,7 +98,8 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
     LifelineLabel(Label1, QStringLiteral("Учебник"));
     Label1->OnClick = [this](TObject* sender) { Label1Click(sender); };
 
-    Image2 = Place(new TImage(this, QStringLiteral("Image2")), 11, 96, 286, 272);
+    Image2 = new TImage(this, QStringLiteral("Image2"));
+    LayQuestionPicture(Image2);
 
     Label3 = Place(new TLabel(this, QStringLiteral("Label3")), 721, 28, 61, 16);
     LifelineLabel(Label3, QStringLiteral("Конспект"));
@@ -152,15 +146,8 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
     Label10->OnClick = [this](TObject* sender) { Label10Click(sender); };
 
     // Windowed elements: created last, so they lie above every drawn-only one.
-    Memo1 = Place(new TMemo(this, QStringLiteral("Memo1")), 5, 390, 780, 77);
-    Memo1->BorderStyle = bsNone;
-    Memo1->Color = clWindowText;
-    Memo1->Font.Size = 12;
-    Memo1->Font.Color = clLime;
-    Memo1->Alignment = taCenter;
-    Memo1->WordWrap = true;
-    Memo1->ReadOnly = true;
-    Memo1->ScrollBars = ssNone;
+    Memo1 = new TMemo(this, QStringLiteral("Memo1"));
+    LayQuestionPanel(Memo1);
 
     ListBox1 = Place(new TListBox(this, QStringLiteral("ListBox1")), 615, 64, 146, 305);
     ListBox1->BorderStyle = bsSingle;
@@ -194,8 +181,7 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
 
     ComboBox1 = Place(new TComboBox(this, QStringLiteral("ComboBox1")), 424, 30, 49, 21);
     ComboBox1->Style = csDropDown;
-    ComboBox1->Items.Assign({QStringLiteral("7кл"), QStringLiteral("8кл"), QStringLiteral("9кл"),
-                             QStringLiteral("10кл"), QStringLiteral("11кл")});
+    ComboBox1->Items.Assign(GradeFolderNames());
     ComboBox1->Text = QStringLiteral("7кл");
     ComboBox1->ItemHeight = 13;
 }

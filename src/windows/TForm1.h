@@ -3,6 +3,8 @@
 #include "game/GameState.h"
 #include "toolkit/Toolkit.h"
 
+#include <QRect>
+
 namespace bravikon {
 
 class TForm2;
@@ -14,6 +16,9 @@ class TForm4;
 class TForm1 : public TForm, public GameState {
 public:
     TForm1();
+
+    // Where the window is placed before it is maximised: left, top and the client area's size.
+    static constexpr QRect RestoredBounds{2, 163, 804, 561};
 
     // The other windows, set by the program block once all four exist.
     TForm2* Form2 = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 
 // An in-memory file system for tests: files are byte strings under the game's path form, and any
-// file can be made to fail when opened, after a number of bytes read, or when closed.
+// file can be made to fail when opened, after a number of bytes read, or when closed; a write can
+// fail when the temporary file is created, after a number of bytes written, at the sync, or at
+// the rename (failures of writes are keyed by the file being replaced or created).
 
 #include "questions/FileAccess.h"
 
@@ -39,6 +41,14 @@ public:
         Failures[path] = {FileOperation::Read, bytes, reason};
     }
     void FailClose(const QString& path, const QString& reason) { Failures[path] = {FileOperation::Close, 0, reason}; }
+    void FailWriteAfter(const QString& path, qint64 bytes, const QString& reason)
+    {
+        Failures[path] = {FileOperation::Write, bytes, reason};
+    }
+    void FailWrite(const QString& path, FileOperation operation, const QString& reason)
+    {
+        Failures[path] = {operation, 0, reason};
+    }
 
     bool FileExists(const QString& path) override
     {
@@ -59,13 +69,85 @@ public:
                                         failure == Failures.end() ? nullptr : &failure->second, ChunkSize);
     }
 
+    std::unique_ptr<FileWriter> CreateTemporary(const QString& beside) override
+    {
+        Fail(beside, FileOperation::Create);
+        const QString path = beside + QStringLiteral(".tmp%1").arg(++m_temporaries);
+        Contents[path] = QByteArray();
+        return std::make_unique<Writer>(*this, path, beside);
+    }
+
+    std::unique_ptr<FileWriter> CreateNew(const QString& path) override
+    {
+        Fail(path, FileOperation::Create);
+        if (Contents.count(path) > 0)
+            return nullptr;
+        Contents[path] = QByteArray();
+        return std::make_unique<Writer>(*this, path, path);
+    }
+
+    void Rename(const QString& from, const QString& to) override
+    {
+        Fail(to, FileOperation::Rename);
+        Contents[to] = Contents[from];
+        Contents.erase(from);
+        Renamed << from + QStringLiteral(" -> ") + to;
+    }
+
+    void Remove(const QString& path) override
+    {
+        Contents.erase(path);
+        Removed << path;
+    }
+
     std::map<QString, QByteArray> Contents;
     std::map<QString, Failure> Failures;
+    QStringList Renamed;   // "from -> to", in order
+    QStringList Removed;   // in order
+    QStringList Synced;    // files synced, in order
     QStringList Asked;     // every FileExists query, in order
     QStringList Opened;    // every OpenRead, in order
     qint64 ChunkSize = 0;  // when set, a read delivers at most this many bytes (like a network reader)
 
 private:
+    void Fail(const QString& path, FileOperation operation)
+    {
+        auto failure = Failures.find(path);
+        if (failure != Failures.end() && failure->second.operation == operation)
+            throw InOutError(operation, path, failure->second.reason);
+    }
+
+    class Writer : public FileWriter {
+    public:
+        Writer(FakeFiles& files, QString path, QString target)
+            : m_files(files), m_path(std::move(path)), m_target(std::move(target))
+        {
+        }
+        QString Path() const override { return m_path; }
+        void Write(const QByteArray& bytes) override
+        {
+            QByteArray& contents = m_files.Contents[m_path];
+            auto failure = m_files.Failures.find(m_target);
+            if (failure != m_files.Failures.end() && failure->second.operation == FileOperation::Write &&
+                contents.size() + bytes.size() > failure->second.afterBytes) {
+                contents += bytes.left(std::max<qint64>(0, failure->second.afterBytes - contents.size()));
+                throw InOutError(FileOperation::Write, m_path, failure->second.reason);
+            }
+            contents += bytes;
+        }
+        void Sync() override
+        {
+            m_files.Fail(m_target, FileOperation::Sync);
+            m_files.Synced << m_path;
+        }
+        void Close() override {}
+
+    private:
+        FakeFiles& m_files;
+        QString m_path;
+        QString m_target;
+    };
+
     class Reader : public FileReader {
     public:
         Reader(QString path, QByteArray bytes, const Failure* failure, qint64 chunk)
@@ -104,6 +186,7 @@ private:
     };
 
     bool m_installed;
+    int m_temporaries = 0;
 };
 
 } // namespace bravikon::test

@@ -1,15 +1,19 @@
 // The main window as laid out: every element, the ladder texts, and what the screen shows.
 
 #include "support/Seams.h"
+#include "toolkit/ScreenScale.h"
 #include "toolkit/Widgets.h"
 #include "windows/TForm1.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
 #include <QTextEdit>
+
+#include <cmath>
 
 using namespace bravikon;
 
@@ -82,11 +86,29 @@ private slots:
     void overlaysShowTheirOwnLook();
     void fillsTheScreen();
     void screenLargerThanArtwork();
+    void drawnAtTheRequestedScale();
+    void hotZonesClickableWhereDrawn_data();
+    void hotZonesClickableWhereDrawn();
 
 private:
     QImage shot();
+    // The window's pixels are drawn at its scale factor: a layout pixel's middle, and the pixels
+    // a layout rectangle covers.
+    QPoint Device(const QPoint& at) const;
+    QRect Device(const QRect& r) const;
     std::unique_ptr<TForm1> m_form;
 };
+
+QPoint TestMainWindow::Device(const QPoint& at) const {
+    const qreal f = m_form->Widget()->devicePixelRatioF();
+    return QPoint(int((at.x() + 0.5) * f), int((at.y() + 0.5) * f));
+}
+
+QRect TestMainWindow::Device(const QRect& r) const {
+    const qreal f = m_form->Widget()->devicePixelRatioF();
+    return QRect(QPoint(int(std::ceil(r.left() * f)), int(std::ceil(r.top() * f))),
+                 QPoint(int((r.right() + 1) * f) - 1, int((r.bottom() + 1) * f) - 1));
+}
 
 void TestMainWindow::everyElementAsLaidOut_data() {
     QTest::addColumn<int>("order"); // creation order, back to front
@@ -289,7 +311,7 @@ void TestMainWindow::windowProperties() {
     QVERIFY(memo->ReadOnly);
     QCOMPARE(memo->ScrollBars.Get(), ssNone);
     QCOMPARE(m_form->Image1->Align.Get(), alClient);
-    QCOMPARE(m_form->Image1->Picture.Graphic().size(), QSize(800, 600));
+    QCOMPARE(m_form->Image1->Picture.Graphic().deviceIndependentSize(), QSizeF(800, 600));
     QVERIFY(m_form->Image2->Picture.Empty());
 }
 
@@ -329,18 +351,26 @@ QImage TestMainWindow::shot() {
 namespace {
 
 // How a pixel must look.
-enum Rule { Exact, Blue, Dark, NotBlue };
+enum Rule { Exact, Blue, Dark, NotBlue, Ink };
 
-bool Matches(const QColor& seen, Rule rule, const QColor& expected) {
+// Drawn larger, the artwork is scaled smoothly: a colour may be off by a little.
+bool Close(const QColor& a, const QColor& b, int by) {
+    return qAbs(a.red() - b.red()) <= by && qAbs(a.green() - b.green()) <= by &&
+           qAbs(a.blue() - b.blue()) <= by;
+}
+
+bool Matches(const QColor& seen, Rule rule, const QColor& expected, bool scaled) {
     switch (rule) {
     case Exact:
-        return seen == expected;
+        return Close(seen, expected, scaled ? 8 : 0);
     case Blue:
         return seen.blue() > 80 && seen.blue() > seen.red() + 60 && seen.blue() > seen.green() + 30;
     case Dark:
         return seen.red() < 16 && seen.green() < 40 && seen.blue() < 80;
     case NotBlue:
         return seen.red() > 60 || seen.green() > 60;
+    case Ink:
+        return seen.value() < 60;
     }
     return false;
 }
@@ -391,7 +421,7 @@ void TestMainWindow::screenShowsArtworkAndControls_data() {
     QTest::newRow("ladder background") << QPoint(620, 360) << int(Exact) << clBlack;
     QTest::newRow("ladder between rows' words") << QPoint(680, 125) << int(Exact) << clBlack;
     QTest::newRow("status bar") << QPoint(50, 597) << int(Exact) << grey;
-    QTest::newRow("below the artwork") << QPoint(400, 700) << int(Exact) << clBtnFace;
+    QTest::newRow("below the artwork") << QPoint(400, 605) << int(Exact) << clBtnFace;
     // clang-format on
 }
 
@@ -403,8 +433,9 @@ void TestMainWindow::screenShowsArtworkAndControls() {
     if (image.isNull())
         image = shot();
     QVERIFY(!image.isNull());
-    const QColor seen = image.pixelColor(at);
-    QVERIFY2(Matches(seen, Rule(rule), expected), qPrintable(seen.name()));
+    const QColor seen = image.pixelColor(Device(at));
+    QVERIFY2(Matches(seen, Rule(rule), expected, m_form->Widget()->devicePixelRatioF() != 1),
+             qPrintable(seen.name()));
 }
 
 void TestMainWindow::overlaysShowTheirOwnLook() {
@@ -416,11 +447,11 @@ void TestMainWindow::overlaysShowTheirOwnLook() {
                 n += test(image.pixelColor(x, y)) ? 1 : 0;
         return n;
     };
-    auto rectOf = [](TControl* c) { return QRect(c->Left, c->Top, c->Width, c->Height); };
+    auto rectOf = [this](TControl* c) { return Device(QRect(c->Left, c->Top, c->Width, c->Height)); };
 
     // The About label hides the painted word: its own caption on the window colour.
     const QRect about = rectOf(m_form->Label10);
-    QVERIFY(about.contains(QRect(111, 4, 42, 11)));
+    QVERIFY(about.contains(Device(QRect(111, 4, 42, 11))));
     QVERIFY(count(about, [](QColor c) { return c == clBtnFace; }) > about.width() * about.height() / 2);
     QVERIFY(count(about, [](QColor c) { return c.value() < 60; }) > 20); // its caption
 
@@ -436,8 +467,8 @@ void TestMainWindow::overlaysShowTheirOwnLook() {
     }
 
     // Ladder rows in aqua; the milestone rows' text over the title-bar colour.
-    QVERIFY(count(QRect(617, 100, 142, 17), [](QColor c) { return c == clAqua; }) > 10);
-    QVERIFY(count(QRect(617, 151, 142, 17), [](QColor c) { return c == clAqua; }) > 10);
+    QVERIFY(count(Device(QRect(617, 100, 142, 17)), [](QColor c) { return c == clAqua; }) > 10);
+    QVERIFY(count(Device(QRect(617, 151, 142, 17)), [](QColor c) { return c == clAqua; }) > 10);
 }
 
 void TestMainWindow::fillsTheScreen() {
@@ -451,13 +482,13 @@ void TestMainWindow::fillsTheScreen() {
 
     // On a real display, what the screen shows: the window from corner to corner.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_form->Widget()->screen()->grabWindow(0).toImage().pixelColor(300, 8) ==
-                                     QColor(192, 192, 192),
+        QTRY_VERIFY_WITH_TIMEOUT(m_form->Widget()->screen()->grabWindow(0).toImage().pixelColor(
+                                     Device({300, 8})) == QColor(192, 192, 192),
                                  5000);
         const QImage shown = m_form->Widget()->screen()->grabWindow(0).toImage();
-        QCOMPARE(shown.pixelColor(100, 420), clBlack);
-        QCOMPARE(shown.pixelColor(screen.width() - 1, screen.height() - 1), clBtnFace);
-        QCOMPARE(shown.pixelColor(screen.width() - 1, 0), clBtnFace);
+        QCOMPARE(shown.pixelColor(Device({100, 420})), clBlack);
+        QCOMPARE(shown.pixelColor(shown.width() - 1, shown.height() - 1), clBtnFace);
+        QCOMPARE(shown.pixelColor(shown.width() - 1, 0), clBtnFace);
     }
 }
 
@@ -466,17 +497,91 @@ void TestMainWindow::screenLargerThanArtwork() {
     if (screen.width() <= 800 || screen.height() <= 600)
         QSKIP("needs a screen larger than 800 x 600 (the wide-screen run)");
     const QImage image = shot();
-    QCOMPARE(image.size(), screen.size());
-    QCOMPARE(image.pixelColor(300, 8), QColor(192, 192, 192)); // the artwork at the top-left
-    QCOMPARE(image.pixelColor(799, 40), QColor(128, 128, 128));
-    QCOMPARE(image.pixelColor(100, 420), clBlack);
+    const qreal f = m_form->Widget()->devicePixelRatioF();
+    QCOMPARE(image.size(), (QSizeF(screen.size()) * f).toSize());
+    QCOMPARE(image.pixelColor(Device({300, 8})), QColor(192, 192, 192)); // the artwork at the top-left
+    QCOMPARE(image.pixelColor(Device({799, 40})), QColor(128, 128, 128));
+    QCOMPARE(image.pixelColor(Device({100, 420})), clBlack);
     for (QPoint p : {QPoint(800, 8), QPoint(900, 300), QPoint(screen.width() - 1, screen.height() - 1),
                      QPoint(400, 600), QPoint(10, screen.height() - 1)})
-        QCOMPARE(image.pixelColor(p), clBtnFace);
+        QCOMPARE(image.pixelColor(Device(p)), clBtnFace);
+    // Nothing of the artwork beyond its 800 x 600, whatever the scale.
+    QCOMPARE(image.pixelColor(int(800 * f), int(8 * f)), clBtnFace);
+    QCOMPARE(image.pixelColor(int(300 * f), int(600 * f)), clBtnFace);
     // Every element keeps its place.
     QCOMPARE(m_form->ListBox5->Top.Get(), 322);
     QCOMPARE(m_form->Memo1->Widget()->geometry(), QRect(5, 390, 780, 77));
 }
 
-QTEST_MAIN(TestMainWindow)
+void TestMainWindow::drawnAtTheRequestedScale() {
+    // The run drawn larger names its factor; the others draw the layout pixel for pixel.
+    bool named = false;
+    const double expected = qEnvironmentVariable("BRAVIKON_EXPECTED_SCALE").toDouble(&named);
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form->Widget()));
+    QCOMPARE(m_form->Widget()->devicePixelRatioF(), named ? expected : 1.0);
+    // The artwork drawn at twice the size when larger, covering the same 800 x 600.
+    const QImage& artwork = m_form->Image1->Picture.Graphic();
+    QCOMPARE(artwork.deviceIndependentSize(), QSizeF(800, 600));
+    QCOMPARE(artwork.width(), m_form->Widget()->devicePixelRatioF() > 1 ? 1600 : 800);
+    // Every place holds in the scaled coordinates.
+    QCOMPARE(m_form->Memo1->Widget()->geometry(), QRect(5, 390, 780, 77));
+    QCOMPARE(m_form->Label7->Widget()->geometry(), QRect(6, 3, 29, 14));
+}
+
+void TestMainWindow::hotZonesClickableWhereDrawn_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QRect>("painted"); // the item under it, in layout pixels
+    QTest::addColumn<int>("rule");      // how some of the item's pixels look
+    // clang-format off
+    QTest::newRow("start: the word Game") << "Label7" << QRect(7, 4, 24, 11) << int(Ink);
+    QTest::newRow("settings: the word Settings") << "Label8" << QRect(48, 4, 50, 11) << int(Ink);
+    QTest::newRow("About: its own caption") << "Label10" << QRect(107, 2, 60, 13) << int(Ink);
+    QTest::newRow("exit: the door oval") << "Label6" << QRect(68, 23, 46, 29) << int(Blue);
+    QTest::newRow("stop: the first empty oval") << "Label4" << QRect(527, 23, 46, 29) << int(Blue);
+    QTest::newRow("50:50: the second empty oval") << "Label2" << QRect(585, 23, 46, 29) << int(Blue);
+    QTest::newRow("textbook: the third empty oval") << "Label1" << QRect(641, 23, 64, 29) << int(Blue);
+    QTest::newRow("notes: the fourth empty oval") << "Label3" << QRect(715, 22, 72, 29) << int(Blue);
+    QTest::newRow("answer 1: the upper left bar") << "SpeedButton1" << QRect(6, 478, 387, 28) << int(Blue);
+    QTest::newRow("answer 4: the lower right bar") << "SpeedButton4" << QRect(400, 511, 387, 28) << int(Blue);
+    // clang-format on
+}
+
+void TestMainWindow::hotZonesClickableWhereDrawn() {
+    QFETCH(QString, control);
+    QFETCH(QRect, painted);
+    QFETCH(int, rule);
+    auto* target = dynamic_cast<TControl*>(m_form->FindComponent(control));
+    QVERIFY(target);
+    // Armed as in a game, each click only recorded.
+    QString clicked;
+    for (TComponent* component : m_form->Components())
+        if (auto* c = dynamic_cast<TControl*>(component); c && c->OnClick) {
+            c->Enabled = true;
+            c->OnClick = [&clicked, c](TObject*) { clicked = c->Name; };
+        }
+    const QImage image = shot();
+    QVERIFY(!image.isNull());
+
+    // The painted item is where the scaled layout puts it...
+    const QRect device = Device(painted);
+    int seen = 0;
+    for (int y = device.top(); y <= device.bottom(); ++y)
+        for (int x = device.left(); x <= device.right(); ++x)
+            seen += Matches(image.pixelColor(x, y), Rule(rule), {}, true) ? 1 : 0;
+    QVERIFY2(seen >= 10, qPrintable(QString::number(seen)));
+
+    // ...and a click in its middle, delivered to the window as the screen reports it, reaches the
+    // element laid over it.
+    QTest::mouseClick(m_form->Widget()->windowHandle(), Qt::LeftButton, {}, painted.center());
+    QCOMPARE(clicked, control);
+}
+
+// Drawn at the factor the settings ask for (the runs drawn larger set Scale in their settings file).
+int main(int argc, char** argv) {
+    ApplyRequestedScale(argc, argv, TForm1::RestoredBounds.center());
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestMainWindow.moc"

@@ -3,9 +3,11 @@
 //     bravikon_artwork OUTPUT_FOLDER
 //
 // writes artwork.bmp (24-bit), bravikon.ico (32 x 32 and 16 x 16, 16 colours) and bravikon-SIZE.png
-// for the desktop's icon theme. The output is committed under assets/; run this again only to
-// change the pictures. Every painted region lies at the pixel place the main window's controls
-// expect, so the hot zones, the memo and the answer buttons sit on what they cover.
+// for the desktop's icon theme; bravikon-editor-SIZE.png, the question editor's icon; and
+// artwork@2x.bmp and bravikon@2x.ico (64 x 64 and 32 x 32), the same pictures drawn at twice the
+// size for windows the game draws larger. The output is committed under assets/; run this again
+// only to change the pictures. Every painted region lies at the pixel place the main window's
+// controls expect, so the hot zones, the memo and the answer buttons sit on what they cover.
 
 #include <QFile>
 #include <QFont>
@@ -65,14 +67,17 @@ void Oval(QPainter& p, const QRect& r) {
     p.restore();
 }
 
+// A one-pixel line along a row or a column, filled, so that it stays whole pixels at any scale.
+void Line(QPainter& p, const QPoint& from, const QPoint& to, const QColor& color) {
+    p.fillRect(QRect(from, to).normalized(), color);
+}
+
 // The classic 3D edge: light at the top and left, dark at the bottom and right; swapped when sunken.
 void Edge(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
-    p.setPen(topLeft);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(bottomRight);
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
+    Line(p, r.topLeft(), r.topRight(), topLeft);
+    Line(p, r.topLeft(), r.bottomLeft(), topLeft);
+    Line(p, r.bottomLeft(), r.bottomRight(), bottomRight);
+    Line(p, r.topRight(), r.bottomRight(), bottomRight);
 }
 
 void MenuBar(QPainter& p) {
@@ -268,14 +273,12 @@ void Portrait(QPainter& p) {
 void QuestionPanel(QPainter& p) {
     // The memo covers the black interior exactly; the frame lies just outside it.
     p.fillRect(Span(5, 784, 390, 466), Qt::black);
-    p.setPen(kDarkGrey);
-    p.drawLine(3, 388, 3, 468);
-    p.drawLine(3, 468, 786, 468);
-    p.drawLine(786, 388, 786, 468);
-    p.setPen(Qt::white);
-    p.drawLine(4, 389, 4, 467);
-    p.drawLine(4, 467, 785, 467);
-    p.drawLine(785, 389, 785, 467);
+    Line(p, {3, 388}, {3, 468}, kDarkGrey);
+    Line(p, {3, 468}, {786, 468}, kDarkGrey);
+    Line(p, {786, 388}, {786, 468}, kDarkGrey);
+    Line(p, {4, 389}, {4, 467}, Qt::white);
+    Line(p, {4, 467}, {785, 467}, Qt::white);
+    Line(p, {785, 389}, {785, 467}, Qt::white);
 }
 
 void AnswerBar(QPainter& p, const QRect& bar) {
@@ -304,10 +307,13 @@ void StatusBar(QPainter& p) {
     p.drawText(minimise, Qt::AlignCenter, QStringLiteral("Свернуть!"));
 }
 
-QImage Artwork() {
-    QImage image(800, 600, QImage::Format_RGB32);
+// At scale 2 every region covers twice as many pixels each way; shapes and letters are drawn anew
+// at that size, not enlarged.
+QImage Artwork(int scale) {
+    QImage image(800 * scale, 600 * scale, QImage::Format_RGB32);
     image.fill(Qt::black);
     QPainter p(&image);
+    p.scale(scale, scale);
     Background(p);
     MenuBar(p);
     ToolBar(p);
@@ -351,6 +357,33 @@ QImage IconArt(int size) {
                QColor(192, 192, 192));
     p.end();
     return image;
+}
+
+// The question editor's icon: the game's, with a yellow pencil across its lower right corner.
+QImage EditorIconArt(int size) {
+    QImage image = IconArt(size).convertToFormat(QImage::Format_ARGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.translate(22, 22);
+    p.rotate(-45);
+    // Body, ferrule and point, along the x axis from the eraser end to the tip.
+    p.setPen(QPen(QColor(0, 0, 0), 0.8));
+    p.setBrush(QColor(255, 210, 0));
+    p.drawRect(QRectF(-9, -2.6, 13, 5.2));
+    p.setBrush(QColor(230, 120, 150));
+    p.drawRect(QRectF(-12, -2.6, 3, 5.2));
+    QPainterPath point;
+    point.moveTo(4, -2.6);
+    point.lineTo(9, 0);
+    point.lineTo(4, 2.6);
+    point.closeSubpath();
+    p.setBrush(QColor(240, 200, 150));
+    p.drawPath(point);
+    p.setBrush(QColor(0, 0, 0));
+    p.drawEllipse(QPointF(8.2, 0), 0.9, 0.9);
+    p.end();
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 int Nearest16(QRgb c) {
@@ -465,18 +498,25 @@ int main(int argc, char** argv) {
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
 
-    if (!Artwork().save(folder + "/artwork.bmp", "BMP")) {
-        std::fprintf(stderr, "cannot write artwork.bmp\n");
-        return 1;
+    for (const auto& [scale, name] : {std::pair{1, "artwork.bmp"}, std::pair{2, "artwork@2x.bmp"}}) {
+        if (!Artwork(scale).save(folder + "/" + name, "BMP")) {
+            std::fprintf(stderr, "cannot write %s\n", name);
+            return 1;
+        }
     }
     const QImage icon32 = To16Colours(IconArt(32)), icon16 = To16Colours(IconArt(16));
-    if (!Write(folder + "/bravikon.ico", Ico({icon32, icon16})))
+    if (!Write(folder + "/bravikon.ico", Ico({icon32, icon16})) ||
+        !Write(folder + "/bravikon@2x.ico", Ico({To16Colours(IconArt(64)), icon32})))
         return 1;
     // The desktop's icon theme: the two classic sizes as they are, larger ones drawn anew.
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const QImage png = size == 16 ? icon16 : size == 32 ? icon32 : IconArt(size);
         if (!png.convertToFormat(QImage::Format_RGB32)
                  .save(folder + QStringLiteral("/bravikon-%1.png").arg(size), "PNG"))
+            return 1;
+    }
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        if (!EditorIconArt(size).save(folder + QStringLiteral("/bravikon-editor-%1.png").arg(size), "PNG"))
             return 1;
     }
     return 0;

@@ -1,0 +1,72 @@
+#include "editor/EditorDialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QPushButton>
+
+namespace bravikon::editor {
+
+namespace {
+
+class RealDialogs : public EditorDialogs {
+public:
+    int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+            const QStringList& buttons, int defaultButton) override {
+        QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        std::vector<QPushButton*> pushButtons;
+        for (const QString& caption : buttons)
+            pushButtons.push_back(box.addButton(caption, QMessageBox::ActionRole));
+        if (defaultButton >= 0 && defaultButton < int(pushButtons.size()))
+            box.setDefaultButton(pushButtons[defaultButton]);
+        box.exec();
+        for (std::size_t i = 0; i < pushButtons.size(); ++i)
+            if (box.clickedButton() == pushButtons[i])
+                return int(i);
+        return -1;
+    }
+
+    QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override {
+        return QFileDialog::getExistingDirectory(parent, title, start);
+    }
+
+    QStringList ChooseFiles(QWidget* parent, const QString& title, const QString& start,
+                            const QString& filter) override {
+        return QFileDialog::getOpenFileNames(parent, title, start, filter);
+    }
+
+    QString ChooseSaveFile(QWidget* parent, const QString& title, const QString& start,
+                           const QString& filter) override {
+        return QFileDialog::getSaveFileName(parent, title, start, filter);
+    }
+
+    QString ChooseItem(QWidget* parent, const QString& title, const QString& label, const QStringList& items,
+                       bool editable) override {
+        bool ok = false;
+        const QString item = QInputDialog::getItem(parent, title, label, items, 0, editable, &ok);
+        return ok ? item : QString();
+    }
+};
+
+RealDialogs g_real;
+EditorDialogs* g_dialogs = nullptr;
+
+} // namespace
+
+EditorDialogs& Dialogs() {
+    return g_dialogs ? *g_dialogs : g_real;
+}
+
+void SetDialogs(EditorDialogs* dialogs) {
+    g_dialogs = dialogs;
+}
+
+void Inform(QWidget* parent, const QString& title, const QString& text) {
+    Dialogs().Ask(parent, QMessageBox::Information, title, text, {QStringLiteral("OK")}, 0);
+}
+
+void Warn(QWidget* parent, const QString& title, const QString& text) {
+    Dialogs().Ask(parent, QMessageBox::Warning, title, text, {QStringLiteral("OK")}, 0);
+}
+
+} // namespace bravikon::editor

@@ -1,0 +1,68 @@
+#pragma once
+
+// The records of one stage file as a list model: what the list beside the form shows, with a mark
+// on every record that has problems. Changed only through FolderDocument's edit commands.
+
+#include "questions/QuestionRecord.h"
+
+#include <QAbstractTableModel>
+
+#include <optional>
+#include <vector>
+
+namespace bravikon::editor {
+
+class RecordChecker;
+
+class StageModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { NumberColumn, QuestionColumn, RightAnswerColumn, ColumnCount };
+
+    StageModel(int stage, RecordChecker& checker, QObject* parent = nullptr);
+
+    int Stage() const { return m_stage; }
+    void SetFolder(const QString& folder);
+    const QString& Folder() const { return m_folder; }
+
+    const QuestionRecords& Records() const { return m_records; }
+    const QuestionRecord& Record(int row) const { return m_records[std::size_t(row)]; }
+    int Count() const { return int(m_records.size()); }
+
+    // The problems of a record (numbered from 1 in the messages), and of the file as a whole.
+    const std::vector<FileProblem>& Problems(int row) const;
+    const std::vector<FileProblem>& FileProblems() const;
+    // Pictures or the folder changed: look again.
+    void Recheck();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Raw changes, for the edit commands and for loading; each tells the views.
+    void SetRecords(QuestionRecords records);
+    void SetField(int row, RecordField field, const QString& text);
+    void SetRecord(int row, const QuestionRecord& record);
+    void InsertRecords(int row, const QuestionRecords& records);
+    QuestionRecords RemoveRecords(int row, int count);
+    void MoveRecord(int from, int to);
+
+signals:
+    // Texts, records or problems changed (not only the rows a view shows).
+    void changed();
+
+private:
+    void invalidate(int row);
+    void invalidateAll();
+
+    int m_stage;
+    RecordChecker& m_checker;
+    QString m_folder;
+    QuestionRecords m_records;
+    mutable std::vector<std::optional<std::vector<FileProblem>>> m_problems;
+    mutable std::optional<std::vector<FileProblem>> m_fileProblems;
+};
+
+} // namespace bravikon::editor

@@ -1,0 +1,63 @@
+#pragma once
+
+// Texts as a question file holds them: Windows-1251, one line each. Characters Windows-1251 lacks
+// get a stand-in from one fixed table where there is a clear one, and are refused otherwise; they
+// are never written as "?".
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace bravikon {
+
+// A character (or a pair of UTF-16 units) that was given its stand-in.
+struct CharacterReplacement {
+    int Position = 0;   // where it stood in the original text (UTF-16 index)
+    QString Original;   // the character
+    QString StandIn;    // what is written instead
+};
+
+// A character that Windows-1251 cannot hold and that has no stand-in.
+struct RefusedCharacter {
+    int Position = 0;   // where it stands in the original text (UTF-16 index)
+    char32_t Character = 0;
+};
+
+// A text as it would be written to a question file.
+struct FileText {
+    QString Text;                                   // every character fits Windows-1251 (refused ones left out)
+    std::vector<CharacterReplacement> Replacements; // each stand-in used, in text order
+    std::vector<RefusedCharacter> Refused;          // each character that cannot be written, in text order
+    bool SpacesJoined = false;                      // a line break, a tab or a run of spaces became one space
+
+    bool Fits() const { return Refused.empty(); }
+};
+
+// Applies the stand-in table and joins every run of white space (line breaks included) into one
+// space. Leading and trailing white space is kept as one space; trimming is the caller's business.
+FileText ToFileText(const QString& text);
+
+// Windows-1251 bytes of a text that fits (ToFileText(...).Text). Unencodable characters, which a
+// fitted text never holds, become nothing rather than "?".
+QByteArray EncodeCp1251(const QString& text);
+// The Unicode text of Windows-1251 bytes, exactly as the game shows them.
+QString DecodeCp1251(const QByteArray& bytes);
+// The Windows-1251 byte of every UTF-16 unit, 65536 entries; 0 where there is none.
+const unsigned char* Cp1251Bytes();
+// True when Windows-1251 has the character (control characters other than tab excluded).
+bool FitsCp1251(char32_t character);
+
+// "«²» (U+00B2)": how messages name a character.
+QString DescribeCharacter(char32_t character);
+
+// One row of the stand-in table, for the README and the tests.
+struct StandIn {
+    char32_t Character;
+    const char* Replacement; // UTF-8
+    const char* Note;        // what the character is, in Russian
+};
+// The whole table, ordered by character.
+const std::vector<StandIn>& StandInTable();
+
+} // namespace bravikon

@@ -1,0 +1,413 @@
+// bravikon --import: every source's questions appended to a question file, in one atomic write.
+
+#include "questions/CommandLine.h"
+#include "questions/FileText.h"
+#include "questions/Import.h"
+#include "questions/Location.h"
+#include "questions/Plural.h"
+#include "questions/QuestionFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <map>
+
+namespace bravikon {
+
+namespace {
+
+QString FolderPrefix(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('\\');
+}
+
+// A picture's name as a file beside the question file: no folder part, only characters that
+// Windows-1251 and a Windows file name can hold.
+QString SafePictureName(const QString& name)
+{
+    const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const QString base = name.mid(separator + 1);
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    QString safe;
+    for (const char32_t c : base.toUcs4()) {
+        if (c < 0x20 || forbidden.contains(QChar(c))) {
+            safe += QLatin1Char('_');
+            continue;
+        }
+        const FileText fitted = ToFileText(QString::fromUcs4(&c, 1));
+        safe += fitted.Fits() && !fitted.Text.isEmpty() ? fitted.Text : QStringLiteral("_");
+    }
+    while (!safe.isEmpty() && (safe.endsWith(QLatin1Char('.')) || safe.endsWith(QLatin1Char(' '))))
+        safe.chop(1);
+    while (safe.startsWith(QLatin1Char(' ')))
+        safe.remove(0, 1);
+    // No hidden files, no bare extension.
+    if (safe.isEmpty() || safe.startsWith(QLatin1Char('.')))
+        safe.prepend(QStringLiteral("картинка"));
+    if (safe.size() > 100)
+        safe = safe.left(60) + safe.right(40);
+    return safe;
+}
+
+} // namespace
+
+QString StorePicture(const QByteArray& data, const QString& name, const QString& folder, FileSystem& files,
+                     bool* created)
+{
+    if (created)
+        *created = false;
+    const QString prefix = FolderPrefix(folder);
+    const QString safe = SafePictureName(name);
+    const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? safe.left(dot) : safe;
+    const QString suffix = dot > 0 ? safe.mid(dot) : QString();
+    for (int n = 1; n <= 1000; ++n) {
+        const QString candidate = n == 1 ? safe : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(suffix);
+        const QString path = prefix + candidate;
+        if (files.FileExists(path)) {
+            try {
+                if (files.ReadAll(path) == data)
+                    return candidate;
+            } catch (const EInOutError&) {
+                // Unreadable: certainly not ours to overwrite.
+            }
+            continue;
+        }
+        std::unique_ptr<FileWriter> writer = files.CreateNew(path);
+        if (!writer)
+            continue; // something of that name after all (a folder, another letter case)
+        try {
+            writer->Write(data);
+            writer->Sync();
+            writer->Close();
+        } catch (const EInOutError&) {
+            writer.reset();
+            try {
+                files.Remove(path);
+            } catch (const EInOutError&) {
+            }
+            throw;
+        }
+        if (created)
+            *created = true;
+        return candidate;
+    }
+    throw InOutError(FileOperation::Create, prefix + safe, QStringLiteral("слишком много файлов с похожими именами"));
+}
+
+namespace {
+
+struct Options {
+    bool json = false;
+    std::optional<SourceFormat> format;
+    QStringList sources;
+    QString to;
+};
+
+void PrintUsage(QTextStream& stream)
+{
+    stream << "Использование: bravikon --import [--json] [--format gift|aiken|csv|moodle] ИСТОЧНИК... --to ФАЙЛ\n"
+              "  Добавляет вопросы из файлов GIFT, Aiken, CSV/TSV (таблица) или Moodle XML в конец\n"
+              "  файла вопросов ФАЙЛ (он создаётся, если его нет).\n"
+              "  Формат узнаётся по расширению (.gift, .xml, .csv, .tsv) или, для .txt, по содержимому.\n"
+              "  --json  отчёт одним объектом JSON в одну строку.\n"
+              "  Код выхода: 0 — все вопросы добавлены без изменений, 1 — какие-то пропущены или\n"
+              "  изменены, 2 — источник не прочитан или ФАЙЛ не записан (тогда он не изменился).\n";
+}
+
+// Returns an error text, or an empty one when the arguments make sense.
+QString ParseOptions(const QStringList& arguments, Options& options, bool& help)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--json")) {
+            options.json = true;
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            help = true;
+        } else if (argument == QLatin1String("--format") || argument == QLatin1String("--to")) {
+            if (i + 1 >= arguments.size())
+                return QStringLiteral("после %1 нужно значение").arg(argument);
+            const QString value = arguments[++i];
+            if (argument == QLatin1String("--to")) {
+                if (!options.to.isEmpty())
+                    return QStringLiteral("--to можно указать только один раз");
+                options.to = value;
+            } else if (!(options.format = SourceFormatFromName(value))) {
+                return QStringLiteral("неизвестный формат «%1»: годятся gift, aiken, csv, moodle").arg(value);
+            }
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("неизвестный ключ: %1").arg(argument);
+        } else {
+            options.sources << argument;
+        }
+    }
+    if (help)
+        return QString();
+    if (options.sources.isEmpty())
+        return QStringLiteral("не указан ни один источник");
+    if (options.to.isEmpty())
+        return QStringLiteral("не указан файл вопросов: --to ФАЙЛ");
+    return QString();
+}
+
+// The imported questions of one source, with where they came from.
+struct Source {
+    QString shown;
+    ImportResult result;
+};
+
+// How new records join an existing file without touching its bytes: after its last full line,
+// its last record filled up with empty lines, and before a Ctrl-Z, which would hide them.
+struct Append {
+    QByteArray head;
+    QByteArray tail;
+    QString error;
+};
+
+Append PlanAppend(const QByteArray& bytes, const QString& shown)
+{
+    Append plan;
+    if (DetectEncoding(bytes) != FileEncoding::Windows1251) {
+        plan.error = QStringLiteral("файл «%1» записан не в Windows-1251, и вопросы в другой кодировке его бы "
+                                    "испортили; пересохраните его в Windows-1251 (ANSI) или укажите новый файл")
+                         .arg(shown);
+        return plan;
+    }
+    const qsizetype stop = bytes.indexOf('\x1A');
+    plan.head = stop < 0 ? bytes : bytes.left(stop);
+    plan.tail = stop < 0 ? QByteArray() : bytes.mid(stop);
+    if (!plan.head.contains('\r') && plan.head.contains('\n')) {
+        plan.error = QStringLiteral("в файле «%1» строки кончаются одним LF, игра читает его как одну запись; "
+                                    "пересохраните его с концами строк Windows (CR LF) или укажите новый файл")
+                         .arg(shown);
+        return plan;
+    }
+    if (!plan.head.isEmpty() && !plan.head.endsWith('\r') && !plan.head.endsWith("\r\n"))
+        plan.head += "\r\n";
+    // Every CR ends a line for the game: a last record cut short is filled up to eight lines.
+    const qsizetype lines = plan.head.count('\r');
+    for (qsizetype k = lines % kRecordFields; k != 0 && k < kRecordFields; ++k)
+        plan.head += "\r\n";
+    return plan;
+}
+
+QString Place(const Source& source, int number)
+{
+    return QStringLiteral("%1, вопрос %2").arg(source.shown).arg(number);
+}
+
+} // namespace
+
+int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    Options options;
+    bool help = false;
+    const QString usageError = ParseOptions(arguments, options, help);
+    if (help) {
+        PrintUsage(out);
+        return 0;
+    }
+    if (!usageError.isEmpty()) {
+        err << "Ошибка: " << usageError << "\n";
+        PrintUsage(err);
+        return 2;
+    }
+
+    FileSystem& files = Files();
+    QStringList errors;
+    std::vector<Source> sources;
+    for (const QString& shown : options.sources) {
+        const QString path = GamePath(shown);
+        if (!files.FileExists(path)) {
+            errors << QStringLiteral("%1: файл не найден").arg(shown);
+            continue;
+        }
+        QByteArray bytes;
+        try {
+            bytes = files.ReadAll(path);
+        } catch (const EInOutError& error) {
+            errors << error.Message;
+            continue;
+        }
+        const std::optional<SourceFormat> format = options.format ? options.format : DetectSourceFormat(shown, bytes);
+        if (!format) {
+            errors << QStringLiteral("%1: не понять, GIFT это или Aiken; укажите --format").arg(shown);
+            continue;
+        }
+        Source source{shown, ImportQuestions(*format, bytes)};
+        if (!source.result.Error.isEmpty()) {
+            errors << QStringLiteral("%1: %2").arg(shown, source.result.Error);
+            continue;
+        }
+        sources.push_back(std::move(source));
+    }
+
+    const QString to = GamePath(options.to);
+    Append append;
+    if (errors.isEmpty() && files.FileExists(to)) {
+        try {
+            append = PlanAppend(files.ReadAll(to), options.to);
+        } catch (const EInOutError& error) {
+            append.error = error.Message;
+        }
+        if (!append.error.isEmpty())
+            errors << append.error;
+    }
+
+    // Pictures first, so that a failure leaves no question file naming a missing picture.
+    const qsizetype folderEnd = to.lastIndexOf(QLatin1Char('\\'));
+    const QString folder = to.left(folderEnd + 1);
+    struct Kept {
+        Source* source;
+        ImportedQuestion* question;
+        QString createdPicture; // a picture file this import made for it
+    };
+    std::vector<Kept> kept;
+    QStringList createdPictures;
+    auto removeCreated = [&](const QString& path) {
+        try {
+            files.Remove(path);
+        } catch (const EInOutError&) {
+        }
+    };
+    if (errors.isEmpty()) {
+        try {
+            for (Source& source : sources) {
+                for (ImportedQuestion& question : source.result.Questions) {
+                    Kept entry{&source, &question, QString()};
+                    if (!question.PictureData.isEmpty()) {
+                        bool created = false;
+                        const QString name =
+                            StorePicture(question.PictureData, question.Record.Picture, folder, files, &created);
+                        if (created)
+                            createdPictures << (entry.createdPicture = folder + name);
+                        if (name != question.Record.Picture)
+                            question.Changes << QStringLiteral("картинка «%1» сохранена как «%2»")
+                                                    .arg(question.Record.Picture, name);
+                        question.Record.Picture = name;
+                    }
+                    kept.push_back(std::move(entry));
+                }
+            }
+        } catch (const EInOutError& error) {
+            errors << error.Message;
+        }
+    }
+
+    QuestionRecords records;
+    if (errors.isEmpty()) {
+        records.reserve(kept.size());
+        for (const Kept& entry : kept)
+            records.push_back(std::move(entry.question->Record));
+        std::vector<TextChange> changes, refused;
+        try {
+            if (!WriteRecordsAtomically(to, append.head, records, append.tail, changes, refused, files)) {
+                // A question Windows-1251 cannot hold is skipped, naming the characters; the rest is
+                // written again without it.
+                std::map<int, QStringList> reasons;
+                for (const TextChange& text : refused)
+                    reasons[text.Record] << text.Message;
+                std::vector<Kept> rest;
+                QuestionRecords restRecords;
+                QStringList orphans;
+                for (std::size_t k = 0; k < kept.size(); ++k) {
+                    auto found = reasons.find(int(k) + 1);
+                    if (found == reasons.end()) {
+                        rest.push_back(kept[k]);
+                        restRecords.push_back(std::move(records[k]));
+                        continue;
+                    }
+                    kept[k].source->result.Skipped.push_back(
+                        {kept[k].question->Number, found->second.join(QStringLiteral("; "))});
+                    if (!kept[k].createdPicture.isEmpty())
+                        orphans << kept[k].createdPicture;
+                }
+                kept = std::move(rest);
+                records = std::move(restRecords);
+                // A picture made for a skipped question goes, unless a question kept uses it too.
+                for (const QString& path : orphans) {
+                    const bool used = std::any_of(records.begin(), records.end(), [&](const QuestionRecord& record) {
+                        return !record.Picture.isEmpty() && folder + record.Picture == path;
+                    });
+                    if (!used) {
+                        createdPictures.removeOne(path);
+                        removeCreated(path);
+                    }
+                }
+                changes.clear();
+                refused.clear();
+                WriteRecordsAtomically(to, append.head, records, append.tail, changes, refused, files);
+            }
+            for (const TextChange& change : changes)
+                kept[std::size_t(change.Record) - 1].question->Changes << change.Message;
+        } catch (const EInOutError& error) {
+            errors << error.Message;
+        }
+    }
+    if (!errors.isEmpty()) {
+        for (const QString& path : createdPictures)
+            removeCreated(path);
+        if (options.json) {
+            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", options.to},
+                                                                {"imported", 0},
+                                                                {"skipped", QJsonArray()},
+                                                                {"changed", QJsonArray()},
+                                                                {"errors", QJsonArray::fromStringList(errors)}})
+                                         .toJson(QJsonDocument::Compact))
+                << "\n";
+        }
+        for (const QString& error : errors)
+            err << "Ошибка: " << error << "\n";
+        err << "Файл «" << options.to << "» не изменён.\n";
+        return 2;
+    }
+
+    // The report.
+    int skippedCount = 0, changedCount = 0;
+    QJsonArray skipped, changed;
+    QStringList skippedLines, changedLines;
+    for (Source& source : sources) {
+        std::sort(source.result.Skipped.begin(), source.result.Skipped.end(),
+                  [](const SkippedQuestion& a, const SkippedQuestion& b) { return a.Number < b.Number; });
+        for (const SkippedQuestion& skip : source.result.Skipped) {
+            ++skippedCount;
+            skipped.append(QJsonObject{{"source", source.shown}, {"question", skip.Number}, {"reason", skip.Reason}});
+            skippedLines << QStringLiteral("  %1: %2").arg(Place(source, skip.Number), skip.Reason);
+        }
+    }
+    for (const Kept& entry : kept) {
+        const ImportedQuestion& question = *entry.question;
+        if (question.Changes.isEmpty())
+            continue;
+        ++changedCount;
+        const QString message = question.Changes.join(QStringLiteral("; "));
+        changed.append(QJsonObject{{"source", entry.source->shown}, {"question", question.Number}, {"message", message}});
+        changedLines << QStringLiteral("  %1: %2").arg(Place(*entry.source, question.Number), message);
+    }
+    const int imported = int(records.size());
+    if (options.json) {
+        const QJsonObject report{{"to", options.to}, {"imported", imported}, {"skipped", skipped}, {"changed", changed}};
+        out << QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) << "\n";
+    } else {
+        out << "В файл «" << options.to << "» "
+            << Plural(imported, QStringLiteral("добавлен"), QStringLiteral("добавлено"), QStringLiteral("добавлено"))
+            << " " << CountOf(imported, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов"))
+            << ".\n";
+        if (skippedCount > 0)
+            out << "Пропущено (" << skippedCount << "):\n" << skippedLines.join(QLatin1Char('\n')) << "\n";
+        if (changedCount > 0)
+            out << "Добавлено с изменениями (" << changedCount << "):\n" << changedLines.join(QLatin1Char('\n')) << "\n";
+    }
+    return skippedCount + changedCount > 0 ? 1 : 0;
+}
+
+int RunImport(const QStringList& arguments)
+{
+    return RunOnStandardStreams(RunImport, arguments);
+}
+
+} // namespace bravikon

@@ -1,0 +1,32 @@
+#pragma once
+
+// What every importer hands over: a source question before the game's rules are applied.
+// Private to the importers.
+
+#include "questions/Import.h"
+
+namespace bravikon::importing {
+
+struct SourceAnswer {
+    QString Text;
+    double Fraction = 0; // 100: fully right; 0 or less: wrong; in between: partial credit
+};
+
+struct SourceQuestion {
+    QString Kind; // not empty: a type the game cannot play, as the report names it
+    QString Text;
+    std::vector<SourceAnswer> Answers; // in source order
+    QString Hint;
+    QString PictureName;
+    QByteArray PictureData;
+    QStringList Changes; // what reading it already changed
+};
+
+// Applies the game's rules (one fully right answer, at least three wrong ones, no empty text) and
+// adds the question to result, imported or skipped.
+void AddQuestion(ImportResult& result, int number, SourceQuestion&& question);
+
+// Splits text into lines at CR LF, CR or LF.
+QStringList SplitLines(const QString& text);
+
+} // namespace bravikon::importing

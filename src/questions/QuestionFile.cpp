@@ -1,0 +1,708 @@
+#include "questions/QuestionFile.h"
+
+#include "questions/FileText.h"
+#include "questions/Location.h"
+#include "questions/Plural.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace bravikon {
+
+namespace {
+
+constexpr int kShownPerStage[] = {0, 5, 6, 4};
+
+QString Quoted(const QString& text)
+{
+    return QStringLiteral("«%1»").arg(text);
+}
+
+bool CanShowPicture(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    static const QStringList shown = {"bmp", "ico", "wmf", "emf", "png", "jpg", "jpeg", "gif"};
+    return shown.contains(suffix);
+}
+
+QString FolderPrefix(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('\\');
+}
+
+// What saving would do to one text, as problems of the record.
+void CheckText(const QString& text, int number, RecordField field, std::vector<FileProblem>& problems)
+{
+    const FileText fitted = ToFileText(text);
+    const QString name = FieldName(field);
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        problems.push_back({number, field,
+                            QStringLiteral("%1: внутри строки стоит перевод строки LF без CR; игра не считает его "
+                                           "концом строки, и он останется в тексте; при сохранении он станет "
+                                           "пробелом")
+                                .arg(name)});
+    } else if (fitted.SpacesJoined) {
+        problems.push_back({number, field,
+                            QStringLiteral("%1: табуляция или несколько пробелов подряд; при сохранении станут "
+                                           "одним пробелом")
+                                .arg(name)});
+    }
+    for (const RefusedCharacter& refused : fitted.Refused) {
+        problems.push_back({number, field,
+                            QStringLiteral("%1: %2 (знак %3) нельзя записать в Windows-1251, и замены для него нет")
+                                .arg(name, DescribeCharacter(refused.Character))
+                                .arg(refused.Position + 1)});
+    }
+    QStringList seen;
+    for (const CharacterReplacement& replacement : fitted.Replacements) {
+        if (seen.contains(replacement.Original))
+            continue;
+        seen << replacement.Original;
+        problems.push_back({number, field,
+                            QStringLiteral("%1: %2 при сохранении станет %3")
+                                .arg(name, DescribeCharacter(replacement.Original.toUcs4().value(0)),
+                                     replacement.StandIn.isEmpty() ? QStringLiteral("ничем (он будет убран)")
+                                                                   : Quoted(replacement.StandIn))});
+    }
+}
+
+// --- Reading -------------------------------------------------------------------------------------
+
+struct ReadBytes {
+    QByteArray bytes;
+    bool complete = true;
+    QString error;
+};
+
+ReadBytes ReadEverything(const QString& path, FileSystem& files)
+{
+    ReadBytes read;
+    try {
+        std::unique_ptr<FileReader> reader = files.OpenRead(path);
+        qint64 used = 0;
+        for (;;) {
+            if (read.bytes.size() - used < 64 * 1024)
+                read.bytes.resize(std::max<qint64>(used * 2, used + 64 * 1024));
+            qint64 got = 0;
+            try {
+                got = reader->Read(read.bytes.data() + used, read.bytes.size() - used);
+            } catch (const EInOutError&) {
+                read.bytes.resize(used);
+                throw;
+            }
+            if (got == 0)
+                break;
+            used += got;
+        }
+        read.bytes.resize(used);
+        reader->Close();
+    } catch (const EInOutError& error) {
+        read.complete = false;
+        read.error = error.Message;
+    }
+    return read;
+}
+
+// The lines of a text: the game's rule (a line ends at CR LF or a lone CR) or the written one
+// (CR LF, CR or LF). The end of the text is looked for only before a record, so a record cut
+// short still counts, its missing lines empty.
+template <typename Char, typename Decode>
+QuestionRecords SplitRecords(const Char* text, qsizetype end, bool lfEndsLine, Decode decode, qsizetype& lines)
+{
+    QuestionRecords records;
+    qsizetype pos = 0;
+    lines = 0;
+    while (pos < end) {
+        QuestionRecord record;
+        for (int field = 0; field < kRecordFields; ++field) {
+            const qsizetype start = pos;
+            while (pos < end && text[pos] != Char('\r') && !(lfEndsLine && text[pos] == Char('\n')))
+                ++pos;
+            if (start < end)
+                ++lines;
+            record[RecordField(field)] = decode(text + start, pos - start);
+            if (pos < end) {
+                const bool cr = text[pos] == Char('\r');
+                ++pos;
+                if (cr && pos < end && text[pos] == Char('\n'))
+                    ++pos;
+            }
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// The shape of the text's line ends, in either encoding's units.
+struct LineEnds {
+    bool loneLf = false;
+    bool loneCr = false;
+    bool anyCr = false;
+    bool anyLf = false;
+    bool lastEnded = true; // the last line is followed by a line end (or there is no text)
+};
+
+template <typename Char>
+LineEnds ShapeOf(const Char* text, qsizetype end)
+{
+    LineEnds shape;
+    for (qsizetype i = 0; i < end; ++i) {
+        if (text[i] == Char('\r')) {
+            shape.anyCr = true;
+            if (i + 1 >= end || text[i + 1] != Char('\n'))
+                shape.loneCr = true;
+            else
+                ++i;
+            shape.anyLf = shape.anyLf || (i < end && text[i] == Char('\n'));
+        } else if (text[i] == Char('\n')) {
+            shape.anyLf = true;
+            shape.loneLf = true;
+        }
+    }
+    shape.lastEnded = end == 0 || text[end - 1] == Char('\r') || text[end - 1] == Char('\n');
+    return shape;
+}
+
+QString EncodingProblem(FileEncoding encoding)
+{
+    switch (encoding) {
+    case FileEncoding::Utf8WithBom:
+        return QStringLiteral("файл сохранён в UTF-8 с меткой порядка байтов: игра читает Windows-1251 и покажет "
+                              "метку и русские буквы как мусор; сохраните файл в кодировке Windows-1251 (ANSI)");
+    case FileEncoding::Utf16LE:
+    case FileEncoding::Utf16BE:
+        return QStringLiteral("файл сохранён в UTF-16 («Юникод»): игра его не прочтёт; сохраните файл в кодировке "
+                              "Windows-1251 (ANSI)");
+    case FileEncoding::Utf8:
+        return QStringLiteral("файл сохранён в UTF-8: игра читает Windows-1251 и покажет русские буквы как мусор; "
+                              "сохраните файл в кодировке Windows-1251 (ANSI)");
+    case FileEncoding::Windows1251:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+namespace {
+
+bool IsValidUtf8(QByteArrayView bytes)
+{
+    return bytes.isValidUtf8();
+}
+
+} // namespace
+
+FileEncoding DetectEncoding(const QByteArray& bytes)
+{
+    // A byte-order mark counts only where the rest agrees: Windows-1251 text may begin with the
+    // same bytes ("п»ї", "яю", "юя"), but it is never valid UTF-8, and it holds no zero byte,
+    // which UTF-16 line ends always do.
+    if (bytes.startsWith("\xEF\xBB\xBF") && IsValidUtf8(QByteArrayView(bytes).sliced(3)))
+        return FileEncoding::Utf8WithBom;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (bytes.contains('\0') || (!bytes.contains('\r') && !bytes.contains('\n')))
+            return bytes.startsWith("\xFF\xFE") ? FileEncoding::Utf16LE : FileEncoding::Utf16BE;
+        return FileEncoding::Windows1251;
+    }
+    if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; }))
+        return FileEncoding::Windows1251;
+    return IsValidUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::Windows1251;
+}
+
+QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding)
+{
+    switch (encoding) {
+    case FileEncoding::Windows1251:
+        return DecodeCp1251(bytes);
+    case FileEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case FileEncoding::Utf8WithBom:
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    case FileEncoding::Utf16LE:
+    case FileEncoding::Utf16BE: {
+        QStringDecoder decoder(encoding == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        return decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2));
+    }
+    }
+    return QString();
+}
+
+int StageOfFileName(const QString& path)
+{
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    const QString name = path.mid(separator + 1);
+    for (int stage = 1; stage <= 3; ++stage) {
+        if (name.compare(LocalStageFile(stage), Qt::CaseInsensitive) == 0)
+            return stage;
+    }
+    return 0;
+}
+
+int RecordsShownByStage(int stage)
+{
+    return stage >= 1 && stage <= 3 ? kShownPerStage[stage] : 0;
+}
+
+std::vector<FileProblem> CheckRecord(const QuestionRecord& record, int number, const QString& folder,
+                                     FileSystem& files)
+{
+    std::vector<FileProblem> problems;
+    if (record.IsEmpty()) {
+        problems.push_back({number, std::nullopt,
+                            QStringLiteral("запись пуста: в игре это пустой вопрос с пустыми ответами (лишние "
+                                           "пустые строки в конце файла?)")});
+        return problems;
+    }
+    for (int f = 0; f < 5; ++f) {
+        if (record[RecordField(f)].isEmpty())
+            problems.push_back({number, RecordField(f), QStringLiteral("пустой текст: %1").arg(FieldName(RecordField(f)))});
+    }
+    for (int first = 1; first < 5; ++first) {
+        for (int second = first + 1; second < 5; ++second) {
+            const QString& a = record[RecordField(first)];
+            if (!a.isEmpty() && a == record[RecordField(second)])
+                problems.push_back({number, RecordField(second),
+                                    QStringLiteral("одинаковые ответы: %1 и %2")
+                                        .arg(FieldName(RecordField(first)), FieldName(RecordField(second)))});
+        }
+    }
+    const QString prefix = FolderPrefix(folder);
+    for (RecordField field : {RecordField::Picture, RecordField::NotesPicture}) {
+        const QString& name = record[field];
+        if (name.isEmpty())
+            continue;
+        if (IsAbsolutePictureName(name)) {
+            // Never looked up: the lookup alone would connect to the host such a name gives.
+            problems.push_back({number, field,
+                                QStringLiteral("%1 %2 задана полным путём: игра её не откроет; имена рисунков "
+                                               "задаются относительно папки файла вопросов (например «рычаг.bmp» "
+                                               "или «рисунки\\рычаг.bmp»)")
+                                    .arg(FieldName(field), Quoted(name))});
+            continue;
+        }
+        if (!files.FileExists(prefix + name))
+            problems.push_back(
+                {number, field, QStringLiteral("%1 %2 не найдена рядом с файлом").arg(FieldName(field), Quoted(name))});
+        if (!CanShowPicture(name))
+            problems.push_back({number, field,
+                                QStringLiteral("%1 %2: такой формат игра показать не может (годятся bmp, ico, wmf, "
+                                               "emf, png, jpg, gif)")
+                                    .arg(FieldName(field), Quoted(name))});
+    }
+    for (int f = 0; f < kRecordFields; ++f)
+        CheckText(record[RecordField(f)], number, RecordField(f), problems);
+    return problems;
+}
+
+std::vector<FileProblem> CheckRecords(const QuestionRecords& records, int stage, const QString& folder,
+                                      FileSystem& files)
+{
+    std::vector<FileProblem> problems;
+    const int count = int(records.size());
+    if (stage >= 1 && stage <= 3 && count < kShownPerStage[stage]) {
+        problems.push_back({0, std::nullopt,
+                            QStringLiteral("в файле %1, а этап %2 показывает %3: игре не хватит вопросов")
+                                .arg(CountOf(count, QStringLiteral("запись"), QStringLiteral("записи"),
+                                             QStringLiteral("записей")))
+                                .arg(stage)
+                                .arg(CountOf(kShownPerStage[stage], QStringLiteral("вопрос"),
+                                             QStringLiteral("вопроса"), QStringLiteral("вопросов")))});
+    }
+    for (int k = 0; k < count; ++k) {
+        std::vector<FileProblem> found = CheckRecord(records[std::size_t(k)], k + 1, folder, files);
+        problems.insert(problems.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    return problems;
+}
+
+QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, ReadingMode mode, FileSystem& files)
+{
+    QuestionFile file;
+    file.Path = path;
+    file.Stage = StageOfFileName(path);
+    file.Encoding = DetectEncoding(bytes);
+
+    const bool utf16 = file.Encoding == FileEncoding::Utf16LE || file.Encoding == FileEncoding::Utf16BE;
+    const QString decoded = utf16 || mode == ReadingMode::AsWritten ? DecodeBytes(bytes, file.Encoding) : QString();
+
+    // Ctrl-Z ends the text: a byte in the game's reading; a character in UTF-16.
+    const qsizetype stop = utf16 ? decoded.indexOf(QChar(0x1A)) : bytes.indexOf('\x1A');
+    const qsizetype length = utf16 ? decoded.size() : bytes.size();
+    const qsizetype end = stop < 0 ? length : stop;
+
+    qsizetype lines = 0;
+    if (mode == ReadingMode::AsTheGame) {
+        const qsizetype byteStop = bytes.indexOf('\x1A');
+        file.Records = SplitRecords(bytes.constData(), byteStop < 0 ? bytes.size() : byteStop, false,
+                                    [](const char* text, qsizetype size) {
+                                        return DecodeCp1251(QByteArray::fromRawData(text, size));
+                                    },
+                                    lines);
+    } else {
+        const qsizetype textEnd = decoded.indexOf(QChar(0x1A));
+        file.Records = SplitRecords(decoded.constData(), textEnd < 0 ? decoded.size() : textEnd, true,
+                                    [](const QChar* text, qsizetype size) { return QString(text, size); }, lines);
+    }
+
+    const LineEnds shape = utf16 ? ShapeOf(decoded.constData(), end) : ShapeOf(bytes.constData(), end);
+
+    // What the game makes of the bytes.
+    if (file.Encoding != FileEncoding::Windows1251)
+        file.Problems.push_back({0, std::nullopt, EncodingProblem(file.Encoding)});
+    const bool lfOnly = !shape.anyCr && shape.anyLf;
+    if (lfOnly)
+        file.Problems.push_back({0, std::nullopt,
+                                 QStringLiteral("строки кончаются одним символом LF (как в Linux), а игра делит строки "
+                                                "только по CR LF или CR: весь файл читается как одна запись; "
+                                                "сохраните файл с концами строк Windows (CR LF)")});
+    bool textAfterStop = false;
+    if (stop >= 0) {
+        auto blank = [](auto c) { return c == 0x1A || c == '\r' || c == '\n' || c == ' '; };
+        if (utf16)
+            textAfterStop = !std::all_of(decoded.begin() + stop, decoded.end(), [&](QChar c) { return blank(c.unicode()); });
+        else
+            textAfterStop = !std::all_of(bytes.begin() + stop, bytes.end(), [&](char c) { return blank(c); });
+        if (textAfterStop) {
+            const qsizetype after = length - stop - 1;
+            file.Problems.push_back({0, std::nullopt,
+                                     QStringLiteral("байт 26 (Ctrl-Z) на позиции %1 обрывает файл: следующие %2 игра "
+                                                    "не читает")
+                                         .arg(stop)
+                                         .arg(CountOf(after, QStringLiteral("байт"), QStringLiteral("байта"),
+                                                      QStringLiteral("байт")))});
+        }
+    }
+    const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    std::vector<FileProblem> records = CheckRecords(file.Records, file.Stage, path.left(separator + 1), files);
+    for (FileProblem& problem : records) {
+        // A file of LF line ends is one long line: said once for the file.
+        if (lfOnly && problem.Record > 0 && problem.Message.contains(QStringLiteral("перевод строки LF")))
+            continue;
+        file.Problems.push_back(std::move(problem));
+    }
+    std::stable_sort(file.Problems.begin(), file.Problems.end(),
+                     [](const FileProblem& a, const FileProblem& b) { return a.Record < b.Record; });
+
+    // What keeps the bytes from being exactly what saving the records would write.
+    switch (file.Encoding) {
+    case FileEncoding::Windows1251:
+        break;
+    case FileEncoding::Utf8:
+        file.FormatFaults << QStringLiteral("файл в кодировке UTF-8, а не Windows-1251");
+        break;
+    case FileEncoding::Utf8WithBom:
+        file.FormatFaults << QStringLiteral("файл в кодировке UTF-8 с меткой порядка байтов, а не Windows-1251");
+        break;
+    case FileEncoding::Utf16LE:
+    case FileEncoding::Utf16BE:
+        file.FormatFaults << QStringLiteral("файл в кодировке UTF-16, а не Windows-1251");
+        break;
+    }
+    if (shape.loneLf)
+        file.FormatFaults << QStringLiteral("в файле есть концы строк LF без CR (как в Linux)");
+    if (shape.loneCr)
+        file.FormatFaults << QStringLiteral("в файле есть концы строк CR без LF");
+    if (!shape.lastEnded)
+        file.FormatFaults << QStringLiteral("последняя строка файла не кончается переводом строки");
+    if (stop >= 0)
+        file.FormatFaults << (textAfterStop ? QStringLiteral("после знака Ctrl-Z (байт 26) в файле есть текст, "
+                                                             "которого игра не читает")
+                                            : QStringLiteral("файл кончается знаком Ctrl-Z (байт 26)"));
+    if (lines % kRecordFields != 0 && !(lfOnly && mode == ReadingMode::AsTheGame))
+        file.FormatFaults << QStringLiteral("в последней записи %1 из 8")
+                                 .arg(CountOf(lines % kRecordFields, QStringLiteral("строка"), QStringLiteral("строки"),
+                                              QStringLiteral("строк")));
+    file.GameFormat = file.FormatFaults.isEmpty();
+    return file;
+}
+
+QuestionFile ReadQuestionFile(const QString& path, ReadingMode mode, FileSystem& files)
+{
+    if (!files.FileExists(path)) {
+        QuestionFile file;
+        file.Path = path;
+        file.Stage = StageOfFileName(path);
+        file.Missing = true;
+        file.Unreadable = true;
+        file.GameFormat = false;
+        file.Error = QStringLiteral("файл не найден");
+        file.Problems.push_back({0, std::nullopt, file.Error});
+        return file;
+    }
+    const ReadBytes read = ReadEverything(path, files);
+    QuestionFile file = ParseQuestionFile(read.bytes, path, mode, files);
+    if (!read.complete) {
+        // What was read is listed; the only problem is the error.
+        file.Unreadable = true;
+        file.Error = read.error;
+        file.Problems = {{0, std::nullopt, read.error}};
+        file.FormatFaults << QStringLiteral("файл прочитан не полностью: %1").arg(read.error);
+        file.GameFormat = false;
+    }
+    return file;
+}
+
+// --- Writing -------------------------------------------------------------------------------------
+
+namespace {
+
+QString ChangeMessage(RecordField field, const CharacterReplacement& replacement)
+{
+    const QString what = DescribeCharacter(replacement.Original.toUcs4().value(0));
+    if (replacement.StandIn.isEmpty())
+        return QStringLiteral("%1: %2 убран").arg(FieldName(field), what);
+    return QStringLiteral("%1: %2 заменён на %3").arg(FieldName(field), what, Quoted(replacement.StandIn));
+}
+
+QString RefusedMessage(RecordField field, const RefusedCharacter& refused)
+{
+    return QStringLiteral("%1: %2 (знак %3) нельзя записать в Windows-1251, и замены для него нет")
+        .arg(FieldName(field), DescribeCharacter(refused.Character))
+        .arg(refused.Position + 1);
+}
+
+// The Windows-1251 bytes of records, produced a chunk at a time, so that a large file is never
+// held whole: each full chunk goes to the sink.
+class RecordEncoder {
+public:
+    using Sink = std::function<void(QByteArrayView)>;
+
+    RecordEncoder(Sink sink, qsizetype chunk) : m_sink(std::move(sink)), m_chunk(chunk)
+    {
+        m_buffer.resize(chunk);
+    }
+
+    void Encode(const QuestionRecords& records, std::vector<TextChange>& changes, std::vector<TextChange>& refused)
+    {
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            for (int f = 0; f < kRecordFields; ++f) {
+                const RecordField field = RecordField(f);
+                const QString& text = records[k][field];
+                if (!AppendPlain(text))
+                    AppendFitted(text, int(k) + 1, field, changes, refused);
+                Room(2);
+                m_buffer.data()[m_used++] = '\r';
+                m_buffer.data()[m_used++] = '\n';
+            }
+        }
+        Flush();
+    }
+
+private:
+    void Flush()
+    {
+        if (m_used > 0)
+            m_sink(QByteArrayView(m_buffer.constData(), m_used));
+        m_used = 0;
+    }
+
+    void Room(qsizetype size)
+    {
+        if (m_buffer.size() - m_used >= size)
+            return;
+        Flush();
+        if (m_buffer.size() < size)
+            m_buffer.resize(size);
+    }
+
+    // The text's bytes, when every character is written as it stands (no stand-in, no line
+    // break, no run of spaces); false otherwise, with nothing appended.
+    bool AppendPlain(const QString& text)
+    {
+        const qsizetype size = text.size();
+        Room(size);
+        static const unsigned char* const table = Cp1251Bytes();
+        const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
+        char* write = m_buffer.data() + m_used;
+        char16_t previous = 0;
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        // Eight characters at a time while they are printable ASCII or the Cyrillic А..я, the
+        // bulk of a Russian question file: ASCII is its own byte, А..я lie 0x350 above theirs.
+        const __m128i asciiLow = _mm_set1_epi16(0x1F), asciiHigh = _mm_set1_epi16(0x7F);
+        const __m128i cyrLow = _mm_set1_epi16(0x40F), cyrHigh = _mm_set1_epi16(0x450);
+        const __m128i cyrShift = _mm_set1_epi16(0x350), space = _mm_set1_epi16(0x20);
+        for (; i + 8 <= size; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(v, asciiLow), _mm_cmplt_epi16(v, asciiHigh));
+            const __m128i cyr = _mm_and_si128(_mm_cmpgt_epi16(v, cyrLow), _mm_cmplt_epi16(v, cyrHigh));
+            const __m128i spaces = _mm_cmpeq_epi16(v, space);
+            // Each lane's left neighbour is a space too: the previous lane, or the last one before.
+            const __m128i before = _mm_insert_epi16(_mm_slli_si128(spaces, 2), previous == u' ' ? 0xFFFF : 0, 0);
+            if (_mm_movemask_epi8(_mm_or_si128(ascii, cyr)) != 0xFFFF ||
+                _mm_movemask_epi8(_mm_and_si128(spaces, before)) != 0)
+                break;
+            const __m128i bytes = _mm_sub_epi16(v, _mm_and_si128(cyr, cyrShift));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(write + i), _mm_packus_epi16(bytes, bytes));
+            previous = data[i + 7];
+        }
+#endif
+        for (; i < size; ++i) {
+            const char16_t c = data[i];
+            if (c >= 0x20 && c < 0x7F) {
+                if (c == u' ' && previous == u' ')
+                    return false;
+                write[i] = char(c);
+            } else {
+                const unsigned char b = table[c];
+                // Controls, and the characters the stand-in table takes although Windows-1251 has them.
+                if (c < 0x80 || b == 0 || b == 0xA0 || b == 0xAD || b == 0x98)
+                    return false;
+                write[i] = char(b);
+            }
+            previous = c;
+        }
+        m_used += size;
+        return true;
+    }
+
+    void AppendFitted(const QString& text, int number, RecordField field, std::vector<TextChange>& changes,
+                      std::vector<TextChange>& refusedTexts)
+    {
+        const FileText fitted = ToFileText(text);
+        QStringList seen;
+        for (const CharacterReplacement& replacement : fitted.Replacements) {
+            if (seen.contains(replacement.Original))
+                continue;
+            seen << replacement.Original;
+            changes.push_back({number, field, ChangeMessage(field, replacement)});
+        }
+        if (fitted.SpacesJoined)
+            changes.push_back({number, field,
+                               QStringLiteral("%1: переводы строк, табуляции и пробелы подряд заменены одним пробелом")
+                                   .arg(FieldName(field))});
+        for (const RefusedCharacter& refused : fitted.Refused)
+            refusedTexts.push_back({number, field, RefusedMessage(field, refused)});
+        const QByteArray bytes = EncodeCp1251(fitted.Text);
+        Room(bytes.size());
+        std::memcpy(m_buffer.data() + m_used, bytes.constData(), std::size_t(bytes.size()));
+        m_used += bytes.size();
+    }
+
+    Sink m_sink;
+    qsizetype m_chunk;
+    QByteArray m_buffer;
+    qsizetype m_used = 0;
+};
+
+// Chunks of a streamed file: small enough to come back from the heap each time instead of being
+// mapped afresh.
+constexpr qsizetype kWriteChunk = 1024 * 1024;
+
+} // namespace
+
+EncodedQuestionFile EncodeQuestionFile(const QuestionRecords& records)
+{
+    EncodedQuestionFile encoded;
+    qsizetype total = 0;
+    for (const QuestionRecord& record : records)
+        for (int f = 0; f < kRecordFields; ++f)
+            total += record[RecordField(f)].size() + 2;
+    encoded.Bytes.reserve(total);
+    RecordEncoder encoder([&](QByteArrayView chunk) { encoded.Bytes.append(chunk); }, kWriteChunk);
+    encoder.Encode(records, encoded.Changes, encoded.Refused);
+    return encoded;
+}
+
+std::vector<TextChange> RefusedTexts(const QuestionRecord& record, int number)
+{
+    std::vector<TextChange> refusedTexts;
+    for (int f = 0; f < kRecordFields; ++f) {
+        const RecordField field = RecordField(f);
+        for (const RefusedCharacter& refused : ToFileText(record[field]).Refused)
+            refusedTexts.push_back({number, field, RefusedMessage(field, refused)});
+    }
+    return refusedTexts;
+}
+
+bool WriteFileAtomically(const QString& path, const std::function<bool(FileWriter&)>& produce, FileSystem& files)
+{
+    std::unique_ptr<FileWriter> writer = files.CreateTemporary(path);
+    const QString temporary = writer->Path();
+    auto discard = [&] {
+        writer.reset();
+        try {
+            files.Remove(temporary);
+        } catch (const EInOutError&) {
+            // The first error is the one that matters; a stray temporary file is harmless.
+        }
+    };
+    try {
+        if (!produce(*writer)) {
+            discard();
+            return false;
+        }
+        writer->Sync();
+        writer->Close();
+        files.Rename(temporary, path);
+    } catch (const EInOutError&) {
+        discard();
+        throw;
+    }
+    return true;
+}
+
+void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSystem& files)
+{
+    WriteFileAtomically(
+        path,
+        [&](FileWriter& writer) {
+            writer.Write(bytes);
+            return true;
+        },
+        files);
+}
+
+bool WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
+                            const QByteArray& tail, std::vector<TextChange>& changes, std::vector<TextChange>& refused,
+                            FileSystem& files)
+{
+    return WriteFileAtomically(
+        path,
+        [&](FileWriter& writer) {
+            if (!head.isEmpty())
+                writer.Write(head);
+            RecordEncoder encoder(
+                [&](QByteArrayView chunk) { writer.Write(QByteArray::fromRawData(chunk.data(), chunk.size())); },
+                kWriteChunk);
+            encoder.Encode(records, changes, refused);
+            if (!tail.isEmpty())
+                writer.Write(tail);
+            return refused.empty();
+        },
+        files);
+}
+
+SaveResult SaveQuestionFile(const QString& path, const QuestionRecords& records, FileSystem& files)
+{
+    SaveResult result;
+    try {
+        // Written as encoded; a refused character stops it before the rename.
+        result.Saved = WriteRecordsAtomically(path, {}, records, {}, result.Changes, result.Refused, files);
+    } catch (const EInOutError& error) {
+        result.Error = error.Message;
+        return result;
+    }
+    if (!result.Refused.empty()) {
+        result.Changes.clear();
+        QStringList lines;
+        for (const TextChange& refused : result.Refused)
+            lines << QStringLiteral("запись %1, %2").arg(refused.Record).arg(refused.Message);
+        result.Error = QStringLiteral("Файл «%1» не сохранён:\n").arg(path) + lines.join(QLatin1Char('\n'));
+    }
+    return result;
+}
+
+} // namespace bravikon

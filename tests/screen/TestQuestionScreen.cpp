@@ -1,0 +1,93 @@
+// The off-screen question area: what it draws and how it measures texts.
+
+#include "screen/QuestionScreen.h"
+
+#include <QTest>
+
+using namespace bravikon;
+
+class TestQuestionScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void measuresQuestions_data();
+    void measuresQuestions();
+    void measuresAnswers_data();
+    void measuresAnswers();
+    void drawsTheQuestionInItsPlaces();
+    void pictureThatCannotBeShownIsHidden();
+};
+
+void TestQuestionScreen::measuresQuestions_data() {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("short") << "Что измеряют в ньютонах?" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("three lines") << QString("Сила тяжести ").repeated(20) << true;
+    QTest::newRow("far too long") << QString("Сила тяжести ").repeated(60) << false;
+    QTest::newRow("one unbroken word wraps anywhere") << QString("Ж").repeated(400) << false;
+}
+
+void TestQuestionScreen::measuresQuestions() {
+    QFETCH(QString, question);
+    QFETCH(bool, fits);
+    QuestionScreen screen;
+    const QuestionFit fit = screen.MeasureQuestion(question);
+    QCOMPARE(fit.Fits(), fits);
+    QVERIFY(fit.Lines >= 1);
+    QVERIFY(fit.Shown <= fit.Lines);
+    if (!fits)
+        QVERIFY(fit.Shown >= 3); // the panel shows a few whole lines, not none
+}
+
+void TestQuestionScreen::measuresAnswers_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("short") << "9,8 м/с2" << true;
+    QTest::newRow("long") << QString("Сила упругости пружины ").repeated(4) << false;
+    // "&&" shows as one ampersand and "&x" as an underlined x: neither takes the room of "&".
+    QTest::newRow("ampersands") << QString("&&").repeated(40) << true;
+}
+
+void TestQuestionScreen::measuresAnswers() {
+    QFETCH(QString, answer);
+    QFETCH(bool, fits);
+    QuestionScreen screen;
+    const AnswerFit fit = screen.MeasureAnswer(answer);
+    QCOMPARE(fit.Room, 387);
+    QCOMPARE(fit.Fits(), fits);
+}
+
+void TestQuestionScreen::drawsTheQuestionInItsPlaces() {
+    QuestionScreen screen;
+    const QString picture = qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/samples/рычаг.bmp";
+    QVERIFY(screen.ShowQuestion("Вопрос", {"Один", "Два", "Три", "Четыре"}, picture).isEmpty());
+    const QImage image = screen.Render();
+    QCOMPARE(image.size(), QSize(800, 600));
+
+    auto count = [&](const QRect& r, auto&& test) {
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                n += test(image.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    QVERIFY(count(screen::kQuestionPanel, [](QColor c) { return c == clLime; }) > 20);
+    for (const QRect& bar : screen::kAnswerBars)
+        QVERIFY(count(bar, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 100; }) > 10);
+    // The picture's top-left pixel at the box's corner.
+    QImage bmp(picture);
+    QCOMPARE(image.pixelColor(screen::kQuestionPicture.topLeft()), bmp.pixelColor(0, 0));
+}
+
+void TestQuestionScreen::pictureThatCannotBeShownIsHidden() {
+    QuestionScreen screen;
+    QVERIFY(!screen.ShowQuestion("Вопрос", {}, "/nonexistent/рисунок.bmp").isEmpty());
+    QVERIFY(!screen.Image2->Visible);
+    QVERIFY(!screen.ShowQuestion("Вопрос", {}, "/nonexistent/рисунок.doc").isEmpty());
+    QVERIFY(screen.ShowQuestion("Вопрос", {}, QString()).isEmpty());
+    QVERIFY(!screen.Image2->Visible);
+}
+
+QTEST_MAIN(TestQuestionScreen)
+#include "TestQuestionScreen.moc"
