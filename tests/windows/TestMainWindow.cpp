@@ -282,12 +282,15 @@ void TestMainWindow::gradeBoxItems() {
     QCOMPARE(m_form->ComboBox1->Items.Count(), 5);
 }
 
-// The program carries the artwork as ready-made pixels; they must be the bitmap's.
+// The program carries the artwork as ready-made pixels (drawn larger, as its own larger bitmap);
+// they must be the bitmap's.
 void TestMainWindow::artworkIsTheBitmapPixelForPixel() {
-    const QImage bitmap(qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/assets/artwork.bmp");
+    const bool larger = qApp->devicePixelRatio() > 1;
+    const QImage bitmap(qEnvironmentVariable("BRAVIKON_SOURCE_DIR") +
+                        (larger ? "/assets/artwork@2x.bmp" : "/assets/artwork.bmp"));
     QVERIFY(!bitmap.isNull());
     const QImage& shown = m_form->Image1->Picture.Graphic();
-    QCOMPARE(shown.size(), QSize(800, 600));
+    QCOMPARE(shown.size(), larger ? QSize(1600, 1200) : QSize(800, 600));
     QVERIFY(shown.convertToFormat(QImage::Format_RGB32) == bitmap.convertToFormat(QImage::Format_RGB32));
 }
 
