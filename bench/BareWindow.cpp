@@ -1,10 +1,12 @@
 // The reference for start-up: a bare Qt window of the main window's size, shown the same way
-// (frameless, maximised). Prints one line on standard output once its first frame is painted
-// and on screen, then quits. With --text it also draws one line of text, which is what loading
-// the fonts costs any window that shows a word.
+// (frameless, maximised, covering the screen where no window manager maximises it). Prints one
+// line on standard output once its first frame is painted and on screen, then quits. With --text
+// it also draws one line of text, which is what loading the fonts costs any window that shows a
+// word.
 
 #include <QApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,6 +58,10 @@ int main(int argc, char** argv)
         window.text = QStringLiteral("Физика");
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.resize(804, 561);
+    // As the game's window does: where no window manager maximises it, it covers the screen
+    // itself, and so draws as many pixels as the game.
+    if (QScreen* screen = window.screen())
+        window.setGeometry(screen->geometry());
     window.showMaximized();
     return app.exec();
 }
