@@ -58,7 +58,7 @@ ImportResult ImportQuestions(SourceFormat format, const QByteArray& source);
 // HTML as plain text: tags dropped, <br> and paragraph ends a space, entities decoded, white
 // space runs one space, trimmed.
 QString HtmlToText(const QString& html);
-// White space runs one space, trimmed.
+// White space runs one space, trimmed; stray byte-order marks dropped.
 QString PlainText(const QString& text);
 
 // Writes an imported picture into folder (either path form; empty: the current folder) under

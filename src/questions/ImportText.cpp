@@ -66,7 +66,7 @@ namespace {
 
 // One look at a text: whether it has white space to simplify, and whether it may hold HTML.
 struct Shape {
-    bool simple = true; // no white space but single spaces between words
+    bool simple = true; // no white space but single spaces between words, no stray marks
     bool markup = false; // a '<' or a '&'
 };
 
@@ -83,7 +83,7 @@ Shape ShapeOf(const QString& text)
             shape.markup = shape.markup || c == u'<' || c == u'&';
             continue;
         }
-        if (c == u' ' ? i > 0 && data[i - 1] == QLatin1Char(' ') : QChar::isSpace(c))
+        if (c == u' ' ? i > 0 && data[i - 1] == QLatin1Char(' ') : QChar::isSpace(c) || c == 0xFEFF)
             shape.simple = false;
     }
     return shape;
@@ -94,7 +94,13 @@ Shape ShapeOf(const QString& text)
 QString PlainText(const QString& text)
 {
     // Most texts have nothing to simplify: keep them instead of copying.
-    return ShapeOf(text).simple ? text : text.simplified();
+    if (ShapeOf(text).simple)
+        return text;
+    // A byte-order mark inside a text (a file glued to another, a spreadsheet cell pasted from
+    // one) is invisible and means nothing; left in, it would sit between a teacher's words.
+    QString cleaned = text;
+    cleaned.remove(QChar(0xFEFF));
+    return cleaned.simplified();
 }
 
 namespace {
@@ -160,7 +166,7 @@ QString HtmlToText(const QString& html)
 {
     const Shape shape = ShapeOf(html);
     if (!shape.markup)
-        return shape.simple ? html : html.simplified();
+        return PlainText(html);
     QString out;
     out.reserve(html.size());
     const qsizetype size = html.size();

@@ -176,6 +176,7 @@ void TestImport::csv_data()
          {"1 Q?|1|2|3|4||рычаг.bmp| [у картинки «C:\\Картинки\\рычаг.bmp» убран путь: игра берёт картинки только из "
           "папки файла вопросов, положите «рычаг.bmp» туда]"}},
         {"Windows-1251 as Excel saves it", ToCp1251("Сила?;Н;кг;м;с\r\n"), {"1 Сила?|Н|кг|м|с|"}},
+        {"a byte-order mark inside a cell", Utf8("Q?\t1\t\xEF\xBB\xBF" "2\t3\t4\n"), {"1 Q?|1|2|3|4|"}},
     });
 }
 
@@ -282,6 +283,7 @@ void TestImport::html_data()
         << "a<!-- <p>hidden</p> --><script>x<y</script><img alt=\"1>2\">b" << "ab";
     QTest::newRow("a lone < is text") << "a < b and 2<3" << "a < b and 2<3";
     QTest::newRow("white space") << "  a \n\t b  " << "a b";
+    QTest::newRow("stray byte-order marks") << QStringLiteral("\uFEFFa \uFEFF b\uFEFFc") << "a bc";
 }
 
 void TestImport::html()
