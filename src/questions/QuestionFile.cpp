@@ -233,7 +233,18 @@ QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding)
     case FileEncoding::Utf16BE: {
         QStringDecoder decoder(encoding == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                                QStringDecoder::Flag::Stateless);
-        return decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2));
+        QString text = decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2));
+        // Qt passes a lone surrogate through; as the UTF-8 decoder does, it becomes U+FFFD, so
+        // that no text holds half a character that every later step would handle differently.
+        QChar* data = text.data();
+        const qsizetype size = text.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            if (data[i].isHighSurrogate() && i + 1 < size && data[i + 1].isLowSurrogate())
+                ++i;
+            else if (data[i].isSurrogate())
+                data[i] = QChar::ReplacementCharacter;
+        }
+        return text;
     }
     }
     return QString();

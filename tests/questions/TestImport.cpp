@@ -78,6 +78,7 @@ private slots:
     void html();
     void sourceEncodings_data();
     void sourceEncodings();
+    void brokenUtf16();
     void detection_data();
     void detection();
 };
@@ -314,6 +315,18 @@ void TestImport::sourceEncodings()
     QFETCH(QByteArray, bytes);
     const QString decoded = DecodeSource(bytes);
     QVERIFY2(decoded == "Сила ²" || decoded == "Сила І", qPrintable(decoded));
+}
+
+// Half a character is never passed on: it would be written as "?" by one step and kept by another.
+void TestImport::brokenUtf16()
+{
+    // a, a lone high surrogate, b, a good pair (U+1D400), a lone low surrogate at the end
+    const QByteArray be("\xFE\xFF\x00" "a\xD8\x09\x00" "b\xD8\x35\xDC\x00\xDC\x01", 14);
+    QCOMPARE(DecodeSource(be), QStringLiteral("a\uFFFDb\U0001D400\uFFFD"));
+    QByteArray le;
+    for (qsizetype i = 0; i < be.size(); i += 2)
+        le += be[i + 1], le += be[i];
+    QCOMPARE(DecodeSource(le), QStringLiteral("a\uFFFDb\U0001D400\uFFFD"));
 }
 
 void TestImport::detection_data()
