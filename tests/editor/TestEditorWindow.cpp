@@ -244,6 +244,18 @@ void TestEditorWindow::addMoveAndMoveBetweenStages() {
     QTest::keyClick(window->List(), Qt::Key_Delete);
     QCOMPARE(document.Model(2).Count(), 6);
 
+    // Several questions move as a block, step after step: the block stays selected.
+    const QString second = document.Model(2).Record(2).Question, fourth = document.Model(2).Record(4).Question;
+    window->SelectRow(2);
+    window->List()->selectionModel()->select(document.Model(2).index(4, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->Action("moveUp")->trigger();
+    window->Action("moveUp")->trigger();
+    QCOMPARE(document.Model(2).Record(0).Question, second);
+    QCOMPARE(document.Model(2).Record(2).Question, fourth);
+    QCOMPARE(window->SelectedRows(), QList<int>({0, 2}));
+    QCOMPARE(window->CurrentRow(), 0);
+
     // One undo stack over the folder: everything back, step by step.
     while (document.Undo().canUndo())
         window->Action("undo")->trigger();
