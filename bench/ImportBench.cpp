@@ -139,7 +139,7 @@ int Run(const Options& options)
             times[subject].push_back(time(subject));
         }
         const bool enough = options.reps > 0 ? round + 1 >= options.reps
-                                             : round + 1 >= 5 && SecondsSince(begin) >= options.seconds * kSubjects;
+                                             : round + 1 >= 5 && SecondsSince(begin) >= options.seconds * int(kSubjects);
         if (enough)
             break;
     }
