@@ -153,6 +153,7 @@ lifecycle() {
     [ "$(stat -c '%a %U' "$DATA")" = "755 root" ] || fail "$DATA is $(stat -c '%a %U' "$DATA"), not 755 root"
     diff -r "$SAMPLES" "$DATA" >/dev/null || fail "$DATA does not hold exactly the samples"
     libraries_found
+    modules_found
     menu_entry_finds "Какая из этих единиц — основная единица массы в СИ?"
 
     # The teacher's own question at the front of the first file, naming a picture of the school's.
@@ -235,6 +236,15 @@ libraries_found() {
         missing=$(ldd "$file" 2>&1 | grep 'not found' || true)
         [ -z "$missing" ] || fail "$file lacks libraries:"$'\n'"$missing"
     done < <(dpkg -L bravikon)
+}
+
+# The installed game finds the modules it loads at first use: asked about a file on a share
+# (loopback, where nothing answers), it opens the share module instead of saying it has none.
+modules_found() {
+    local err
+    err=$(env -i PATH=/usr/bin:/bin HOME="$WORK" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+        bravikon --check '\\127.0.0.1\сеть\вопросы1.txt' 2>&1 >/dev/null || true)
+    ! grep -q 'модуль' <<<"$err" || fail "the installed game could not use its share module:"$'\n'"$err"
 }
 
 lab_files_kept() {
