@@ -123,6 +123,7 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
         showCurrent();
     });
     connect(&m_document, &FolderDocument::focusRecord, this, &EditorWindow::focusRecord);
+    connect(&m_document, &FolderDocument::focusRecords, this, &EditorWindow::focusRecords);
     for (int stage = 1; stage <= 3; ++stage)
         connect(&m_document.Model(stage), &StageModel::changed, this, [this] { ++m_generation; });
     connect(&m_document.Undo(), &QUndoStack::indexChanged, this, &EditorWindow::updateActions);
@@ -535,6 +536,20 @@ void EditorWindow::focusRecord(int stage, int row) {
         SetCurrentStage(stage);
     if (row != CurrentRow() || !m_list->selectionModel()->isRowSelected(row, {}))
         SelectRow(row);
+}
+
+void EditorWindow::focusRecords(int stage, const QList<int>& rows) {
+    if (rows.isEmpty())
+        return;
+    if (stage != CurrentStage())
+        SetCurrentStage(stage);
+    SelectRow(rows.front());
+    StageModel& model = m_document.Model(stage);
+    for (int row : rows) {
+        if (row >= 0 && row < model.Count())
+            m_list->selectionModel()->select(model.index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
 }
 
 void EditorWindow::showCurrent() {

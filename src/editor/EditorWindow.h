@@ -91,6 +91,7 @@ private:
     void updateActions();
     void stageChanged(int index);
     void focusRecord(int stage, int row);
+    void focusRecords(int stage, const QList<int>& rows);
     void rewatch();
     void addRecent(const QString& folder);
     void fillRecentMenu();

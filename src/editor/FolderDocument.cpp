@@ -26,6 +26,15 @@ public:
 protected:
     StageModel& model() { return m_document.Model(m_stage); }
     void focus(int row) { emit m_document.focusRecord(m_stage, std::min(row, model().Count() - 1)); }
+    void focus(int first, int count) {
+        QList<int> rows;
+        for (int row = first; row < first + count && row < model().Count(); ++row)
+            rows << row;
+        if (rows.size() > 1)
+            emit m_document.focusRecords(m_stage, rows);
+        else
+            focus(first);
+    }
 
     FolderDocument& m_document;
     const int m_stage;
@@ -96,7 +105,7 @@ public:
         if (m_row > model().Count())
             return;
         model().InsertRecords(m_row, m_records);
-        focus(m_row);
+        focus(m_row, int(m_records.size()));
     }
     void undo() override {
         if (m_row + int(m_records.size()) > model().Count())
@@ -126,10 +135,16 @@ public:
             focus(m_rows.front());
     }
     void undo() override {
-        for (const auto& [row, record] : m_removed)
-            if (row <= model().Count())
+        QList<int> restored;
+        for (const auto& [row, record] : m_removed) {
+            if (row <= model().Count()) {
                 model().InsertRecords(row, {record});
-        if (!m_rows.isEmpty())
+                restored << row;
+            }
+        }
+        if (restored.size() > 1)
+            emit m_document.focusRecords(m_stage, restored);
+        else if (!m_rows.isEmpty())
             focus(m_rows.front());
     }
     const std::vector<std::pair<int, QuestionRecord>>& Removed() const { return m_removed; }
@@ -200,7 +215,7 @@ public:
             records.push_back(removed.second);
         model().InsertRecords(m_row, records);
         m_count = int(records.size());
-        focus(m_row);
+        focus(m_row, m_count);
     }
     void undo() override {
         if (m_row + m_count <= model().Count())

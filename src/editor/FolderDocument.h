@@ -104,6 +104,9 @@ signals:
     void stateChanged();
     // After an edit, undo or redo: the record the teacher should now see.
     void focusRecord(int stage, int row);
+    // After several records came into a stage (copies, a move, an undone delete): all of them
+    // selected, the first current.
+    void focusRecords(int stage, const QList<int>& rows);
     // The folder was (re)opened.
     void opened();
 

@@ -256,6 +256,24 @@ void TestEditorWindow::addMoveAndMoveBetweenStages() {
     QCOMPARE(window->SelectedRows(), QList<int>({0, 2}));
     QCOMPARE(window->CurrentRow(), 0);
 
+    // Copies, questions moved to another stage, and deleted ones brought back stay selected together.
+    window->Action("duplicate")->trigger();
+    QCOMPARE(document.Model(2).Record(3).Question, second);
+    QCOMPARE(document.Model(2).Record(4).Question, fourth);
+    QCOMPARE(window->SelectedRows(), QList<int>({3, 4}));
+    window->Action("undo")->trigger();
+    const int stage3 = document.Model(3).Count();
+    window->SelectRow(0);
+    window->List()->selectionModel()->select(document.Model(2).index(2, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->Action("toStage3")->trigger();
+    QCOMPARE(window->CurrentStage(), 3);
+    QCOMPARE(document.Model(3).Record(stage3).Question, second);
+    QCOMPARE(window->SelectedRows(), QList<int>({stage3, stage3 + 1}));
+    window->Action("undo")->trigger();
+    QCOMPARE(window->CurrentStage(), 2);
+    QCOMPARE(window->SelectedRows(), QList<int>({0, 2}));
+
     // One undo stack over the folder: everything back, step by step.
     while (document.Undo().canUndo())
         window->Action("undo")->trigger();
