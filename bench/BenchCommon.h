@@ -18,6 +18,14 @@ namespace bravikon::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// The value that follows the option at argv[i]; i moves onto it.
+inline std::string OptionValue(int argc, char** argv, int& i)
+{
+    if (i + 1 >= argc)
+        throw std::runtime_error(std::string(argv[i]) + " needs a value");
+    return argv[++i];
+}
+
 inline double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();

@@ -171,17 +171,12 @@ int main(int argc, char** argv)
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
-            auto value = [&]() -> std::string {
-                if (i + 1 >= argc)
-                    throw std::runtime_error(arg + " needs a value");
-                return argv[++i];
-            };
             if (arg == "--records")
-                options.records = std::stoll(value());
+                options.records = std::stoll(OptionValue(argc, argv, i));
             else if (arg == "--reps")
-                options.reps = std::stoi(value());
+                options.reps = std::stoi(OptionValue(argc, argv, i));
             else if (arg == "--seconds")
-                options.seconds = std::stod(value());
+                options.seconds = std::stod(OptionValue(argc, argv, i));
             else if (arg == "--help" || arg == "-h") {
                 Usage();
                 return 0;

@@ -357,21 +357,16 @@ int main(int argc, char** argv)
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
-            auto value = [&]() -> std::string {
-                if (i + 1 >= argc)
-                    throw std::runtime_error(arg + " needs a value");
-                return argv[++i];
-            };
             if (arg == "--file")
-                options.files.push_back(ParseSpec(value()));
+                options.files.push_back(ParseSpec(OptionValue(argc, argv, i)));
             else if (arg == "--reps")
-                options.reps = std::stoi(value());
+                options.reps = std::stoi(OptionValue(argc, argv, i));
             else if (arg == "--seconds")
-                options.seconds = std::stod(value());
+                options.seconds = std::stod(OptionValue(argc, argv, i));
             else if (arg == "--memory-runs")
-                options.memoryRuns = std::stoi(value());
+                options.memoryRuns = std::stoi(OptionValue(argc, argv, i));
             else if (arg == "--only") {
-                const std::string name = value();
+                const std::string name = OptionValue(argc, argv, i);
                 const auto* found = std::find(kChildModes, kChildModes + kMethods, name);
                 if (found == kChildModes + kMethods)
                     throw std::runtime_error("unknown reader " + name);

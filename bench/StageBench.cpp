@@ -161,15 +161,10 @@ int main(int argc, char** argv)
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
-            auto value = [&]() -> int {
-                if (i + 1 >= argc)
-                    throw std::runtime_error(arg + " needs a value");
-                return std::stoi(argv[++i]);
-            };
             if (arg == "--records")
-                options.records = value();
+                options.records = std::stoi(OptionValue(argc, argv, i));
             else if (arg == "--reps")
-                options.reps = value();
+                options.reps = std::stoi(OptionValue(argc, argv, i));
             else if (arg == "--help" || arg == "-h") {
                 Usage();
                 return 0;

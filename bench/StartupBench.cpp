@@ -321,23 +321,18 @@ int main(int argc, char** argv)
         bool platformGiven = false;
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
-            auto value = [&]() -> std::string {
-                if (i + 1 >= argc)
-                    throw std::runtime_error(arg + " needs a value");
-                return argv[++i];
-            };
             if (arg == "--runs")
-                options.runs = std::stoi(value());
+                options.runs = std::stoi(OptionValue(argc, argv, i));
             else if (arg == "--program")
-                options.program = value();
+                options.program = OptionValue(argc, argv, i);
             else if (arg == "--bare")
-                options.bare = value();
+                options.bare = OptionValue(argc, argv, i);
             else if (arg == "--compare")
-                options.others.push_back(value());
+                options.others.push_back(OptionValue(argc, argv, i));
             else if (arg == "--timeout")
-                options.timeout = std::stod(value());
+                options.timeout = std::stod(OptionValue(argc, argv, i));
             else if (arg == "--platform") {
-                const std::string platform = value();
+                const std::string platform = OptionValue(argc, argv, i);
                 if (platform != "offscreen" && platform != "xcb" && platform != "both")
                     throw std::runtime_error("unknown platform " + platform);
                 if (!platformGiven)
