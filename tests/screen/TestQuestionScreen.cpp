@@ -1,6 +1,7 @@
 // The off-screen question area: what it draws and how it measures texts.
 
 #include "screen/QuestionScreen.h"
+#include "support/Pixels.h"
 
 #include <QTest>
 
@@ -65,13 +66,7 @@ void TestQuestionScreen::drawsTheQuestionInItsPlaces() {
     const QImage image = screen.Render();
     QCOMPARE(image.size(), QSize(800, 600));
 
-    auto count = [&](const QRect& r, auto&& test) {
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                n += test(image.pixelColor(x, y)) ? 1 : 0;
-        return n;
-    };
+    auto count = [&](const QRect& r, auto&& test) { return test::CountPixels(image, r, test); };
     QVERIFY(count(screen::kQuestionPanel, [](QColor c) { return c == clLime; }) > 20);
     for (const QRect& bar : screen::kAnswerBars)
         QVERIFY(count(bar, [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 100; }) > 10);

@@ -1,6 +1,7 @@
 // The main window as laid out: every element, the ladder texts, and what the screen shows.
 
 #include "support/Seams.h"
+#include "support/Pixels.h"
 #include "toolkit/ScreenScale.h"
 #include "toolkit/Widgets.h"
 #include "windows/TForm1.h"
@@ -443,13 +444,7 @@ void TestMainWindow::screenShowsArtworkAndControls() {
 
 void TestMainWindow::overlaysShowTheirOwnLook() {
     const QImage image = shot();
-    auto count = [&](const QRect& r, auto&& test) {
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                n += test(image.pixelColor(x, y)) ? 1 : 0;
-        return n;
-    };
+    auto count = [&](const QRect& r, auto&& test) { return test::CountPixels(image, r, test); };
     auto rectOf = [this](TControl* c) { return Device(QRect(c->Left, c->Top, c->Width, c->Height)); };
 
     // The About label hides the painted word: its own caption on the window colour.
