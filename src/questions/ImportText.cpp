@@ -89,18 +89,24 @@ Shape ShapeOf(const QString& text)
     return shape;
 }
 
-} // namespace
-
-QString PlainText(const QString& text)
+// A text of that shape with its white space simplified and stray marks dropped.
+QString Simplified(const QString& text, Shape shape)
 {
     // Most texts have nothing to simplify: keep them instead of copying.
-    if (ShapeOf(text).simple)
+    if (shape.simple)
         return text;
     // A byte-order mark inside a text (a file glued to another, a spreadsheet cell pasted from
     // one) is invisible and means nothing; left in, it would sit between a teacher's words.
     QString cleaned = text;
     cleaned.remove(QChar(0xFEFF));
     return cleaned.simplified();
+}
+
+} // namespace
+
+QString PlainText(const QString& text)
+{
+    return Simplified(text, ShapeOf(text));
 }
 
 namespace {
@@ -166,7 +172,7 @@ QString HtmlToText(const QString& html)
 {
     const Shape shape = ShapeOf(html);
     if (!shape.markup)
-        return PlainText(html);
+        return Simplified(html, shape);
     QString out;
     out.reserve(html.size());
     const qsizetype size = html.size();
