@@ -26,14 +26,17 @@ public:
 protected:
     StageModel& model() { return m_document.Model(m_stage); }
     void focus(int row) { emit m_document.focusRecord(m_stage, std::min(row, model().Count() - 1)); }
+    void focus(const QList<int>& rows) {
+        if (rows.size() > 1)
+            emit m_document.focusRecords(m_stage, rows);
+        else if (!rows.isEmpty())
+            focus(rows.front());
+    }
     void focus(int first, int count) {
         QList<int> rows;
         for (int row = first; row < first + count && row < model().Count(); ++row)
             rows << row;
-        if (rows.size() > 1)
-            emit m_document.focusRecords(m_stage, rows);
-        else
-            focus(first);
+        focus(rows.isEmpty() ? QList<int>{first} : rows);
     }
 
     FolderDocument& m_document;
@@ -142,10 +145,7 @@ public:
                 restored << row;
             }
         }
-        if (restored.size() > 1)
-            emit m_document.focusRecords(m_stage, restored);
-        else if (!m_rows.isEmpty())
-            focus(m_rows.front());
+        focus(restored.size() > 1 ? restored : m_rows.mid(0, 1));
     }
     const std::vector<std::pair<int, QuestionRecord>>& Removed() const { return m_removed; }
 
