@@ -239,6 +239,7 @@ void ForEachList(QuestionBank& bank, Action action)
     action(bank.QuestionPictures);
     action(bank.TextbookHints);
     action(bank.NotesPictures);
+    action(bank.RecordNumbers);
 }
 
 // Returns false when a read error cut the reading short.
@@ -297,6 +298,7 @@ void Shuffle(QuestionBank& bank, std::vector<int>& Permutation, RandomSource& ra
         bank.QuestionPictures[i] = Text(bank.FileQuestionPictures[p]);
         bank.TextbookHints[i] = Text(bank.FileTextbookHints[p]);
         bank.NotesPictures[i] = Text(bank.FileNotesPictures[p]);
+        bank.RecordNumbers[i] = p;
         for (int slot = 1; slot <= 4; ++slot)
             bank.OrderedAnswers[i][slot] = Text(bank.Answers[p][slot]);
     }

@@ -32,6 +32,8 @@ struct QuestionBank {
     std::vector<Text> QuestionPictures;
     std::vector<Text> TextbookHints;
     std::vector<Text> NotesPictures;
+    // The number, from 1 in file order, of the record each shuffled entry came from.
+    std::vector<int> RecordNumbers;
 
     // Number the next record would get; N + 1 after a load of N records.
     int QuestionCount = 0;

@@ -308,6 +308,7 @@ void TestQuestionBank::shuffleUnderScriptedDraws()
     QCOMPARE(random.Seeds, 2);
     QCOMPARE(random.Bounds, (std::vector<int>{3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1, 4, 3, 2, 1}));
     QCOMPARE(bank.Questions, (std::vector<Text>{{}, "c?", "b?", "a?"}));
+    QCOMPARE(bank.RecordNumbers, (std::vector<int>{0, 3, 2, 1}));
     QCOMPARE(bank.NotesPictures[1], "cn.bmp");
     QCOMPARE(bank.TextbookHints[3], "a hint");
     QCOMPARE(bank.CorrectAnswers, (std::vector<int>{0, 4, 1, 1}));
@@ -364,6 +365,7 @@ void TestQuestionBank::clockShuffleKeepsRecordsTogether()
         for (Record& record : shown)
             std::sort(record.begin() + 2, record.begin() + 5); // the wrong answers in any order
         for (int i = 1; i <= bank.Size(); ++i) {
+            QCOMPARE(bank.Questions[i], records.at(bank.RecordNumbers[i] - 1).at(0));
             QVERIFY(bank.CorrectAnswers[i] >= 1 && bank.CorrectAnswers[i] <= 4);
             slotsSeen << bank.CorrectAnswers[i];
         }
