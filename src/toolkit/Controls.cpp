@@ -446,6 +446,10 @@ TRadioButton::TRadioButton(TForm* form, const QString& name)
               [this](const bool& on) { static_cast<QRadioButton*>(Widget())->setChecked(on); }) {
     auto* radio = static_cast<QRadioButton*>(Widget());
     QObject::connect(radio, &QRadioButton::clicked, radio, [this] { Click(); });
+    QObject::connect(radio, &QRadioButton::toggled, radio, [this] {
+        if (OnChange)
+            OnChange(this);
+    });
 }
 
 // ---- picture and image -------------------------------------------------------------------------

@@ -261,6 +261,8 @@ public:
     TRadioButton(TForm* form, const QString& name);
     Property<QString> Caption;
     Property<bool> Checked;
+    // Runs whenever Checked changes, whether clicked or set.
+    TNotifyEvent OnChange;
 };
 
 class TPicture {
