@@ -47,7 +47,7 @@ TSpeedButton* Button(TForm1& form, int n)
 
 TSpeedButton* AnswerButton(TForm1& form, bool right)
 {
-    const int correct = form.Bank.CorrectAnswers[form.CurrentQuestion];
+    const int correct = form.Game.Bank().CorrectAnswers[form.Game.CurrentQuestion()];
     return Button(form, right ? correct : correct % 4 + 1);
 }
 
@@ -82,11 +82,11 @@ int Run(const Options& options)
         QApplication::processEvents();
 
         form.Label7->Click();
-        Expect(form.QuestionsLeft == 15, "the game did not start");
+        Expect(form.Game.QuestionsLeft() == 15, "the game did not start");
         for (int rep = 0; rep < options.reps + 1; ++rep) {
             for (int k = 1; k <= 4; ++k)
                 Answer(form, true);
-            Expect(form.QuestionsLeft == 11, "four right answers did not count");
+            Expect(form.Game.QuestionsLeft() == 11, "four right answers did not count");
             QApplication::processEvents();
 
             // The first round only warms up; after that the two alternate which goes first.
@@ -100,8 +100,8 @@ int Run(const Options& options)
                 const Clock::time_point painting = Clock::now();
                 QApplication::processEvents();
                 const double painted = SecondsSince(painting);
-                Expect(form.QuestionsLeft == 10 && form.SafeGrade == 5 && form.CurrentQuestion == 1 &&
-                           form.Bank.Size() == options.records,
+                Expect(form.Game.QuestionsLeft() == 10 && form.Game.SafeGrade() == 5 && form.Game.CurrentQuestion() == 1 &&
+                           form.Game.Bank().Size() == options.records,
                        "the 5th right answer did not begin stage 2");
                 if (rep > 0) {
                     stageChange.push_back(changed);
@@ -130,7 +130,7 @@ int Run(const Options& options)
             // A wrong answer ends the game, "ДА" starts the next one.
             Answer(form, false);
             form.Button1->Click();
-            Expect(form.QuestionsLeft == 15, "the restart did not start a game");
+            Expect(form.Game.QuestionsLeft() == 15, "the restart did not start a game");
             for (const test::RecordingDialogs::Box& box : dialogs.Shown)
                 Expect(!box.error, qPrintable(box.text));
             dialogs.Shown.clear();

@@ -42,24 +42,22 @@ TForm2::TForm2()
 // cannot be loaded throws out of here before the count starts: the window then stays up, not
 // counting, until the player closes it.
 void TForm2::FormShow(TObject*) {
-    // An empty stage file leaves no entry 1: the window then opens without a picture.
-    const std::vector<Text>& pictures = Form1->Bank.NotesPictures;
-    const Text name = pictures.size() > 1 ? pictures[1] : Text();
+    const Text name = Form1->Game.NotesPicture();
     if (!name.isEmpty()) {
         Image1->Visible = true;
-        Image1->Picture.LoadFromFile(PicturePath(Form1->PictureFolder, FromCp1251(name)));
+        Image1->Picture.LoadFromFile(PicturePath(Form1->Game.PictureFolder(), FromCp1251(name)));
     } else {
         Image1->Visible = false;
     }
-    Form1->NotesTicks = 0;
+    NotesTicks = 0;
     Timer1->Enabled = true;
 }
 
 void TForm2::Timer1Timer(TObject*) {
-    ++Form1->NotesTicks;
-    Gauge1->Progress = Form1->NotesTicks;
+    ++NotesTicks;
+    Gauge1->Progress = NotesTicks;
     // Full after the 60th tick; the window goes at the 61st.
-    if (Form1->NotesTicks == 61) {
+    if (NotesTicks == 61) {
         Gauge1->Progress = 0;
         Timer1->Enabled = false;
         Close();

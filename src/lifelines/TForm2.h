@@ -11,6 +11,8 @@ class TForm2 : public TForm {
 public:
     TForm2();
     TForm1* Form1 = nullptr; // set by the program block
+    // Seconds counted since the window was last shown; not reset when it closes.
+    int NotesTicks = 0;
 
     TImage* Image1;
     TGauge* Gauge1;

@@ -12,6 +12,13 @@ void LinkForms(TForm1* form1, TForm2* form2, TForm3* form3, TForm4* form4)
     form2->PopupParent = form1;
     form3->PopupParent = form1;
     form4->PopupParent = form1;
+    // The settings window's choice goes to the game as it is made.
+    auto variant = [form1, form3](TObject*) {
+        form1->Game.SetVariant(form3->RadioButton1->Checked ? game::Variant::Network : game::Variant::Local);
+    };
+    form3->RadioButton1->OnChange = variant;
+    form3->RadioButton2->OnChange = variant;
+    variant(nullptr);
 }
 
 Forms::Forms()

@@ -186,11 +186,15 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
     ComboBox1->ItemHeight = 13;
 }
 
+TForm1::~TForm1() {
+    Game.Abandon(game::EndCause::ProgramEnding);
+}
+
 void TForm1::FormShow(TObject*) {}
 
 void TForm1::FormClose(TObject*, TCloseAction&) {
-    GradeLadder = {};
-    Bank.Release();
+    Game.Abandon(game::EndCause::WindowClosed);
+    Game.Release();
 }
 
 } // namespace bravikon

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/GameState.h"
+#include "game/Game.h"
 #include "toolkit/Toolkit.h"
 
 #include <QRect>
@@ -11,11 +11,13 @@ class TForm2;
 class TForm3;
 class TForm4;
 
-// The main window: the whole game screen over the 800 x 600 artwork, and the game's handlers.
-// Layout lives in windows/, the game's handlers in game/, the lifelines' in lifelines/.
-class TForm1 : public TForm, public GameState {
+// The main window: the whole game screen over the 800 x 600 artwork, and the game's handlers,
+// which ask the game model what happens and show it. The lifelines' handlers live in lifelines/.
+class TForm1 : public TForm {
 public:
     TForm1();
+    // A game still being played when the window goes is left unfinished.
+    ~TForm1() override;
 
     // Where the window is placed before it is maximised: left, top and the client area's size.
     static constexpr QRect RestoredBounds{2, 163, 804, 561};
@@ -24,6 +26,11 @@ public:
     TForm2* Form2 = nullptr;
     TForm3* Form3 = nullptr;
     TForm4* Form4 = nullptr;
+
+    // The rules and the one game in progress; its signals report what is played.
+    game::Game Game;
+    // The answer button clicked last, 1..4.
+    int ChosenAnswer = 0;
 
     TImage* Image1;
     TSpeedButton* SpeedButton1;

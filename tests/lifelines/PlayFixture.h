@@ -97,7 +97,7 @@ public:
 
     // The right answer to the question on screen, as the player clicks it.
     void AnswerRight() {
-        const int right = Form1()->Bank.CorrectAnswers.at(Form1()->CurrentQuestion);
+        const int right = Form1()->Game.Bank().CorrectAnswers.at(Form1()->Game.CurrentQuestion());
         static_cast<TControl*>(Form1()->FindComponent("SpeedButton" + QString::number(right)))->Click();
     }
     void AnswerRight(int times) {

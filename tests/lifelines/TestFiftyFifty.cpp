@@ -16,12 +16,14 @@ QList<int> HiddenButtons(TForm1* form) {
     return hidden;
 }
 
-// The question on screen has its right answer at `right`; the lifeline is available.
-void ArmQuestion(TForm1* form, int right) {
-    form->Bank.CorrectAnswers = {0, 4, right};
-    form->CurrentQuestion = 2;
-    form->FiftyFiftyState = 1;
-    form->Label2->Enabled = true;
+// A game on screen whose first question has its right answer at `right`; the draws made so far
+// are forgotten.
+void StartWithRightAnswerAt(Play& play, ScriptedRandom& random, int right) {
+    random.Script = DrawsForLoad(5, {right});
+    play.Start();
+    QCOMPARE(play.Form1()->Game.Bank().CorrectAnswers.at(1), right);
+    random.Bounds.clear();
+    random.Seeds = 0;
 }
 
 } // namespace
@@ -47,25 +49,26 @@ private slots:
         QFETCH(int, right);
         QFETCH(QList<int>, draws);
         QFETCH(QList<int>, hidden);
-        Forms forms;
-        ArmQuestion(forms.Form1, right);
-        ScriptedRandom random({draws.begin(), draws.end()});
+        Play play;
+        ScriptedRandom random;
+        StartWithRightAnswerAt(play, random, right);
+        random.Script.assign(draws.begin(), draws.end());
 
-        forms.Form1->Label2->Click();
+        play.Form1()->Label2->Click();
 
-        QCOMPARE(HiddenButtons(forms.Form1), hidden);
+        QCOMPARE(HiddenButtons(play.Form1()), hidden);
         QVERIFY(!hidden.contains(right));
         // One permutation of three from the running generator, which is not seeded again.
         QCOMPARE(random.Bounds, (std::vector<int>{3, 2, 1}));
         QCOMPARE(random.Seeds, 0);
-        QCOMPARE(forms.Form1->FiftyFiftyState, 2);
+        QCOMPARE(play.Form1()->Game.FiftyFiftyState(), 2);
     }
 
     void usedLookAndSecondClick() {
-        Forms forms;
-        TForm1* form = forms.Form1;
-        ArmQuestion(form, 3);
+        Play play;
+        TForm1* form = play.Form1();
         ScriptedRandom random;
+        StartWithRightAnswerAt(play, random, 3);
         QCOMPARE(form->Label2->Left.Get(), 590);
         QCOMPARE(form->Label2->Top.Get(), 30);
 
@@ -85,14 +88,14 @@ private slots:
         QCOMPARE(HiddenButtons(form), QList<int>());
         QCOMPARE(form->Label2->Left.Get(), 591);
         QCOMPARE(form->Label2->Top.Get(), 27);
-        QCOMPARE(form->FiftyFiftyState, 2);
+        QCOMPARE(form->Game.FiftyFiftyState(), 2);
     }
 
     void beforeFirstGameNothingHappens() {
         Forms forms;
         ScriptedRandom random;
         forms.Form1->Label2Click(forms.Form1->Label2);
-        QCOMPARE(forms.Form1->FiftyFiftyState, 0);
+        QCOMPARE(forms.Form1->Game.FiftyFiftyState(), 0);
         QCOMPARE(HiddenButtons(forms.Form1), QList<int>());
         QVERIFY(random.Bounds.empty());
         QCOMPARE(forms.Form1->Label2->Caption.Get(), QString(" 50:50"));
@@ -102,12 +105,12 @@ private slots:
         Play play;
         TForm1* form = play.Form1();
         play.Start();
-        QCOMPARE(form->FiftyFiftyState, 1);
+        QCOMPARE(form->Game.FiftyFiftyState(), 1);
 
         form->Label2->Click();
         const QList<int> hidden = HiddenButtons(form);
         QCOMPARE(hidden.size(), 2);
-        QVERIFY(!hidden.contains(form->Bank.CorrectAnswers[form->CurrentQuestion]));
+        QVERIFY(!hidden.contains(form->Game.Bank().CorrectAnswers[form->Game.CurrentQuestion()]));
         QCOMPARE(form->Label2->Left.Get(), 591);
         QCOMPARE(form->Label2->Top.Get(), 27);
 
@@ -120,7 +123,7 @@ private slots:
         // A game begun by a restart starts the label from (592, 30) and so ends at (593, 27).
         form->Label4->Click();
         form->Button1->Click();
-        QCOMPARE(form->FiftyFiftyState, 1);
+        QCOMPARE(form->Game.FiftyFiftyState(), 1);
         QCOMPARE(form->Label2->Caption.Get(), QString("50:50"));
         form->Label2->Click();
         QCOMPARE(HiddenButtons(form).size(), 2);

@@ -24,13 +24,12 @@ void Tick(TForm2* form, int times) {
         form->Timer1->Tick();
 }
 
-// A game in progress on the given bank, every lifeline available, without the game's handlers.
-void ArmNotes(TForm1* form, std::vector<Text> notesPictures, const QString& folder) {
-    form->Bank.NotesPictures = std::move(notesPictures);
-    form->PictureFolder = folder;
-    form->CurrentQuestion = 1;
-    form->NotesState = 1;
-    form->Label3->Enabled = true;
+// Stage 1 with every record naming `notes` as its notes picture (empty: none).
+QByteArray StageOneWithNotes(const QString& notes) {
+    QByteArray bytes = StageFile(1, 5);
+    for (int i = 1; i <= 5; ++i)
+        bytes.replace(ToCp1251(QString("notes1_%1.bmp").arg(i)), ToCp1251(notes));
+    return bytes;
 }
 
 } // namespace
@@ -76,11 +75,11 @@ private slots:
         TForm2* notes = play.forms.Form2;
         QVERIFY(notes->Visible);
         QVERIFY(notes->Image1->Visible);
-        QCOMPARE(notes->Image1->Picture.Graphic().width(), PictureWidthFor(form->Bank.NotesPictures[1]));
+        QCOMPARE(notes->Image1->Picture.Graphic().width(), PictureWidthFor(form->Game.Bank().NotesPictures[1]));
         QVERIFY(notes->Timer1->Enabled);
-        QCOMPARE(form->NotesTicks, 0);
+        QCOMPARE(form->Form2->NotesTicks, 0);
         QVERIFY(!form->Enabled);
-        QCOMPARE(form->NotesState, 2);
+        QCOMPARE(form->Game.NotesState(), 2);
         QCOMPARE(form->Label3->Caption.Get(), QString("  X"));
         QCOMPARE(form->Label3->Font.Color.Get(), clRed);
         QCOMPARE(form->Label3->Font.Size.Get(), 16);
@@ -100,21 +99,21 @@ private slots:
         TForm1* form = play.Form1();
         form->Form3->RadioButton1->Checked = true;
         play.Start();
-        QCOMPARE(form->PictureFolder, QString()); // stage 1 fell back to the current folder
+        QCOMPARE(form->Game.PictureFolder(), QString()); // stage 1 fell back to the current folder
         play.AnswerRight(5);
-        QCOMPARE(form->PictureFolder, share.GradeFolder("7кл"));
+        QCOMPARE(form->Game.PictureFolder(), share.GradeFolder("7кл"));
 
         form->Label3->Click();
 
         QCOMPARE(play.forms.Form2->Image1->Picture.Graphic().width(),
-                 100 + PictureWidthFor(form->Bank.NotesPictures[1]));
+                 100 + PictureWidthFor(form->Game.Bank().NotesPictures[1]));
     }
 
     void gaugeFillsOverAMinuteAndTheWindowClosesAtTheSixtyFirstTick() {
-        Forms forms;
-        TForm1* form = forms.Form1;
-        TForm2* notes = forms.Form2;
-        ArmNotes(form, {Text(), Text()}, QString());
+        Play play;
+        TForm1* form = play.Form1();
+        TForm2* notes = play.forms.Form2;
+        play.Start();
         form->Label3->Click();
         QVERIFY(notes->Visible);
         QCOMPARE(FilledPixels(notes->Gauge1), 0);
@@ -131,7 +130,7 @@ private slots:
         QVERIFY(!form->Enabled);
 
         Tick(notes, 1);
-        QCOMPARE(form->NotesTicks, 61);
+        QCOMPARE(form->Form2->NotesTicks, 61);
         QVERIFY(!notes->Visible);
         QVERIFY(!notes->Timer1->Enabled);
         QCOMPARE(notes->Gauge1->Progress.Get(), 0);
@@ -140,10 +139,10 @@ private slots:
 
     // The window's own timer, sped up: minimised and resized, the window still closes at tick 61.
     void countGoesOnWhileMinimisedOrResized() {
-        Forms forms;
-        TForm1* form = forms.Form1;
-        TForm2* notes = forms.Form2;
-        ArmNotes(form, {Text(), Text()}, QString());
+        Play play;
+        TForm1* form = play.Form1();
+        TForm2* notes = play.forms.Form2;
+        play.Start();
         form->Label3->Click();
         notes->Timer1->Interval = 2;
         notes->Widget()->showMinimized();
@@ -151,7 +150,7 @@ private slots:
         notes->Left = 10;
 
         QTRY_VERIFY_WITH_TIMEOUT(!notes->Visible, 10000);
-        QCOMPARE(form->NotesTicks, 61);
+        QCOMPARE(form->Form2->NotesTicks, 61);
         QVERIFY(!notes->Timer1->Enabled);
         QVERIFY(form->Enabled);
     }
@@ -175,12 +174,12 @@ private slots:
         QVERIFY(!notes->Visible);
         QVERIFY(!notes->Timer1->Enabled);
         QCOMPARE(notes->Gauge1->Progress.Get(), 0);
-        QCOMPARE(form->NotesTicks, 10);
+        QCOMPARE(form->Form2->NotesTicks, 10);
         QVERIFY(form->Enabled);
         // Used: the label opens nothing more in this game.
         form->Label3->Click();
         QVERIFY(!notes->Visible);
-        QCOMPARE(form->NotesState, 2);
+        QCOMPARE(form->Game.NotesState(), 2);
     }
 
     void mainWindowTakesNoInputWhileOpen() {
@@ -188,42 +187,36 @@ private slots:
         TForm1* form = play.Form1();
         play.Start();
         form->Label3->Click();
-        const int question = form->QuestionsLeft;
+        const int question = form->Game.QuestionsLeft();
 
         for (TControl* control :
              std::initializer_list<TControl*>{form->Label1, form->Label2, form->Label4, form->SpeedButton1,
                                               form->SpeedButton2, form->SpeedButton3, form->SpeedButton4})
             QTest::mouseClick(control->Widget(), Qt::LeftButton);
 
-        QCOMPARE(form->QuestionsLeft, question);
-        QCOMPARE(form->TextbookState, 1);
-        QCOMPARE(form->FiftyFiftyState, 1);
-        QVERIFY(form->GameActive == 1);
+        QCOMPARE(form->Game.QuestionsLeft(), question);
+        QCOMPARE(form->Game.TextbookState(), 1);
+        QCOMPARE(form->Game.FiftyFiftyState(), 1);
+        QVERIFY(form->Game.GameActive() == 1);
         QVERIFY(play.forms.Form2->Visible);
     }
 
     // The window opens without a picture and the minute runs as usual.
-    void noNotesPicture_data() {
-        QTest::addColumn<std::vector<Text>>("notesPictures");
-        QTest::newRow("empty name") << std::vector<Text>{Text(), Text(), ToCp1251("notes1_2.bmp")};
-        QTest::newRow("empty stage file") << std::vector<Text>{};
-    }
     void noNotesPicture() {
-        QFETCH(std::vector<Text>, notesPictures);
-        Forms forms;
-        RecordingDialogs dialogs;
-        ArmNotes(forms.Form1, notesPictures, QString());
+        Play play;
+        WriteFile(play.Folder(LocalStageFile(1)), StageOneWithNotes(QString()));
+        play.Start();
 
-        forms.Form1->Label3->Click();
+        play.Form1()->Label3->Click();
 
-        TForm2* notes = forms.Form2;
+        TForm2* notes = play.forms.Form2;
         QVERIFY(notes->Visible);
         QVERIFY(!notes->Image1->Visible);
         QVERIFY(notes->Timer1->Enabled);
-        QVERIFY(dialogs.Shown.empty());
+        QVERIFY(play.dialogs.Shown.empty());
         Tick(notes, 61);
         QVERIFY(!notes->Visible);
-        QVERIFY(forms.Form1->Enabled);
+        QVERIFY(play.Form1()->Enabled);
     }
 
     // The error is reported, the window opens without counting and waits for the player.
@@ -237,15 +230,19 @@ private slots:
     void pictureThatFailsToLoad() {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
-        QTemporaryDir dir;
+        Play play;
+        TForm1* form = play.Form1();
+        TForm2* notes = play.forms.Form2;
+        // An earlier game's notes ran their minute; the count is not reset, as nothing counts.
+        play.Start();
+        form->Label3->Click();
+        Tick(notes, 61);
+        form->Label4->Click();
         if (!content.isNull())
-            WriteFile(dir.filePath(name), content);
-        Forms forms;
+            WriteFile(play.Folder(name), content);
+        WriteFile(play.Folder(LocalStageFile(1)), StageOneWithNotes(name));
+        form->Button1->Click();
         RecordingDialogs dialogs;
-        TForm1* form = forms.Form1;
-        TForm2* notes = forms.Form2;
-        ArmNotes(form, {Text(), ToCp1251(name)}, dir.path() + "\\");
-        form->NotesTicks = 61; // left from an earlier showing: not reset, as nothing counts
 
         form->Label3->Click();
 
@@ -255,8 +252,8 @@ private slots:
         QVERIFY(notes->Visible);
         QVERIFY(notes->Image1->Visible);
         QVERIFY(!notes->Timer1->Enabled);
-        QCOMPARE(form->NotesTicks, 61);
-        QCOMPARE(form->NotesState, 2);
+        QCOMPARE(notes->NotesTicks, 61);
+        QCOMPARE(form->Game.NotesState(), 2);
         QCOMPARE(form->Label3->Caption.Get(), QString("  X"));
         QVERIFY(!form->Enabled);
 
@@ -274,12 +271,12 @@ private slots:
         Tick(notes, 61);
         form->Label4->Click();  // stop
         form->Button1->Click(); // "ДА"
-        QCOMPARE(form->NotesState, 1);
+        QCOMPARE(form->Game.NotesState(), 1);
 
         form->Label3->Click();
 
         QVERIFY(notes->Visible);
-        QCOMPARE(form->NotesTicks, 0);
+        QCOMPARE(form->Form2->NotesTicks, 0);
         QCOMPARE(notes->Gauge1->Progress.Get(), 0);
         QCOMPARE(FilledPixels(notes->Gauge1), 0);
         Tick(notes, 1);
@@ -291,7 +288,7 @@ private slots:
         forms.Form1->Label3Click(forms.Form1->Label3);
         QVERIFY(!forms.Form2->Visible);
         QVERIFY(forms.Form1->Enabled);
-        QCOMPARE(forms.Form1->NotesState, 0);
+        QCOMPARE(forms.Form1->Game.NotesState(), 0);
     }
 };
 

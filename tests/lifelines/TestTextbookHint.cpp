@@ -35,7 +35,7 @@ private slots:
 
         QCOMPARE(play.dialogs.Texts(), QStringList{"подсказка " + id});
         QCOMPARE(play.dialogs.Shown[0].error, false);
-        QCOMPARE(form->TextbookState, 2);
+        QCOMPARE(form->Game.TextbookState(), 2);
     }
 
     // The label keeps its look while the box is open and takes the used look once it is closed.
@@ -46,13 +46,13 @@ private slots:
     }
     void usedLookAfterTheBoxCloses() {
         QFETCH(QByteArray, hint);
-        Forms forms;
+        Play play;
+        ScriptedRandom random; // the file's order: question 2 is record 2
+        WriteFile(play.Folder(LocalStageFile(1)), StageFile(1, 5).replace(ToCp1251("подсказка 1.2"), hint));
+        TForm1* form = play.Form1();
+        play.Start();
+        play.AnswerRight();
         RecordingDialogs dialogs;
-        TForm1* form = forms.Form1;
-        form->Bank.TextbookHints = {QByteArray(), ToCp1251("другая"), hint};
-        form->CurrentQuestion = 2;
-        form->TextbookState = 1;
-        form->Label1->Enabled = true;
         const int left = form->Label1->Left, top = form->Label1->Top;
         QCOMPARE(left, 644);
         QCOMPARE(top, 29);
@@ -62,7 +62,7 @@ private slots:
             QCOMPARE(form->Label1->Caption.Get(), QString("Учебник"));
             QCOMPARE(form->Label1->Font.Color.Get(), clWhite);
             QCOMPARE(form->Label1->Left.Get(), left);
-            QCOMPARE(form->TextbookState, 1);
+            QCOMPARE(form->Game.TextbookState(), 1);
         };
 
         form->Label1->Click();
@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(form->Label1->Font.Size.Get(), 16);
         QCOMPARE(form->Label1->Left.Get(), 654);
         QCOMPARE(form->Label1->Top.Get(), 26);
-        QCOMPARE(form->TextbookState, 2);
+        QCOMPARE(form->Game.TextbookState(), 2);
 
         // Used: a second click shows nothing and moves nothing.
         dialogs.WhileOpen = nullptr;
@@ -89,19 +89,25 @@ private slots:
         RecordingDialogs dialogs;
         forms.Form1->Label1Click(forms.Form1->Label1);
         QVERIFY(dialogs.Shown.empty());
-        QCOMPARE(forms.Form1->TextbookState, 0);
+        QCOMPARE(forms.Form1->Game.TextbookState(), 0);
         QCOMPARE(forms.Form1->Label1->Caption.Get(), QString("Учебник"));
     }
 
-    void noRecordOnScreenShowsEmptyBox() {
-        // A stage file that ran out: the hint of a record that does not exist is empty.
-        Forms forms;
-        RecordingDialogs dialogs;
-        forms.Form1->CurrentQuestion = 3;
-        forms.Form1->TextbookState = 1;
-        forms.Form1->Label1Click(forms.Form1->Label1);
-        QCOMPARE(dialogs.Texts(), QStringList{QString()});
-        QCOMPARE(forms.Form1->TextbookState, 2);
+    // A stage file that cannot be played ends the game: no hint is left to show.
+    void noHintOnceAStageFileEndedTheGame() {
+        Play play;
+        QVERIFY(QFile::remove(play.Folder(LocalStageFile(2))));
+        TForm1* form = play.Form1();
+        play.Start();
+        play.AnswerRight(5);
+        QVERIFY(!form->Label1->Enabled);
+        play.dialogs.Shown.clear();
+
+        form->Label1Click(form->Label1);
+
+        QVERIFY(play.dialogs.Shown.empty());
+        QCOMPARE(form->Label1->Caption.Get(), QString("Учебник"));
+        QCOMPARE(form->Game.TextbookState(), 2);
     }
 };
 

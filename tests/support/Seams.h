@@ -2,8 +2,13 @@
 
 // Test stand-ins for the game's seams. Each installs itself for its lifetime.
 
+#include "game/Clock.h"
 #include "questions/RandomSource.h"
 #include "toolkit/Toolkit.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QTimeZone>
 
 #include <deque>
 #include <functional>
@@ -69,6 +74,34 @@ public:
     std::deque<int> Script;
     std::vector<int> Bounds; // the bound of every draw made
     int Seeds = 0;
+};
+
+// Draws that make a load of `records` records keep the file's order of questions and put the
+// right answer of question i at rightSlots[(i - 1) % rightSlots.size()].
+inline std::deque<int> DrawsForLoad(int records, const QList<int>& rightSlots)
+{
+    static const int answerDraws[5][4] = {{}, {3, 2, 1, 0}, {3, 2, 0, 0}, {3, 0, 1, 0}, {0, 2, 1, 0}};
+    std::deque<int> draws;
+    for (int m = records; m >= 1; --m)
+        draws.push_back(m - 1);
+    for (int i = 0; i < records; ++i) {
+        const int slot = rightSlots[i % rightSlots.size()];
+        for (int d : answerDraws[slot])
+            draws.push_back(d);
+    }
+    return draws;
+}
+
+// The time a test says it is: stands still until the test moves it. Installs itself.
+class ScriptedClock : public game::WallClock {
+public:
+    ScriptedClock() { game::SetClock(this); }
+    ~ScriptedClock() override { game::SetClock(nullptr); }
+    QDateTime Now() override { return Time; }
+    void Advance(int seconds) { Time = Time.addSecs(seconds); }
+
+    // Pi day at nine in the morning, three hours ahead of UTC.
+    QDateTime Time{QDate(2025, 3, 14), QTime(9, 0), QTimeZone(3 * 3600)};
 };
 
 } // namespace bravikon::test

@@ -1,3 +1,6 @@
+# Games in the network variant play through the teacher's share as the program has it.
+target_link_libraries(TestNetworkGame PRIVATE bravikon_share)
+
 # The runs below draw the main window on a 1920 x 1080 screen: pixel for pixel, and larger as the
 # settings ask. The settings come from a per-user file of their own, which wins over any
 # system-wide one on this machine.

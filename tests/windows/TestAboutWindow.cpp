@@ -88,7 +88,7 @@ private slots:
             QVERIFY(!form->Enabled);
             // The start hot zone takes no click meanwhile.
             QTest::mouseClick(form->Label7->Widget(), Qt::LeftButton);
-            QCOMPARE(form->QuestionsLeft, 0);
+            QCOMPARE(form->Game.QuestionsLeft(), 0);
 
             if (way == "ok")
                 QTest::mouseClick(about->Button1->Widget(), Qt::LeftButton);
@@ -112,15 +112,15 @@ private slots:
         play.AnswerRight(2);
         form->Label2->Click();
         const QString question = form->Memo1->Lines[0];
-        const int left = form->QuestionsLeft, current = form->CurrentQuestion;
+        const int left = form->Game.QuestionsLeft(), current = form->Game.CurrentQuestion();
 
         form->Label10->Click();
         play.forms.Form4->Button1->Click();
 
         QCOMPARE(form->Memo1->Lines[0], question);
-        QCOMPARE(form->QuestionsLeft, left);
-        QCOMPARE(form->CurrentQuestion, current);
-        QCOMPARE((QList<int>{form->FiftyFiftyState, form->TextbookState, form->NotesState}),
+        QCOMPARE(form->Game.QuestionsLeft(), left);
+        QCOMPARE(form->Game.CurrentQuestion(), current);
+        QCOMPARE((QList<int>{form->Game.FiftyFiftyState(), form->Game.TextbookState(), form->Game.NotesState()}),
                  (QList<int>{2, 1, 1}));
         QVERIFY(form->Enabled);
         QVERIFY(form->Label1->Enabled);

@@ -1,7 +1,8 @@
 // The main window as laid out: every element, the ladder texts, and what the screen shows.
 
-#include "support/Seams.h"
+#include "GameFixture.h"
 #include "support/Pixels.h"
+#include "support/Seams.h"
 #include "toolkit/ScreenScale.h"
 #include "toolkit/Widgets.h"
 #include "windows/TForm1.h"
@@ -334,14 +335,16 @@ void TestMainWindow::answerButtonsFoundByNameIgnoringCase() {
 }
 
 void TestMainWindow::formCloseReleasesTheLadderAndTheBank() {
-    m_form->GradeLadder.assign(16, QByteArray("5+"));
-    m_form->Bank.Questions.assign(6, QByteArray("Q"));
-    m_form->Bank.QuestionCount = 6;
+    test::GameFixture game;
+    TForm1* form = game.Form1;
+    game.Start();
+    QCOMPARE(form->Game.GradeLadder().size(), size_t(16));
+    QCOMPARE(form->Game.Bank().Size(), 5);
     TCloseAction action = caFree;
-    m_form->FormClose(m_form.get(), action);
-    QVERIFY(m_form->GradeLadder.empty());
-    QVERIFY(m_form->Bank.Questions.empty());
-    QCOMPARE(m_form->Bank.QuestionCount, 0);
+    form->FormClose(form, action);
+    QVERIFY(form->Game.GradeLadder().empty());
+    QVERIFY(form->Game.Bank().Questions.empty());
+    QCOMPARE(form->Game.Bank().QuestionCount, 0);
     QCOMPARE(action, caFree); // left at the default, which ends the program
 }
 

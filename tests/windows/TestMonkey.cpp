@@ -242,8 +242,8 @@ private:
     // The right answer's button as the bank has it; 0 when there is none to see.
     int RightButton() const
     {
-        const auto& right = f->Bank.CorrectAnswers;
-        const int q = f->CurrentQuestion;
+        const auto& right = f->Game.Bank().CorrectAnswers;
+        const int q = f->Game.CurrentQuestion();
         return q >= 1 && q < int(right.size()) ? right[q] : 0;
     }
 
@@ -398,16 +398,16 @@ private:
     };
 
     TLabel* Lifeline(int i) const { return i == 0 ? f->Label1 : i == 1 ? f->Label2 : f->Label3; }
-    int& LifelineState(int i) const { return i == 0 ? f->TextbookState : i == 1 ? f->FiftyFiftyState : f->NotesState; }
+    int LifelineState(int i) const { return i == 0 ? f->Game.TextbookState() : i == 1 ? f->Game.FiftyFiftyState() : f->Game.NotesState(); }
 
     Earlier Remember() const
     {
-        Earlier e{m_phase, f->Enabled, f->QuestionsLeft, f->SafeGrade, f->CurrentQuestion, {}, {}, {}};
+        Earlier e{m_phase, f->Enabled, f->Game.QuestionsLeft(), f->Game.SafeGrade(), f->Game.CurrentQuestion(), {}, {}, {}};
         for (int i = 0; i < 3; ++i) {
             e.lifelineStates[i] = LifelineState(i);
             e.lifelinePlaces[i] = QPoint(Lifeline(i)->Left, Lifeline(i)->Top);
         }
-        const auto& hints = f->Bank.TextbookHints;
+        const auto& hints = f->Game.Bank().TextbookHints;
         if (e.question >= 1 && e.question < int(hints.size()))
             e.hint = FromCp1251(hints[std::size_t(e.question)]);
         return e;
@@ -449,11 +449,11 @@ private:
             return;
         const Phase after = Classify();
         m_phase = after;
-        const int left = f->QuestionsLeft;
+        const int left = f->Game.QuestionsLeft();
 
         if (after == Phase::Playing && before.phase != Phase::Playing) {
             ++stats.games;
-            stats.fromShare += LocalFileSystem::IsNetworkPath(f->QuestionFile);
+            stats.fromShare += LocalFileSystem::IsNetworkPath(f->Game.QuestionFile());
             m_careful = m_rng.Percent(30);
             // A game begins with the lifelines as laid out; a restart puts 50:50 two pixels right.
             const bool restart = before.phase == Phase::Ended;
@@ -470,9 +470,9 @@ private:
                     label->Font.Color.Get() != clWhite || LifelineState(i) != 1)
                     Problem(label->Name + " is not fresh at the start of a game");
             }
-            if (m_gradeFolder && f->GradeFolder != *m_gradeFolder)
-                Problem("a later game took the grade folder «" + f->GradeFolder + "» instead of «" + *m_gradeFolder + "»");
-            m_gradeFolder = f->GradeFolder;
+            if (m_gradeFolder && f->Game.GradeFolder() != *m_gradeFolder)
+                Problem("a later game took the grade folder «" + f->Game.GradeFolder() + "» instead of «" + *m_gradeFolder + "»");
+            m_gradeFolder = f->Game.GradeFolder();
         }
         if (event == Start && before.phase == Phase::Before && after == Phase::Before && f->Label7->Clickable()) {
             ++stats.failedStarts;
@@ -508,7 +508,7 @@ private:
             } else if (left == 0) {
                 ++stats.wins;
                 expected = QStringLiteral("Вы получаете. - 5+ Можете попробовать попросить у Жублянова ДВЕ пятёрки");
-                if (f->GameActive != 0 || f->CurrentQuestion != 1)
+                if (f->Game.GameActive() != 0 || f->Game.CurrentQuestion() != 1)
                     Problem("the win left GameActive or CurrentQuestion set");
             } else if (ErrorShown() && left == before.left - 1) {
                 ++stats.stageFailures; // the next stage's file could not be played
@@ -570,14 +570,14 @@ private:
             return Problem("back in Before the first game");
         m_leftBefore = m_leftBefore || phase != Phase::Before;
 
-        const int left = f->QuestionsLeft, q = f->CurrentQuestion;
+        const int left = f->Game.QuestionsLeft(), q = f->Game.CurrentQuestion();
         if (left < 0 || left > 15)
             return Problem(QStringLiteral("QuestionsLeft %1").arg(left));
-        for (int state : {f->FiftyFiftyState, f->TextbookState, f->NotesState})
+        for (int state : {f->Game.FiftyFiftyState(), f->Game.TextbookState(), f->Game.NotesState()})
             if (state < 0 || state > 2)
                 return Problem(QStringLiteral("a lifeline in state %1").arg(state));
-        if (f->NotesTicks < 0 || f->NotesTicks > 61)
-            return Problem(QStringLiteral("NotesTicks %1").arg(f->NotesTicks));
+        if (f->Form2->NotesTicks < 0 || f->Form2->NotesTicks > 61)
+            return Problem(QStringLiteral("NotesTicks %1").arg(f->Form2->NotesTicks));
 
         // The secondary windows and the main window's input.
         const bool notes = f->Form2->Visible, about = f->Form4->Visible;
@@ -590,17 +590,17 @@ private:
             return Problem("the notes timer runs with the window hidden");
         if (!notes && f->Form2->Gauge1->Progress != 0)
             return Problem("the gauge is not empty with the notes window hidden");
-        if (notes && f->Form2->Timer1->Enabled && f->Form2->Gauge1->Progress != std::min(f->NotesTicks, 60))
-            return Problem(QStringLiteral("gauge %1 after %2 ticks").arg(f->Form2->Gauge1->Progress).arg(f->NotesTicks));
+        if (notes && f->Form2->Timer1->Enabled && f->Form2->Gauge1->Progress != std::min(f->Form2->NotesTicks, 60))
+            return Problem(QStringLiteral("gauge %1 after %2 ticks").arg(f->Form2->Gauge1->Progress).arg(f->Form2->NotesTicks));
 
         // The lifeline labels: the used look only once used.
         const struct {
             TLabel* label;
             int state;
             QStringList unused;
-        } lifelines[] = {{f->Label1, f->TextbookState, {"Учебник"}},
-                         {f->Label2, f->FiftyFiftyState, {" 50:50", "50:50"}},
-                         {f->Label3, f->NotesState, {"Конспект"}}};
+        } lifelines[] = {{f->Label1, f->Game.TextbookState(), {"Учебник"}},
+                         {f->Label2, f->Game.FiftyFiftyState(), {" 50:50", "50:50"}},
+                         {f->Label3, f->Game.NotesState(), {"Конспект"}}};
         for (const auto& lifeline : lifelines) {
             const QString caption = lifeline.label->Caption;
             if (caption == QLatin1String("  X") ? lifeline.state != 2 : !lifeline.unused.contains(caption))
@@ -612,7 +612,7 @@ private:
         const int top = f->ListBox5->Top;
         const QStringList marker = f->ListBox5->Items.List();
         if (phase == Phase::Before) {
-            if (f->FiftyFiftyState || f->TextbookState || f->NotesState || f->GameActive || left != 0)
+            if (f->Game.FiftyFiftyState() || f->Game.TextbookState() || f->Game.NotesState() || f->Game.GameActive() || left != 0)
                 return Problem("game state set before the first game: " + StateLine());
             if (top != 322 || !marker.isEmpty())
                 return Problem(QStringLiteral("marker at %1 holding %2 before the first game").arg(top).arg(marker.join('|')));
@@ -624,21 +624,21 @@ private:
             const int stage = StageOf(left);
             const int expected = stage == 1 ? 16 - left : stage == 2 ? 11 - left : 5 - left;
             const int safe = stage == 1 ? 1 : stage == 2 ? 5 : 11;
-            if (left < 1 || f->GameActive != 1 || f->SafeGrade != safe || q != expected || q > kStageSize[stage])
+            if (left < 1 || f->Game.GameActive() != 1 || f->Game.SafeGrade() != safe || q != expected || q > kStageSize[stage])
                 return Problem("game state while playing: " + StateLine());
-            const QString network = NetworkStageFile(stage, TeacherHost(), f->GradeFolder);
-            if (f->QuestionFile != LocalStageFile(stage) &&
-                (f->QuestionFile != network || !NamesGradeFolder(f->GradeFolder)))
-                return Problem("stage " + QString::number(stage) + " played from «" + f->QuestionFile + "»");
-            if (q < 1 || q > f->Bank.Size())
-                return Problem(QStringLiteral("question %1 on screen from a bank of %2").arg(q).arg(f->Bank.Size()));
-            if (f->Bank.CorrectAnswers[std::size_t(q)] < 1 || f->Bank.CorrectAnswers[std::size_t(q)] > 4)
-                return Problem(QStringLiteral("right answer in slot %1").arg(f->Bank.CorrectAnswers[std::size_t(q)]));
-            if (f->Memo1->Lines.List() != QStringList{FromCp1251(f->Bank.Questions[std::size_t(q)])})
+            const QString network = NetworkStageFile(stage, TeacherHost(), f->Game.GradeFolder());
+            if (f->Game.QuestionFile() != LocalStageFile(stage) &&
+                (f->Game.QuestionFile() != network || !NamesGradeFolder(f->Game.GradeFolder())))
+                return Problem("stage " + QString::number(stage) + " played from «" + f->Game.QuestionFile() + "»");
+            if (q < 1 || q > f->Game.Bank().Size())
+                return Problem(QStringLiteral("question %1 on screen from a bank of %2").arg(q).arg(f->Game.Bank().Size()));
+            if (f->Game.Bank().CorrectAnswers[std::size_t(q)] < 1 || f->Game.Bank().CorrectAnswers[std::size_t(q)] > 4)
+                return Problem(QStringLiteral("right answer in slot %1").arg(f->Game.Bank().CorrectAnswers[std::size_t(q)]));
+            if (f->Memo1->Lines.List() != QStringList{FromCp1251(f->Game.Bank().Questions[std::size_t(q)])})
                 return Problem("the question panel shows «" + f->Memo1->Text + "»");
             int hidden = 0;
             for (int n = 1; n <= 4; ++n) {
-                if (Button(n)->Caption.Get() != FromCp1251(f->Bank.Answers[std::size_t(q)][std::size_t(n)]))
+                if (Button(n)->Caption.Get() != FromCp1251(f->Game.Bank().Answers[std::size_t(q)][std::size_t(n)]))
                     return Problem(QStringLiteral("answer button %1 reads «%2»").arg(n).arg(Button(n)->Caption.Get()));
                 if (!Button(n)->Visible) {
                     ++hidden;
@@ -646,8 +646,8 @@ private:
                         return Problem("the right answer's button is hidden");
                 }
             }
-            if (hidden != 0 && (hidden != 2 || f->FiftyFiftyState != 2))
-                return Problem(QStringLiteral("%1 answer buttons hidden, fifty-fifty in state %2").arg(hidden).arg(f->FiftyFiftyState));
+            if (hidden != 0 && (hidden != 2 || f->Game.FiftyFiftyState() != 2))
+                return Problem(QStringLiteral("%1 answer buttons hidden, fifty-fifty in state %2").arg(hidden).arg(f->Game.FiftyFiftyState()));
             if (top != 322 - 17 * (15 - left) || marker != QStringList{f->ListBox1->Items[left]})
                 return Problem(QStringLiteral("marker at %1 holding «%2» at question %3").arg(top).arg(marker.join('|')).arg(16 - left));
             if (f->Memo1->Color.Get() != clBlack || f->Memo1->Font.Color.Get() != clLime || f->Memo1->Font.Size != 12)
@@ -684,15 +684,15 @@ private:
     {
         return QStringLiteral("QuestionsLeft %1, CurrentQuestion %2, SafeGrade %3, GameActive %4, "
                               "lifelines %5/%6/%7, NotesTicks %8, bank of %9")
-            .arg(f->QuestionsLeft)
-            .arg(f->CurrentQuestion)
-            .arg(f->SafeGrade)
-            .arg(int(f->GameActive))
-            .arg(f->FiftyFiftyState)
-            .arg(f->TextbookState)
-            .arg(f->NotesState)
-            .arg(f->NotesTicks)
-            .arg(f->Bank.Size());
+            .arg(f->Game.QuestionsLeft())
+            .arg(f->Game.CurrentQuestion())
+            .arg(f->Game.SafeGrade())
+            .arg(int(f->Game.GameActive()))
+            .arg(f->Game.FiftyFiftyState())
+            .arg(f->Game.TextbookState())
+            .arg(f->Game.NotesState())
+            .arg(f->Form2->NotesTicks)
+            .arg(f->Game.Bank().Size());
     }
 
     QString WindowLine() const
@@ -713,7 +713,7 @@ private:
     QString Snapshot() const
     {
         QStringList parts{StateLine(), WindowLine(), f->Memo1->Text, f->ListBox5->Items.List().join('|'),
-                          QString::number(f->ListBox5->Top), f->QuestionFile, f->PictureFolder, f->GradeFolder,
+                          QString::number(f->ListBox5->Top), f->Game.QuestionFile(), f->Game.PictureFolder(), f->Game.GradeFolder(),
                           f->ComboBox1->Text};
         for (int n = 1; n <= 4; ++n)
             parts << Button(n)->Caption.Get();
@@ -743,7 +743,7 @@ private:
                    .arg(event + 1)
                    .arg(QString::fromUtf8(PhaseName(f ? Classify() : Phase::None)))
                    .arg(f ? StateLine() + "\n" + WindowLine() : QString())
-                   .arg(f ? "panel: " + f->Memo1->Text + "\nfile: " + f->QuestionFile : QString())
+                   .arg(f ? "panel: " + f->Memo1->Text + "\nfile: " + f->Game.QuestionFile() : QString())
                    .arg(boxes.join('\n')) +
                "last events:\n" + trail.join('\n') + "\nfiles:\n" + m_world.Describe();
     }

@@ -84,17 +84,17 @@ private slots:
             choose(true);
 
         play.Start();
-        QCOMPARE(form->QuestionFile,
+        QCOMPARE(form->Game.QuestionFile(),
                  stage1FromShare ? share.GradeFolder("7кл") + "вопросы1.txt" : QString("Вопросы1.txt"));
-        const Text shown = form->Bank.Questions[1];
+        const Text shown = form->Game.Bank().Questions[1];
         choose(networkInStage1);
         play.AnswerRight(4);
-        QCOMPARE(form->QuestionFile,
+        QCOMPARE(form->Game.QuestionFile(),
                  stage1FromShare ? share.GradeFolder("7кл") + "вопросы1.txt" : QString("Вопросы1.txt"));
-        QCOMPARE(form->Bank.Questions[1], shown); // the stage in progress is not read again
+        QCOMPARE(form->Game.Bank().Questions[1], shown); // the stage in progress is not read again
 
         play.AnswerRight(1);
-        QCOMPARE(form->QuestionFile,
+        QCOMPARE(form->Game.QuestionFile(),
                  stage2FromShare ? share.GradeFolder("7кл") + "вопросы2.txt" : QString("Вопросы2.txt"));
     }
 };

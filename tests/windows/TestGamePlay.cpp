@@ -96,11 +96,11 @@ void TestGamePlay::fullGameThroughBothStages()
         QCOMPARE(game.Question(), questions[k - 1]);
         QCOMPARE(int(f->ListBox5->Top), 322 - 17 * k);
         QCOMPARE(f->ListBox5->Items.List(), QStringList{f->ListBox1->Items[15 - k]});
-        QCOMPARE(f->QuestionsLeft, 15 - k);
+        QCOMPARE(f->Game.QuestionsLeft(), 15 - k);
         QCOMPARE(game.WindowState(), Playing);
     }
     QCOMPARE(f->ListBox5->Items.List(), QStringList{"   15       -       5+"});
-    QCOMPARE(f->SafeGrade, 11);
+    QCOMPARE(f->Game.SafeGrade(), 11);
 
     rightButtons << game.RightButton();
     game.AnswerRight();
@@ -111,14 +111,14 @@ void TestGamePlay::fullGameThroughBothStages()
     QCOMPARE(game.WindowState(), Ended);
     QCOMPARE(game.PanelLook(), ResultLook);
     QCOMPARE(int(f->ListBox5->Top), 84);
-    QCOMPARE(f->QuestionsLeft, 0);
-    QCOMPARE(f->CurrentQuestion, 1);
-    QCOMPARE(int(f->GameActive), 0);
+    QCOMPARE(f->Game.QuestionsLeft(), 0);
+    QCOMPARE(f->Game.CurrentQuestion(), 1);
+    QCOMPARE(int(f->Game.GameActive()), 0);
 
     f->Button1->Click();
     QCOMPARE(game.WindowState(), Playing);
     QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
-    QCOMPARE(int(f->GameActive), 1);
+    QCOMPARE(int(f->Game.GameActive()), 1);
 }
 
 void TestGamePlay::stageFileLoadedBeforeGradeMessage_data()
@@ -149,10 +149,10 @@ void TestGamePlay::stageFileLoadedBeforeGradeMessage()
     QString fileAtBox, bankAtBox, panelAtBox;
     int safeGradeAtBox = 0;
     game.Dialogs.WhileOpen = [&](const RecordingDialogs::Box&) {
-        fileAtBox = f->QuestionFile;
-        bankAtBox = FromCp1251(f->Bank.Questions[1]);
+        fileAtBox = f->Game.QuestionFile();
+        bankAtBox = FromCp1251(f->Game.Bank().Questions[1]);
         panelAtBox = game.Question();
-        safeGradeAtBox = f->SafeGrade;
+        safeGradeAtBox = f->Game.SafeGrade();
     };
     game.AnswerRight();
     QCOMPARE(game.Dialogs.Texts().last(), GradeMessage(grade));
@@ -161,7 +161,7 @@ void TestGamePlay::stageFileLoadedBeforeGradeMessage()
     QCOMPARE(panelAtBox, oldQuestion);
     QCOMPARE(safeGradeAtBox, safeGrade);
     QCOMPARE(game.Question(), newQuestion);
-    QCOMPARE(f->CurrentQuestion, 1);
+    QCOMPARE(f->Game.CurrentQuestion(), 1);
 }
 
 void TestGamePlay::wrongAnswer_data()
@@ -185,8 +185,8 @@ void TestGamePlay::wrongAnswer()
     TForm1* f = game.Form1;
     game.Start();
     game.PlayTo(question);
-    const int left = f->QuestionsLeft;
-    const int current = f->CurrentQuestion;
+    const int left = f->Game.QuestionsLeft();
+    const int current = f->Game.CurrentQuestion();
     const QString shown = game.Question();
     QString panelAtBox;
     game.Dialogs.WhileOpen = [&](const RecordingDialogs::Box&) { panelAtBox = game.Question(); };
@@ -197,9 +197,9 @@ void TestGamePlay::wrongAnswer()
     QCOMPARE(f->Memo1->Text.Get(), result);
     QCOMPARE(game.WindowState(), Ended);
     QCOMPARE(game.PanelLook(), ResultLook);
-    QCOMPARE(f->QuestionsLeft, left);
-    QCOMPARE(f->CurrentQuestion, current);
-    QCOMPARE(int(f->GameActive), 1);
+    QCOMPARE(f->Game.QuestionsLeft(), left);
+    QCOMPARE(f->Game.CurrentQuestion(), current);
+    QCOMPARE(int(f->Game.GameActive()), 1);
     QCOMPARE(int(f->ListBox5->Top), 322 - 17 * (question - 1));
 }
 
@@ -227,11 +227,11 @@ void TestGamePlay::stop()
     QCOMPARE(f->Memo1->Text.Get(), result);
     QCOMPARE(game.WindowState(), Ended);
     QCOMPARE(game.PanelLook(), ResultLook);
-    QCOMPARE(f->TextbookState, 2);
-    QCOMPARE(f->NotesState, 2);
-    QCOMPARE(f->FiftyFiftyState, 1);
-    QCOMPARE(int(f->GameActive), 1);
-    QCOMPARE(f->QuestionsLeft, 16 - question);
+    QCOMPARE(f->Game.TextbookState(), 2);
+    QCOMPARE(f->Game.NotesState(), 2);
+    QCOMPARE(f->Game.FiftyFiftyState(), 1);
+    QCOMPARE(int(f->Game.GameActive()), 1);
+    QCOMPARE(f->Game.QuestionsLeft(), 16 - question);
     QCOMPARE(int(f->ListBox5->Top), 322 - 17 * (question - 1));
 }
 
@@ -302,7 +302,7 @@ void TestGamePlay::stageFileFailures()
     QVERIFY2(box.text.contains("Игра остановлена"), qPrintable(box.text));
     QCOMPARE(f->Memo1->Text.Get(), result);
     QCOMPARE(game.WindowState(), Ended);
-    QCOMPARE(f->Bank.Size(), 0);
+    QCOMPARE(f->Game.Bank().Size(), 0);
 
     // The next game starts as usual.
     f->Button1->Click();
@@ -344,7 +344,7 @@ void TestGamePlay::vanishedStageFileHidesPicture()
     QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.2"));
     QCOMPARE(f->Image2->Picture.Graphic().size(), PictureSize(2));
     QVERIFY(f->Image2->Visible);
-    const QString folder = f->PictureFolder;
+    const QString folder = f->Game.PictureFolder();
 
     if (throughSeam)
         files->Contents.erase(LocalName(1));
@@ -357,7 +357,7 @@ void TestGamePlay::vanishedStageFileHidesPicture()
         QCOMPARE(game.Captions(), QStringList({"Верно " + id, "Неверно " + id + "/1", "Неверно " + id + "/2",
                                                "Неверно " + id + "/3"}));
         QVERIFY2(!f->Image2->Visible, qPrintable(QStringLiteral("question %1").arg(q)));
-        QCOMPARE(f->PictureFolder, folder);
+        QCOMPARE(f->Game.PictureFolder(), folder);
     }
     for (const RecordingDialogs::Box& box : game.Dialogs.Shown)
         QVERIFY2(!box.error, qPrintable(box.text));

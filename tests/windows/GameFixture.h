@@ -110,22 +110,6 @@ private:
     LocalFileSystem m_local;
 };
 
-// Draws that make a load of `records` records keep the file's order of questions and put the
-// right answer of question i at rightSlots[(i - 1) % rightSlots.size()].
-inline std::deque<int> DrawsForLoad(int records, const QList<int>& rightSlots)
-{
-    static const int answerDraws[5][4] = {{}, {3, 2, 1, 0}, {3, 2, 0, 0}, {3, 0, 1, 0}, {0, 2, 1, 0}};
-    std::deque<int> draws;
-    for (int m = records; m >= 1; --m)
-        draws.push_back(m - 1);
-    for (int i = 0; i < records; ++i) {
-        const int slot = rightSlots[i % rightSlots.size()];
-        for (int d : answerDraws[slot])
-            draws.push_back(d);
-    }
-    return draws;
-}
-
 class GameFixture {
 public:
     // Stage files with 5, 6 and 4 records in a fresh current folder; the windows as at program start.
@@ -175,7 +159,7 @@ public:
     // Answers right until question q of the game is on screen.
     void PlayTo(int q)
     {
-        while (16 - Form1->QuestionsLeft < q && !QTest::currentTestFailed())
+        while (16 - Form1->Game.QuestionsLeft() < q && !QTest::currentTestFailed())
             AnswerRight();
     }
 
@@ -217,10 +201,11 @@ private:
         Button(n)->Click();
     }
 
+    // Only a button on screen can be clicked: fifty-fifty hides two.
     int ButtonStarting(const QString& prefix) const
     {
         for (int n = 1; n <= 4; ++n)
-            if (Button(n)->Caption.Get().startsWith(prefix))
+            if (Button(n)->Visible && Button(n)->Caption.Get().startsWith(prefix))
                 return n;
         return 0;
     }

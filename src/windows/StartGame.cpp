@@ -1,6 +1,6 @@
 // Starting the first game from the start hot zone, and every later one from "ДА".
 
-#include "game/GameSteps.h"
+#include "windows/GameScreen.h"
 
 namespace bravikon {
 
@@ -10,40 +10,35 @@ namespace {
 
 const QString CannotStart = QStringLiteral("Игру начать нельзя.");
 
-// What the start and the restart do alike once the stage-1 file is loaded and its first picture
-// shown: the level marker on the lowest row, the ladder filled, question 1 on screen.
+// What the start and the restart show alike once the game has begun: the level marker on the
+// lowest row, question 1 in the panel, its answers on buttons that take clicks. Buttons that
+// fifty-fifty hid in the previous game are shown again (before the first game all are visible).
 void ShowFirstQuestion(TForm1& form)
 {
     form.ListBox5->Items.Add(form.ListBox1->Items[15]);
-    FillGradeLadder(form);
-    form.CurrentQuestion = 1;
     form.Memo1->Clear();
-    form.Memo1->Lines.Add(FromCp1251(form.Bank.Questions[1]));
+    form.Memo1->Lines.Add(FromCp1251(form.Game.Question()));
+    for (int n = 1; n <= 4; ++n) {
+        TSpeedButton* button = AnswerButton(form, n);
+        button->Caption = FromCp1251(form.Game.AnswerText(n));
+        button->Enabled = true;
+        button->Visible = true;
+    }
 }
 
 } // namespace
 
 void TForm1::Label7Click(TObject*)
 {
-    GradeLadder.assign(16, Text());
-    GradeFolder = ComboBox1->Text;
     // A failed start leaves everything else as it was, the start hot zone included: the next
     // click tries afresh.
-    if (!LoadStage(*this, 1, CannotStart))
+    if (const std::optional<StageProblem> problem = Game.Prepare(ComboBox1->Text)) {
+        ReportStageProblem(*problem, CannotStart);
         return;
-    ShowQuestionPicture(*this, 1);
-    FiftyFiftyState = 1;
-    NotesState = 1;
-    TextbookState = 1;
-    GameActive = 1;
-    SafeGrade = 1;
-    QuestionsLeft = 15;
-    ShowFirstQuestion(*this);
-    for (int n = 1; n <= 4; ++n) {
-        TSpeedButton* button = AnswerButton(*this, n);
-        button->Caption = FromCp1251(Bank.Answers[1][n]);
-        button->Enabled = true;
     }
+    ShowQuestionPicture(*this, 1);
+    Game.Begin();
+    ShowFirstQuestion(*this);
     Label7->Enabled = false;
     ComboBox1->Enabled = false;
     Label1->Enabled = true;
@@ -69,20 +64,18 @@ void TForm1::Button1Click(TObject*)
         ShowRestartPrompt(*this);
     };
 
-    GameActive = 1;
     Button1->Visible = false;
     Button2->Visible = false;
     label5->Visible = false;
     Memo1->Color = clBlack;
     Memo1->Font.Color = label5->Font.Color;
     Memo1->Font.Size = 12;
-    Bank.Release();
-    GradeLadder.clear();
     ListBox5->Top = 322;
     ListBox5->Items.Clear();
-    GradeLadder.assign(16, Text());
-    // The grade box is not read again: every game of a run plays the first start's grade.
-    if (!LoadStage(*this, 1, CannotStart)) {
+    // The grade box's text goes to the game's report only: every game of a run plays the first
+    // start's grade.
+    if (const std::optional<StageProblem> problem = Game.Prepare(ComboBox1->Text)) {
+        ReportStageProblem(*problem, CannotStart);
         backToEnded();
         return;
     }
@@ -93,18 +86,8 @@ void TForm1::Button1Click(TObject*)
         backToEnded();
         return;
     }
-    FiftyFiftyState = 1;
-    NotesState = 1;
-    TextbookState = 1;
-    SafeGrade = 1;
-    QuestionsLeft = 15;
+    Game.Begin();
     ShowFirstQuestion(*this);
-    for (int n = 1; n <= 4; ++n) {
-        TSpeedButton* button = AnswerButton(*this, n);
-        button->Caption = FromCp1251(Bank.Answers[1][n]);
-        button->Enabled = true;
-        button->Visible = true;
-    }
     Label1->Enabled = true;
     Label2->Enabled = true;
     Label3->Enabled = true;

@@ -157,8 +157,8 @@ void TestNetworkGame::stageOneFromTheShareStageTwoFromTheCurrentFolder()
     qInfo("start with stage 1 and its picture from the share: %lld ms", timer.elapsed());
 
     QVERIFY2(game.Dialogs.Shown.empty(), qPrintable(game.Dialogs.Texts().join('\n')));
-    QCOMPARE(f->QuestionFile, QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"));
-    QCOMPARE(f->PictureFolder, QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\"));
+    QCOMPARE(f->Game.QuestionFile(), QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"));
+    QCOMPARE(f->Game.PictureFolder(), QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\"));
     QCOMPARE(game.Question(), QString("С сервера: Вопрос 1.1"));
     QVERIFY(f->Image2->Visible);
     QCOMPARE(PictureColour(f), ShareColour);
@@ -170,8 +170,8 @@ void TestNetworkGame::stageOneFromTheShareStageTwoFromTheCurrentFolder()
     qInfo("stage 2 looked for on the share, then read from the current folder: %lld ms", timer.elapsed());
 
     QVERIFY2(game.Dialogs.Texts().filter("Не").isEmpty(), qPrintable(game.Dialogs.Texts().join('\n')));
-    QCOMPARE(f->QuestionFile, QString("Вопросы2.txt"));
-    QCOMPARE(f->PictureFolder, QString());
+    QCOMPARE(f->Game.QuestionFile(), QString("Вопросы2.txt"));
+    QCOMPARE(f->Game.PictureFolder(), QString());
     QCOMPARE(game.Question(), QString("Вопрос 2.1"));
     QCOMPARE(PictureColour(f), LocalColour);
     QVERIFY(share.Calls.contains("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы2.txt"));
@@ -213,12 +213,12 @@ void TestNetworkGame::hostDownFallsBackQuietly()
     game.Start();
     const qint64 start = timer.elapsed();
     QVERIFY2(game.Dialogs.Shown.empty(), qPrintable(game.Dialogs.Texts().join('\n')));
-    QCOMPARE(f->QuestionFile, QString("Вопросы1.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("Вопросы1.txt"));
     QCOMPARE(game.Question(), QString("Вопрос 1.1"));
     QVERIFY2(start <= 3200, qPrintable(QString::number(start)));
 
     qint64 slowest = 0;
-    while (f->QuestionsLeft > 4 && !QTest::currentTestFailed()) {
+    while (f->Game.QuestionsLeft() > 4 && !QTest::currentTestFailed()) {
         timer.start();
         game.AnswerRight();
         slowest = std::max(slowest, timer.elapsed());
@@ -226,7 +226,7 @@ void TestNetworkGame::hostDownFallsBackQuietly()
     qInfo("%s: stage 1 from the current folder after %lld ms; slowest answer after it, through both stage "
           "changes, %lld ms",
           qPrintable(cause), start, slowest);
-    QCOMPARE(f->QuestionFile, QString("Вопросы3.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("Вопросы3.txt"));
     QCOMPARE(game.Question(), QString("Вопрос 3.1"));
     QVERIFY2(slowest < 250, qPrintable(QString::number(slowest)));
     const QString network = "\\\\" + host + "\\сеть\\Бравикон\\8кл\\вопросы%1.txt";
@@ -251,7 +251,7 @@ void TestNetworkGame::serverStopsAnsweringDuringTheStageFile()
     const qint64 elapsed = timer.elapsed();
     qInfo("stage 1 from the current folder after %lld ms", elapsed);
     QVERIFY2(game.Dialogs.Shown.empty(), qPrintable(game.Dialogs.Texts().join('\n')));
-    QCOMPARE(f->QuestionFile, QString("Вопросы1.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("Вопросы1.txt"));
     QCOMPARE(game.Question(), QString("Вопрос 1.1"));
     QCOMPARE(game.WindowState(), Playing);
     QVERIFY2(elapsed <= 3200, qPrintable(QString::number(elapsed)));
@@ -272,12 +272,12 @@ void TestNetworkGame::frozenServerCostsOneWait()
         SetNetworkFiles(nullptr);
     });
     game.Start();
-    QCOMPARE(f->QuestionFile, QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"));
     m_server.Freeze();
 
     QList<qint64> times;
     QElapsedTimer timer;
-    while (f->QuestionsLeft > 10 && !QTest::currentTestFailed()) {
+    while (f->Game.QuestionsLeft() > 10 && !QTest::currentTestFailed()) {
         timer.start();
         game.AnswerRight();
         times << timer.elapsed();
@@ -306,7 +306,7 @@ void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer()
     game.Start();
     game.PlayTo(6);
 
-    QCOMPARE(f->QuestionFile, QString("Вопросы2.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("Вопросы2.txt"));
     QCOMPARE(game.Question(), QString("Вопрос 2.1"));
     QCOMPARE(share.Calls, QStringList());
 }
@@ -318,7 +318,7 @@ void TestNetworkGame::switchingDuringStageOneTakesStageTwoFromTheShare()
     TForm1* f = game.Form1;
     f->ComboBox1->Text = QStringLiteral("9кл");
     game.Start();
-    QCOMPARE(f->QuestionFile, QString("Вопросы1.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("Вопросы1.txt"));
     game.PlayTo(3);
 
     // The player opens the settings window and picks the network variant with the mouse.
@@ -329,14 +329,14 @@ void TestNetworkGame::switchingDuringStageOneTakesStageTwoFromTheShare()
     QVERIFY(!f->Form3->RadioButton2->Checked);
 
     // Stage 1 goes on with its questions.
-    QCOMPARE(f->QuestionFile, QString("Вопросы1.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("Вопросы1.txt"));
     game.AnswerRight();
     QCOMPARE(game.Question(), QString("Вопрос 1.4"));
     QVERIFY(share.Calls.isEmpty());
 
     game.PlayTo(6);
     QVERIFY2(game.Dialogs.Texts().filter("Не").isEmpty(), qPrintable(game.Dialogs.Texts().join('\n')));
-    QCOMPARE(f->QuestionFile, QString("\\\\127.0.0.1\\сеть\\Бравикон\\9кл\\вопросы2.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("\\\\127.0.0.1\\сеть\\Бравикон\\9кл\\вопросы2.txt"));
     QCOMPARE(game.Question(), QString("С сервера: Вопрос 2.1"));
     QCOMPARE(PictureColour(f), ShareColour);
 }
@@ -377,7 +377,7 @@ void TestNetworkGame::shareGoneMidStageHidesPicture()
     ChooseNetworkVariant(f, QStringLiteral("8кл"));
     game.Start();
     game.AnswerRight();
-    QCOMPARE(f->QuestionFile, QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"));
+    QCOMPARE(f->Game.QuestionFile(), QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt"));
     QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(4, 3));
     QVERIFY(f->Image2->Visible);
 
@@ -393,7 +393,7 @@ void TestNetworkGame::shareGoneMidStageHidesPicture()
         QCOMPARE(game.Question(), "Вопрос " + id);
         QCOMPARE(game.Captions().first(), "Верно " + id);
         QVERIFY2(!f->Image2->Visible, qPrintable(QStringLiteral("question %1").arg(q)));
-        QCOMPARE(f->PictureFolder, QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\"));
+        QCOMPARE(f->Game.PictureFolder(), QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\"));
     }
     const qint64 elapsed = timer.elapsed();
     qInfo("%s: questions 3 to 5 after %lld ms", QTest::currentDataTag(), elapsed);

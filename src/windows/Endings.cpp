@@ -1,6 +1,6 @@
 // Stopping a game and quitting the program; the wrong-answer and win endings are in CheckAnswer.
 
-#include "game/GameSteps.h"
+#include "windows/GameScreen.h"
 
 namespace bravikon {
 
@@ -8,10 +8,8 @@ using namespace game;
 
 void TForm1::Label4Click(TObject*)
 {
-    TextbookState = 2;
-    NotesState = 2;
-    EndGame(*this, QuestionsLeft == 15 ? QStringLiteral("Вы ничего не заработали!!!")
-                                       : QStringLiteral("Вы заработали оценку - ") + Grade(*this, 15 - QuestionsLeft));
+    if (const std::optional<GameEnd> end = Game.Stop())
+        EndGame(*this, EarnedText(end->Grade));
 }
 
 void TForm1::Button2Click(TObject*)
@@ -21,6 +19,8 @@ void TForm1::Button2Click(TObject*)
 
 void TForm1::Label6Click(TObject*)
 {
+    // The exit works in every state; a game being played is left unfinished.
+    Game.Abandon(EndCause::DoorIcon);
     Application()->Terminate();
 }
 

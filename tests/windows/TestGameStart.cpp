@@ -2,6 +2,7 @@
 
 #include "GameFixture.h"
 
+#include "lifelines/TForm2.h"
 #include "questions/Location.h"
 #include "windows/TForm3.h"
 
@@ -90,16 +91,16 @@ void TestGameStart::firstStart()
     QCOMPARE(game.Captions(), (QStringList{"Верно 1.1", "Неверно 1.1/1", "Неверно 1.1/2", "Неверно 1.1/3"}));
     QCOMPARE(int(f->ListBox5->Top), 322);
     QCOMPARE(f->ListBox5->Items.List(), QStringList{"    1        -       1-"});
-    QCOMPARE(f->GradeLadder.size(), size_t(16));
-    QCOMPARE(f->GradeLadder[0], QByteArray());
-    QCOMPARE(f->GradeLadder[15], QByteArray("5+"));
-    QCOMPARE(f->GradeFolder, QStringLiteral("9кл"));
-    QCOMPARE(f->QuestionFile, LocalName(1));
-    QCOMPARE(f->QuestionsLeft, 15);
-    QCOMPARE(f->CurrentQuestion, 1);
-    QCOMPARE(f->SafeGrade, 1);
-    QCOMPARE(int(f->GameActive), 1);
-    QCOMPARE(QList<int>({f->FiftyFiftyState, f->TextbookState, f->NotesState}), QList<int>({1, 1, 1}));
+    QCOMPARE(f->Game.GradeLadder().size(), size_t(16));
+    QCOMPARE(f->Game.GradeLadder()[0], QByteArray());
+    QCOMPARE(f->Game.GradeLadder()[15], QByteArray("5+"));
+    QCOMPARE(f->Game.GradeFolder(), QStringLiteral("9кл"));
+    QCOMPARE(f->Game.QuestionFile(), LocalName(1));
+    QCOMPARE(f->Game.QuestionsLeft(), 15);
+    QCOMPARE(f->Game.CurrentQuestion(), 1);
+    QCOMPARE(f->Game.SafeGrade(), 1);
+    QCOMPARE(int(f->Game.GameActive()), 1);
+    QCOMPARE(QList<int>({f->Game.FiftyFiftyState(), f->Game.TextbookState(), f->Game.NotesState()}), QList<int>({1, 1, 1}));
     QVERIFY(game.Dialogs.Shown.empty());
 
     // The start hot zone works once per run.
@@ -132,7 +133,7 @@ void TestGameStart::firstPicture()
     QCOMPARE(f->Image2->Picture.Empty(), !shown);
     if (shown)
         QCOMPARE(f->Image2->Picture.Graphic().size(), QSize(12, 8));
-    QCOMPARE(f->PictureFolder, QString());
+    QCOMPARE(f->Game.PictureFolder(), QString());
     QVERIFY(game.Dialogs.Shown.empty());
 }
 
@@ -153,8 +154,8 @@ void TestGameStart::startFailures()
     game.Start();
     VerifyFileError(game, says);
     QCOMPARE(game.WindowState(), BeforeFirstGame);
-    QCOMPARE(int(f->GameActive), 0);
-    QCOMPARE(f->Bank.Size(), 0);
+    QCOMPARE(int(f->Game.GameActive()), 0);
+    QCOMPARE(f->Game.Bank().Size(), 0);
     QVERIFY(f->Memo1->Lines.List().join("").isEmpty());
 
     // Once the teacher mends the file the next click starts.
@@ -175,7 +176,7 @@ void TestGameStart::missingPictureAtStart()
     QCOMPARE(int(game.Dialogs.Shown.size()), 1);
     QVERIFY(game.Dialogs.Shown.front().error);
     QCOMPARE(game.WindowState(), BeforeFirstGame);
-    QCOMPARE(int(f->GameActive), 0);
+    QCOMPARE(int(f->Game.GameActive()), 0);
 
     Mend(game, files);
     game.Start();
@@ -188,17 +189,12 @@ void TestGameStart::restartRestoresTheBoard()
     TForm1* f = game.Form1;
     game.Start();
     // What the lifelines leave behind: used looks, hidden buttons, used states.
-    f->Label2->Caption = QStringLiteral("  X");
-    f->Label2->Font.Color = clRed;
-    f->Label2->Font.Size = 16;
-    f->Label2->Left = f->Label2->Left + 1;
-    f->Label1->Caption = QStringLiteral("  X");
-    f->Label1->Top = 26;
-    f->Label3->Left = 733;
-    f->FiftyFiftyState = 2;
+    f->Label1->Click();
+    f->Label3->Click();
+    f->Form2->Close();
     game.PlayTo(7);
-    game.Button(1)->Visible = false;
-    game.Button(4)->Visible = false;
+    f->Label2->Click();
+    QCOMPARE(f->Label2->Caption.Get(), QStringLiteral("  X"));
     game.AnswerWrong();
     QCOMPARE(f->Memo1->Text.Get(), QStringLiteral("Вы заработали оценку - 2"));
 
@@ -223,11 +219,11 @@ void TestGameStart::restartRestoresTheBoard()
         QCOMPARE(look.label->Font.Size.Get(), 10);
         QCOMPARE(look.label->Font.Color.Get(), clWhite);
     }
-    QCOMPARE(f->QuestionFile, LocalName(1));
-    QCOMPARE(f->SafeGrade, 1);
-    QCOMPARE(f->QuestionsLeft, 15);
-    QCOMPARE(f->CurrentQuestion, 1);
-    QCOMPARE(QList<int>({f->FiftyFiftyState, f->TextbookState, f->NotesState}), QList<int>({1, 1, 1}));
+    QCOMPARE(f->Game.QuestionFile(), LocalName(1));
+    QCOMPARE(f->Game.SafeGrade(), 1);
+    QCOMPARE(f->Game.QuestionsLeft(), 15);
+    QCOMPARE(f->Game.CurrentQuestion(), 1);
+    QCOMPARE(QList<int>({f->Game.FiftyFiftyState(), f->Game.TextbookState(), f->Game.NotesState()}), QList<int>({1, 1, 1}));
     QCOMPARE(game.Dialogs.Texts().last(), QStringLiteral("Наверное в школе этому не учат!!!"));
 }
 
@@ -256,8 +252,8 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     f->ComboBox1->Text = QStringLiteral("10кл");
 
     f->Button1->Click();
-    QCOMPARE(f->GradeFolder, QStringLiteral("8кл"));
-    QCOMPARE(f->QuestionFile, NetworkStageFile(1, TeacherHost(), "8кл"));
+    QCOMPARE(f->Game.GradeFolder(), QStringLiteral("8кл"));
+    QCOMPARE(f->Game.QuestionFile(), NetworkStageFile(1, TeacherHost(), "8кл"));
     QCOMPARE(game.Question(), QStringLiteral("Вопрос для 8кл"));
     QCOMPARE(game.WindowState(), Playing);
 }
@@ -283,7 +279,7 @@ void TestGameStart::networkFileMissing()
     game.Start();
     if (localFile) {
         QVERIFY(game.Dialogs.Shown.empty());
-        QCOMPARE(f->QuestionFile, LocalName(1));
+        QCOMPARE(f->Game.QuestionFile(), LocalName(1));
         QCOMPARE(game.WindowState(), Playing);
         return;
     }
@@ -318,7 +314,7 @@ void TestGameStart::restartFailures()
         QVERIFY(game.Dialogs.Shown.front().error);
     } else {
         VerifyFileError(game, says);
-        QCOMPARE(f->Bank.Size(), 0);
+        QCOMPARE(f->Game.Bank().Size(), 0);
     }
     // The ended game's screen is back with its prompt, so the player can try again rather than
     // only quit.

@@ -1,0 +1,68 @@
+#include "windows/GameScreen.h"
+
+#include "questions/Errors.h"
+#include "questions/Location.h"
+
+namespace bravikon::game {
+
+TSpeedButton* AnswerButton(const TForm1& form, int n)
+{
+    auto* button = dynamic_cast<TSpeedButton*>(form.FindComponent("speedButton" + QString::number(n)));
+    Q_ASSERT(button);
+    return button;
+}
+
+void ReportStageProblem(const StageProblem& problem, const QString& consequence)
+{
+    Application()->HandleException(Exception(problem.Message + QLatin1Char('\n') + consequence));
+}
+
+void ShowQuestionPicture(TForm1& form, int i, OldPicture old)
+{
+    if (!form.Game.FollowQuestionFile()) {
+        // The picture folder stays as it is; only the picture of a question no longer on screen goes.
+        if (old == OldPicture::Hide)
+            form.Image2->Visible = false;
+        return;
+    }
+    const Text& picture = form.Game.QuestionPicture(i);
+    if (!picture.isEmpty()) {
+        form.Image2->Visible = true;
+        form.Image2->Picture.LoadFromFile(PicturePath(form.Game.PictureFolder(), FromCp1251(picture)));
+    } else {
+        form.Image2->Visible = false;
+    }
+}
+
+void ShowRestartPrompt(TForm1& form)
+{
+    form.Button1->Visible = true;
+    form.Button2->Visible = true;
+    form.label5->Visible = true;
+}
+
+QString EarnedText(const QString& grade)
+{
+    return grade.isEmpty() ? QStringLiteral("Вы ничего не заработали!!!") : QStringLiteral("Вы заработали оценку - ") + grade;
+}
+
+void EndGame(TForm1& form, const QString& result)
+{
+    form.Memo1->Color = clRed;
+    form.Memo1->Font.Color = clWhite;
+    form.Memo1->Font.Size = 24;
+    form.Memo1->Text = result;
+    ShowRestartPrompt(form);
+    form.ComboBox1->Enabled = true;
+    form.Label1->Enabled = false;
+    form.Label2->Enabled = false;
+    form.Label3->Enabled = false;
+    form.Label4->Enabled = false;
+    for (int n = 1; n <= 4; ++n) {
+        TSpeedButton* button = AnswerButton(form, n);
+        button->Caption = QString();
+        button->Enabled = false;
+    }
+}
+
+} // namespace bravikon::game
