@@ -19,19 +19,24 @@ void ReportStageProblem(const StageProblem& problem, const QString& consequence)
 
 void ShowQuestionPicture(TForm1& form, int i, OldPicture old)
 {
-    if (!form.Game.FollowQuestionFile()) {
-        // The picture folder stays as it is; only the picture of a question no longer on screen goes.
-        if (old == OldPicture::Hide)
-            form.Image2->Visible = false;
+    if (old == OldPicture::Hide)
+        form.Image2->Visible = false;
+    if (!form.Game.FollowQuestionFile())
+        return;
+    const Text& picture = form.Game.QuestionPicture(i);
+    if (picture.isEmpty()) {
+        form.Image2->Visible = false;
         return;
     }
-    const Text& picture = form.Game.QuestionPicture(i);
-    if (!picture.isEmpty()) {
+    const QString path = PicturePath(form.Game.PictureFolder(), FromCp1251(picture));
+    if (old == OldPicture::Hide) {
+        // Shown only once loaded: a picture that fails leaves none rather than the last one.
+        form.Image2->Picture.LoadFromFile(path);
         form.Image2->Visible = true;
-        form.Image2->Picture.LoadFromFile(PicturePath(form.Game.PictureFolder(), FromCp1251(picture)));
-    } else {
-        form.Image2->Visible = false;
+        return;
     }
+    form.Image2->Visible = true;
+    form.Image2->Picture.LoadFromFile(path);
 }
 
 void ShowRestartPrompt(TForm1& form)

@@ -18,7 +18,8 @@ void ReportStageProblem(const StageProblem& problem, const QString& consequence)
 // What the picture step does with the picture on screen.
 enum class OldPicture {
     Keep, // the start and the restart: a question file gone since it was loaded changes nothing
-    Hide, // the next question: the last picture belongs to another question
+    Hide, // the next question: the last picture belongs to another question, even while the
+          // next one is still being looked for on a slow share
 };
 
 // The picture step for bank entry i: Image2 shows the entry's picture from the folder of the

@@ -43,6 +43,26 @@ QSize PictureSize(int record)
     return QSize(record + 2, record + 1);
 }
 
+// Tells the test each time the game looks for a file, before it is answered: a slow share
+// answers late, and meanwhile the screen is repainted.
+class WatchedFiles : public FakeFiles {
+public:
+    bool FileExists(const QString& path) override
+    {
+        if (Looking)
+            Looking(path);
+        return FakeFiles::FileExists(path);
+    }
+    std::unique_ptr<FileReader> OpenRead(const QString& path) override
+    {
+        if (Looking)
+            Looking(path);
+        return FakeFiles::OpenRead(path);
+    }
+
+    std::function<void(const QString&)> Looking;
+};
+
 } // namespace
 
 class TestGamePlay : public QObject {
@@ -63,6 +83,8 @@ private slots:
     void vanishedStageFileHidesPicture();
     void absolutePictureNamesAreNeverOpened_data();
     void absolutePictureNamesAreNeverOpened();
+    void nextQuestionNeverBesideTheLastPicture_data();
+    void nextQuestionNeverBesideTheLastPicture();
     void brokenPictureLetsGameGoOn();
     void quit_data();
     void quit();
@@ -421,6 +443,54 @@ void TestGamePlay::absolutePictureNamesAreNeverOpened()
         const QImage& shown = notes ? f->Form2->Image1->Picture.Graphic() : f->Image2->Picture.Graphic();
         QCOMPARE(shown.size(), QSize(6, 4));
     }
+}
+
+void TestGamePlay::nextQuestionNeverBesideTheLastPicture_data()
+{
+    QTest::addColumn<QString>("next"); // what question 2 has
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a picture") << "picture" << true;
+    QTest::newRow("no picture") << "none" << false;
+    QTest::newRow("a picture that cannot be read") << "broken" << false;
+    QTest::newRow("the stage file gone") << "file gone" << false;
+}
+
+// While the game looks for question 2's picture (up to the share's wait on a frozen server),
+// question 2 is already in the panel: question 1's picture must be gone by then.
+void TestGamePlay::nextQuestionNeverBesideTheLastPicture()
+{
+    QFETCH(QString, next);
+    QFETCH(bool, shown);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    QList<Record> records = StageRecords(1, 5);
+    records[0].picture = "первый.bmp";
+    records[1].picture = next == "none" ? QString() : QStringLiteral("второй.bmp");
+    WatchedFiles files;
+    files.Add(LocalName(1), QuestionFileBytes(records));
+    files.Add("первый.bmp", Bitmap(PictureSize(1)));
+    if (next == "picture" || next == "file gone")
+        files.Add("второй.bmp", Bitmap(PictureSize(2)));
+    game.Start();
+    QVERIFY(f->Image2->Visible);
+    QCOMPARE(f->Image2->Picture.Graphic().size(), PictureSize(1));
+    if (next == "file gone")
+        files.Contents.erase(LocalName(1));
+
+    QStringList besideTheOldPicture;
+    files.Looking = [&](const QString& path) {
+        if (f->Image2->Visible && f->Image2->Picture.Graphic().size() == PictureSize(1))
+            besideTheOldPicture << path + " while the panel shows " + game.Question();
+    };
+    game.AnswerRight();
+
+    QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.2"));
+    QVERIFY2(besideTheOldPicture.isEmpty(), qPrintable(besideTheOldPicture.join('\n')));
+    QCOMPARE(bool(f->Image2->Visible), shown);
+    if (shown)
+        QCOMPARE(f->Image2->Picture.Graphic().size(), PictureSize(2));
+    QCOMPARE(game.Dialogs.Shown.back().error, next == "broken");
+    QCOMPARE(game.WindowState(), Playing);
 }
 
 void TestGamePlay::brokenPictureLetsGameGoOn()
