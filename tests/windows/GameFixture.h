@@ -156,6 +156,13 @@ public:
     void AnswerRight() { Answer(RightButton()); }
     void AnswerWrong() { Answer(WrongButton()); }
 
+    // The windows go, as at the end of the program.
+    void EndProgram()
+    {
+        m_forms.reset();
+        Form1 = nullptr;
+    }
+
     // Answers right until question q of the game is on screen.
     void PlayTo(int q)
     {

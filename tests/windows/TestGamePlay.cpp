@@ -9,6 +9,8 @@
 
 using namespace bravikon;
 using namespace bravikon::test;
+using bravikon::game::EndCause;
+using bravikon::game::GameEnd;
 
 namespace {
 
@@ -88,6 +90,8 @@ private slots:
     void brokenPictureLetsGameGoOn();
     void quit_data();
     void quit();
+    void unfinishedGameEndsOnce_data();
+    void unfinishedGameEndsOnce();
 };
 
 void TestGamePlay::fullGameThroughBothStages()
@@ -538,6 +542,50 @@ void TestGamePlay::quit()
     (byExitZone ? static_cast<TControl*>(f->Label6) : f->Button2)->Click();
     QVERIFY(Application()->Terminated);
     QVERIFY(game.Dialogs.Shown.empty());
+}
+
+void TestGamePlay::unfinishedGameEndsOnce_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("cause");
+    QTest::addColumn<QString>("grade");
+    QTest::newRow("door icon") << "door" << int(EndCause::DoorIcon) << "";
+    QTest::newRow("main window closed") << "close" << int(EndCause::WindowClosed) << "";
+    QTest::newRow("program ending") << "end" << int(EndCause::ProgramEnding) << "";
+    QTest::newRow("stage 2 file gone, then НЕТ") << "stage" << int(EndCause::StageFileFailed) << "2";
+}
+
+// However a game is left, the game reports its end once: not again as the program goes on to end.
+void TestGamePlay::unfinishedGameEndsOnce()
+{
+    QFETCH(QString, how);
+    QFETCH(int, cause);
+    QFETCH(QString, grade);
+    GameFixture game;
+    TForm1* f = game.Form1;
+    std::vector<GameEnd> ends;
+    QObject::connect(&f->Game, &game::Game::Ended, [&](const GameEnd& end) { ends.push_back(end); });
+    if (how == "stage")
+        QVERIFY(QFile::remove(game.Dir.filePath(LocalName(2))));
+    game.Start();
+    game.PlayTo(5);
+
+    if (how == "door") {
+        f->Label6->Click();
+    } else if (how == "close") {
+        f->Close();
+    } else if (how == "stage") {
+        game.AnswerRight();
+        QCOMPARE(game.WindowState(), Ended);
+        f->Button2->Click();
+    }
+    game.EndProgram();
+
+    QCOMPARE(ends.size(), size_t(1));
+    QCOMPARE(int(ends[0].Ending), int(game::Ending::Unfinished));
+    QCOMPARE(int(ends[0].Cause), cause);
+    QCOMPARE(ends[0].Grade, grade);
+    QCOMPARE(ends[0].RightAnswers, how == "stage" ? 5 : 4);
 }
 
 QTEST_MAIN(TestGamePlay)

@@ -7,6 +7,7 @@
 //
 // A failure prints its seed, the event it failed at, the last events and the files it played on.
 
+#include "game/Game.h"
 #include "lifelines/TForm2.h"
 #include "questions/Location.h"
 #include "support/MonkeyWorld.h"
@@ -125,12 +126,18 @@ public:
                 Application()->Terminated = false;
                 ++stats.quits;
                 EndRun();
+                if (!m_problem.isEmpty()) {
+                    failure = Report(event);
+                    break;
+                }
                 if (m_rng.Percent(50))
                     m_world.Generate(m_rng);
                 StartRun();
             }
         }
         EndRun();
+        if (failure.isEmpty() && !m_problem.isEmpty())
+            failure = Report(m_events);
         QDir::setCurrent(oldCurrent);
         return failure;
     }
@@ -144,6 +151,7 @@ private:
     {
         m_forms = std::make_unique<Forms>();
         f = m_forms->Form1;
+        ListenToTheGame();
         Application()->MainForm = f;
         f->Show();
         m_phase = Phase::Before;
@@ -158,6 +166,29 @@ private:
         Application()->MainForm = nullptr;
         m_forms.reset();
         f = nullptr;
+        if (m_openGames != 0)
+            Problem("a game that began never reported its end");
+        m_openGames = 0;
+    }
+
+    // What the game reports must match what the window shows: every game that begins ends once,
+    // the question reported shown is the one on screen.
+    void ListenToTheGame()
+    {
+        QObject::connect(&f->Game, &game::Game::Started, [this](const game::GameStart&) {
+            if (m_openGames != 0)
+                Problem("a game began before the last one ended");
+            ++m_openGames;
+            m_lastShown.reset();
+        });
+        QObject::connect(&f->Game, &game::Game::QuestionShown,
+                         [this](const game::ShownQuestion& shown) { m_lastShown = shown; });
+        QObject::connect(&f->Game, &game::Game::Ended, [this](const game::GameEnd& end) {
+            if (m_openGames != 1)
+                Problem("a game ended that was not being played");
+            m_openGames = 0;
+            m_endsThisEvent.push_back(end);
+        });
     }
 
     // ---- events -------------------------------------------------------------------------------
@@ -274,6 +305,7 @@ private:
 
     QString Step()
     {
+        m_endsThisEvent.clear();
         const Earlier before = Remember();
         const bool notesBefore = f->Form2->Visible;
         const Event event = Choose();
@@ -445,9 +477,19 @@ private:
             Problem("the game asked for " + m_world.StrayPaths.join(", "));
             m_world.StrayPaths.clear();
         }
+        const bool leftPlaying = before.phase == Phase::Playing && (event == Exit || event == MainClose) &&
+                                 Application()->Terminated;
+        if (leftPlaying) {
+            const game::EndCause cause = event == Exit ? game::EndCause::DoorIcon : game::EndCause::WindowClosed;
+            if (m_endsThisEvent.size() != 1 || m_endsThisEvent[0].Ending != game::Ending::Unfinished ||
+                m_endsThisEvent[0].Cause != cause)
+                Problem("a game left by the door or the window's close did not report one unfinished ending");
+        }
         if (!f || Application()->Terminated)
             return;
         const Phase after = Classify();
+        if (!m_endsThisEvent.empty() && !(before.phase == Phase::Playing && after == Phase::Ended))
+            Problem("the game reported an ending the window does not show");
         m_phase = after;
         const int left = f->Game.QuestionsLeft();
 
@@ -500,17 +542,21 @@ private:
 
         if (before.phase == Phase::Playing && after == Phase::Ended) {
             QString expected;
+            game::Ending ending = game::Ending::Stopped;
             if (BoxShown(QStringLiteral("Наверное в школе этому не учат!!!"))) {
+                ending = game::Ending::Wrong;
                 ++stats.wrong;
                 expected = Earned(before.left == 15 ? 0 : before.safe);
                 if (left != before.left)
                     Problem("a wrong answer changed QuestionsLeft");
             } else if (left == 0) {
+                ending = game::Ending::Won;
                 ++stats.wins;
                 expected = QStringLiteral("Вы получаете. - 5+ Можете попробовать попросить у Жублянова ДВЕ пятёрки");
                 if (f->Game.GameActive() != 0 || f->Game.CurrentQuestion() != 1)
                     Problem("the win left GameActive or CurrentQuestion set");
             } else if (ErrorShown() && left == before.left - 1) {
+                ending = game::Ending::Unfinished;
                 ++stats.stageFailures; // the next stage's file could not be played
                 expected = Earned(15 - left);
             } else {
@@ -521,6 +567,14 @@ private:
             }
             if (f->Memo1->Text.Get() != expected)
                 Problem("the game ended with «" + f->Memo1->Text.Get() + "», not «" + expected + "»");
+            // The grade reported is the one on screen.
+            const QString shownGrade = ending == game::Ending::Won ? Mark(15)
+                                       : expected.startsWith(QStringLiteral("Вы заработали оценку - "))
+                                           ? expected.section(QStringLiteral(" - "), 1)
+                                           : QString();
+            if (m_endsThisEvent.size() != 1 || m_endsThisEvent[0].Ending != ending ||
+                m_endsThisEvent[0].RightAnswers != 15 - left || m_endsThisEvent[0].Grade != shownGrade)
+                Problem("the game reported its end otherwise than the window shows it");
             if (f->Memo1->Color.Get() != clRed || f->Memo1->Font.Color.Get() != clWhite || f->Memo1->Font.Size != 24)
                 Problem("the result is not white on red at 24 points");
         }
@@ -636,6 +690,8 @@ private:
                 return Problem(QStringLiteral("right answer in slot %1").arg(f->Game.Bank().CorrectAnswers[std::size_t(q)]));
             if (f->Memo1->Lines.List() != QStringList{FromCp1251(f->Game.Bank().Questions[std::size_t(q)])})
                 return Problem("the question panel shows «" + f->Memo1->Text + "»");
+            if (!m_lastShown || m_lastShown->Number != 16 - left || m_lastShown->Question != f->Memo1->Lines[0])
+                return Problem("the question on screen is not the one the game reported shown");
             int hidden = 0;
             for (int n = 1; n <= 4; ++n) {
                 if (Button(n)->Caption.Get() != FromCp1251(f->Game.Bank().Answers[std::size_t(q)][std::size_t(n)]))
@@ -764,6 +820,9 @@ private:
     const bool m_verbose = qEnvironmentVariableIsSet("BRAVIKON_MONKEY_VERBOSE");
     std::deque<QString> m_trail;
     QString m_problem;
+    int m_openGames = 0;
+    std::optional<game::ShownQuestion> m_lastShown;
+    std::vector<game::GameEnd> m_endsThisEvent;
 };
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
