@@ -6,8 +6,7 @@ namespace {
 
 class SystemClock : public WallClock {
 public:
-    QDateTime Now() override
-    {
+    QDateTime Now() override {
         // A fixed offset rather than local time: the time reads the same wherever it is formatted,
         // with the offset in it.
         const QDateTime local = QDateTime::currentDateTime();
@@ -20,13 +19,11 @@ WallClock* g_clock = &g_system;
 
 } // namespace
 
-WallClock& Clock()
-{
+WallClock& Clock() {
     return *g_clock;
 }
 
-void SetClock(WallClock* clock)
-{
+void SetClock(WallClock* clock) {
     g_clock = clock ? clock : &g_system;
 }
 

@@ -43,9 +43,9 @@ struct GameStart {
 // top then bottom, then the right column).
 struct ShownQuestion {
     QDateTime Time;
-    int Number = 0;   // question of the game, 1..15
-    int Stage = 0;    // 1..3
-    QString File;     // the stage file as the game names it: "Вопросы2.txt", "\\host\сеть\...\вопросы2.txt"
+    int Number = 0; // question of the game, 1..15
+    int Stage = 0;  // 1..3
+    QString File; // the stage file as the game names it: "Вопросы2.txt", "\\host\сеть\...\вопросы2.txt"
     QString FileName; // its name alone
     QString Folder;   // the folder it was read from: absolute, or the share's folder as a UNC path
     int Record = 0;   // the record's number in that file, from 1 in file order

@@ -13,19 +13,16 @@ namespace bravikon::game {
 namespace {
 
 // An entry of a 1-based bank list, or an empty value where the bank holds none.
-template <typename T> T Entry(const std::vector<T>& list, int entry)
-{
+template <typename T> T Entry(const std::vector<T>& list, int entry) {
     return entry >= 1 && entry < int(list.size()) ? list[std::size_t(entry)] : T();
 }
 
-QString FileNameOf(const QString& questionFile)
-{
+QString FileNameOf(const QString& questionFile) {
     return questionFile.mid(questionFile.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
 // The folder a stage file was read from, for a record that must still make sense elsewhere.
-QString SourceFolder(const QString& questionFile)
-{
+QString SourceFolder(const QString& questionFile) {
     if (LocalFileSystem::IsNetworkPath(questionFile))
         return questionFile.left(questionFile.lastIndexOf(QLatin1Char('\\')));
     const QString local = QDir::current().absoluteFilePath(LocalFileSystem::NativePath(questionFile));
@@ -34,30 +31,36 @@ QString SourceFolder(const QString& questionFile)
 
 } // namespace
 
-QString VariantName(Variant variant)
-{
+QString VariantName(Variant variant) {
     return variant == Variant::Network ? QStringLiteral("network") : QStringLiteral("local");
 }
 
-QString EndingName(Ending ending)
-{
+QString EndingName(Ending ending) {
     switch (ending) {
-    case Ending::Won: return QStringLiteral("won");
-    case Ending::Wrong: return QStringLiteral("wrong");
-    case Ending::Stopped: return QStringLiteral("stopped");
-    case Ending::Unfinished: break;
+    case Ending::Won:
+        return QStringLiteral("won");
+    case Ending::Wrong:
+        return QStringLiteral("wrong");
+    case Ending::Stopped:
+        return QStringLiteral("stopped");
+    case Ending::Unfinished:
+        break;
     }
     return QStringLiteral("unfinished");
 }
 
-QString EndCauseName(EndCause cause)
-{
+QString EndCauseName(EndCause cause) {
     switch (cause) {
-    case EndCause::None: break;
-    case EndCause::DoorIcon: return QStringLiteral("door");
-    case EndCause::WindowClosed: return QStringLiteral("window closed");
-    case EndCause::StageFileFailed: return QStringLiteral("stage file failed");
-    case EndCause::ProgramEnding: return QStringLiteral("program ending");
+    case EndCause::None:
+        break;
+    case EndCause::DoorIcon:
+        return QStringLiteral("door");
+    case EndCause::WindowClosed:
+        return QStringLiteral("window closed");
+    case EndCause::StageFileFailed:
+        return QStringLiteral("stage file failed");
+    case EndCause::ProgramEnding:
+        return QStringLiteral("program ending");
     }
     return QString();
 }
@@ -66,13 +69,11 @@ Game::Game(QObject* parent) : QObject(parent) {}
 
 Game::~Game() = default;
 
-void Game::SetVariant(Variant variant)
-{
+void Game::SetVariant(Variant variant) {
     m_variant = variant;
 }
 
-std::optional<StageProblem> Game::Prepare(const QString& gradeBox)
-{
+std::optional<StageProblem> Game::Prepare(const QString& gradeBox) {
     if (m_phase == Phase::Playing)
         return std::nullopt;
     m_prepared = false;
@@ -88,8 +89,7 @@ std::optional<StageProblem> Game::Prepare(const QString& gradeBox)
     return std::nullopt;
 }
 
-void Game::Begin()
-{
+void Game::Begin() {
     if (!m_prepared)
         return;
     m_prepared = false;
@@ -106,8 +106,7 @@ void Game::Begin()
     ReportQuestionShown();
 }
 
-std::optional<Judgement> Game::Answer(int button)
-{
+std::optional<Judgement> Game::Answer(int button) {
     if (m_phase != Phase::Playing)
         return std::nullopt;
     if (!m_questionReported)
@@ -147,26 +146,26 @@ std::optional<Judgement> Game::Answer(int button)
     return Judgement{Verdict::Right, Grade(RightAnswers()), std::nullopt};
 }
 
-void Game::NextQuestionShown()
-{
+void Game::NextQuestionShown() {
     if (m_phase == Phase::Playing && !m_questionReported)
         ReportQuestionShown();
 }
 
-bool Game::Available(Lifeline lifeline) const
-{
+bool Game::Available(Lifeline lifeline) const {
     if (m_phase != Phase::Playing)
         return false;
     switch (lifeline) {
-    case Lifeline::FiftyFifty: return m_fiftyFifty == kAvailable;
-    case Lifeline::Textbook: return m_textbook == kAvailable;
-    case Lifeline::Notes: return m_notes == kAvailable;
+    case Lifeline::FiftyFifty:
+        return m_fiftyFifty == kAvailable;
+    case Lifeline::Textbook:
+        return m_textbook == kAvailable;
+    case Lifeline::Notes:
+        return m_notes == kAvailable;
     }
     return false;
 }
 
-std::optional<std::array<int, 2>> Game::UseFiftyFifty()
-{
+std::optional<std::array<int, 2>> Game::UseFiftyFifty() {
     if (!Available(Lifeline::FiftyFifty))
         return std::nullopt;
     const int right = Entry(m_bank.CorrectAnswers, m_currentQuestion);
@@ -178,14 +177,14 @@ std::optional<std::array<int, 2>> Game::UseFiftyFifty()
     // The same generator as the shuffle, not seeded again: the wrong answer that stays is
     // W[Permutation[3]].
     MakePermutation(m_permutation, 3);
-    const std::array<int, 2> hidden{wrong[std::size_t(m_permutation[1])], wrong[std::size_t(m_permutation[2])]};
+    const std::array<int, 2> hidden{wrong[std::size_t(m_permutation[1])],
+                                    wrong[std::size_t(m_permutation[2])]};
     m_fiftyFifty = kUsed;
     ReportLifeline(Lifeline::FiftyFifty, {hidden[0], hidden[1]});
     return hidden;
 }
 
-bool Game::UseTextbook()
-{
+bool Game::UseTextbook() {
     if (!Available(Lifeline::Textbook))
         return false;
     m_textbook = kUsed;
@@ -193,8 +192,7 @@ bool Game::UseTextbook()
     return true;
 }
 
-bool Game::UseNotes()
-{
+bool Game::UseNotes() {
     if (!Available(Lifeline::Notes))
         return false;
     m_notes = kUsed;
@@ -202,74 +200,63 @@ bool Game::UseNotes()
     return true;
 }
 
-std::optional<GameEnd> Game::Stop()
-{
+std::optional<GameEnd> Game::Stop() {
     if (m_phase != Phase::Playing)
         return std::nullopt;
     m_textbook = m_notes = kUsed;
-    return End(Ending::Stopped, EndCause::None, m_questionsLeft == kQuestions ? QString() : Grade(RightAnswers()));
+    return End(Ending::Stopped, EndCause::None,
+               m_questionsLeft == kQuestions ? QString() : Grade(RightAnswers()));
 }
 
-void Game::Abandon(EndCause cause)
-{
+void Game::Abandon(EndCause cause) {
     // Nothing is on screen any more to award a grade with.
     if (m_phase == Phase::Playing)
         End(Ending::Unfinished, cause, QString());
 }
 
-void Game::Release()
-{
+void Game::Release() {
     m_gradeLadder = {};
     m_bank.Release();
 }
 
-bool Game::FollowQuestionFile()
-{
+bool Game::FollowQuestionFile() {
     if (!Files().FileExists(m_questionFile))
         return false;
     m_pictureFolder = ExtractQuestionFolder(m_questionFile);
     return true;
 }
 
-int Game::GameActive() const
-{
+int Game::GameActive() const {
     return m_games > 0 && !(m_phase == Phase::Ended && m_lastEnding == Ending::Won) ? 1 : 0;
 }
 
-QString Game::Grade(int k) const
-{
+QString Game::Grade(int k) const {
     return FromCp1251(Entry(m_gradeLadder, k));
 }
 
-Text Game::Question() const
-{
+Text Game::Question() const {
     return Entry(m_bank.Questions, m_currentQuestion);
 }
 
-Text Game::AnswerText(int button) const
-{
+Text Game::AnswerText(int button) const {
     if (button < 1 || button > 4)
         return Text();
     return Entry(m_bank.Answers, m_currentQuestion)[std::size_t(button)];
 }
 
-Text Game::Hint() const
-{
+Text Game::Hint() const {
     return Entry(m_bank.TextbookHints, m_currentQuestion);
 }
 
-Text Game::QuestionPicture(int entry) const
-{
+Text Game::QuestionPicture(int entry) const {
     return Entry(m_bank.QuestionPictures, entry);
 }
 
-Text Game::NotesPicture() const
-{
+Text Game::NotesPicture() const {
     return Entry(m_bank.NotesPictures, 1);
 }
 
-std::optional<StageProblem> Game::LoadStage(const Stage& stage)
-{
+std::optional<StageProblem> Game::LoadStage(const Stage& stage) {
     std::optional<QString> problem =
         LoadStageFile(m_bank, m_permutation, m_questionFile, stage, m_variant, m_gradeFolder);
     if (!problem)
@@ -277,8 +264,7 @@ std::optional<StageProblem> Game::LoadStage(const Stage& stage)
     return StageProblem{stage.Number, *problem};
 }
 
-void Game::ReportQuestionShown()
-{
+void Game::ReportQuestionShown() {
     m_questionReported = true;
     ShownQuestion shown;
     shown.Time = Clock().Now();
@@ -298,13 +284,11 @@ void Game::ReportQuestionShown()
     emit QuestionShown(shown);
 }
 
-void Game::ReportLifeline(Lifeline lifeline, std::vector<int> hidden)
-{
+void Game::ReportLifeline(Lifeline lifeline, std::vector<int> hidden) {
     emit LifelineUsed({Clock().Now(), QuestionNumber(), lifeline, std::move(hidden)});
 }
 
-GameEnd Game::End(Ending ending, EndCause cause, QString grade)
-{
+GameEnd Game::End(Ending ending, EndCause cause, QString grade) {
     m_phase = Phase::Ended;
     m_lastEnding = ending;
     m_questionReported = false;

@@ -11,8 +11,7 @@ namespace bravikon::game {
 
 namespace {
 
-QString MissingFileText(const Stage& stage, Variant variant, const QString& gradeFolder)
-{
+QString MissingFileText(const Stage& stage, Variant variant, const QString& gradeFolder) {
     const QString local = ShownPath(LocalStageFile(stage.Number));
     if (variant == Variant::Local)
         return QStringLiteral("Не найден файл вопросов «%1».").arg(local);
@@ -22,8 +21,7 @@ QString MissingFileText(const Stage& stage, Variant variant, const QString& grad
         .arg(network, local);
 }
 
-QString TooFewText(const QString& file, const Stage& stage, int count)
-{
+QString TooFewText(const QString& file, const Stage& stage, int count) {
     // After "не меньше" the noun takes the genitive plural whatever the number.
     const QString need = QStringLiteral("для этапа %1 (вопросы %2–%3) нужно не меньше %4 вопросов")
                              .arg(stage.Number)
@@ -40,16 +38,14 @@ QString TooFewText(const QString& file, const Stage& stage, int count)
 
 } // namespace
 
-QString ShownPath(const QString& path)
-{
+QString ShownPath(const QString& path) {
     if (LocalFileSystem::IsNetworkPath(path))
         return path;
     return QDir::toNativeSeparators(QDir::current().absoluteFilePath(LocalFileSystem::NativePath(path)));
 }
 
 std::optional<QString> LoadStageFile(QuestionBank& bank, std::vector<int>& permutation, QString& questionFile,
-                                     const Stage& stage, Variant variant, const QString& gradeFolder)
-{
+                                     const Stage& stage, Variant variant, const QString& gradeFolder) {
     bank.Release();
     questionFile = LocateStageFile(stage.Number, variant == Variant::Network, gradeFolder);
     try {
@@ -64,7 +60,8 @@ std::optional<QString> LoadStageFile(QuestionBank& bank, std::vector<int>& permu
         }
     } catch (const EInOutError& error) {
         bank.Release();
-        return QStringLiteral("Не удалось прочитать файл вопросов «%1».\n%2").arg(ShownPath(questionFile), error.Message);
+        return QStringLiteral("Не удалось прочитать файл вопросов «%1».\n%2")
+            .arg(ShownPath(questionFile), error.Message);
     }
     const int count = bank.Size();
     if (count >= stage.Size)

@@ -2,8 +2,7 @@
 
 namespace bravikon::game {
 
-const Stage& StageOfQuestion(int n)
-{
+const Stage& StageOfQuestion(int n) {
     for (const Stage& stage : kStages) {
         if (n <= stage.LastQuestion())
             return stage;
@@ -11,10 +10,9 @@ const Stage& StageOfQuestion(int n)
     return kStages.back();
 }
 
-QString GradeMark(int k)
-{
-    static const char* const marks[kQuestions + 1] = {"",  "1-", "1", "1+", "2-", "2",  "2+", "3-",
-                                                      "3", "3+", "4-", "4", "4+", "5-", "5",  "5+"};
+QString GradeMark(int k) {
+    static const char* const marks[kQuestions + 1] = {"",  "1-", "1",  "1+", "2-", "2",  "2+", "3-",
+                                                      "3", "3+", "4-", "4",  "4+", "5-", "5",  "5+"};
     return k >= 0 && k <= kQuestions ? QString::fromLatin1(marks[k]) : QString();
 }
 

@@ -12,7 +12,7 @@ namespace bravikon::game {
 inline constexpr int kQuestions = 15;
 
 struct Stage {
-    int Number;        // 1..3: the stage file "Вопросы<Number>.txt" (or "вопросы<Number>.txt" on the share)
+    int Number; // 1..3: the stage file "Вопросы<Number>.txt" (or "вопросы<Number>.txt" on the share)
     int FirstQuestion; // the question of the game that opens the stage
     int Size;          // questions it shows, and so the records its file must hold at least
     int SafeGrade;     // right answers whose grade a wrong answer in the stage awards

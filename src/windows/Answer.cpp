@@ -6,32 +6,27 @@ namespace bravikon {
 
 using namespace game;
 
-void TForm1::SpeedButton1Click(TObject*)
-{
+void TForm1::SpeedButton1Click(TObject*) {
     ChosenAnswer = 1;
     CheckAnswer();
 }
 
-void TForm1::SpeedButton2Click(TObject*)
-{
+void TForm1::SpeedButton2Click(TObject*) {
     ChosenAnswer = 2;
     CheckAnswer();
 }
 
-void TForm1::SpeedButton3Click(TObject*)
-{
+void TForm1::SpeedButton3Click(TObject*) {
     ChosenAnswer = 3;
     CheckAnswer();
 }
 
-void TForm1::SpeedButton4Click(TObject*)
-{
+void TForm1::SpeedButton4Click(TObject*) {
     ChosenAnswer = 4;
     CheckAnswer();
 }
 
-void TForm1::CheckAnswer()
-{
+void TForm1::CheckAnswer() {
     const std::optional<Judgement> judged = Game.Answer(ChosenAnswer);
     if (!judged)
         return;

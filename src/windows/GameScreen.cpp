@@ -5,20 +5,17 @@
 
 namespace bravikon::game {
 
-TSpeedButton* AnswerButton(const TForm1& form, int n)
-{
+TSpeedButton* AnswerButton(const TForm1& form, int n) {
     auto* button = dynamic_cast<TSpeedButton*>(form.FindComponent("speedButton" + QString::number(n)));
     Q_ASSERT(button);
     return button;
 }
 
-void ReportStageProblem(const StageProblem& problem, const QString& consequence)
-{
+void ReportStageProblem(const StageProblem& problem, const QString& consequence) {
     Application()->HandleException(Exception(problem.Message + QLatin1Char('\n') + consequence));
 }
 
-void ShowQuestionPicture(TForm1& form, int i, OldPicture old)
-{
+void ShowQuestionPicture(TForm1& form, int i, OldPicture old) {
     if (old == OldPicture::Hide)
         form.Image2->Visible = false;
     if (!form.Game.FollowQuestionFile())
@@ -39,20 +36,18 @@ void ShowQuestionPicture(TForm1& form, int i, OldPicture old)
     form.Image2->Picture.LoadFromFile(path);
 }
 
-void ShowRestartPrompt(TForm1& form)
-{
+void ShowRestartPrompt(TForm1& form) {
     form.Button1->Visible = true;
     form.Button2->Visible = true;
     form.label5->Visible = true;
 }
 
-QString EarnedText(const QString& grade)
-{
-    return grade.isEmpty() ? QStringLiteral("Вы ничего не заработали!!!") : QStringLiteral("Вы заработали оценку - ") + grade;
+QString EarnedText(const QString& grade) {
+    return grade.isEmpty() ? QStringLiteral("Вы ничего не заработали!!!")
+                           : QStringLiteral("Вы заработали оценку - ") + grade;
 }
 
-void EndGame(TForm1& form, const QString& result)
-{
+void EndGame(TForm1& form, const QString& result) {
     form.Memo1->Color = clRed;
     form.Memo1->Font.Color = clWhite;
     form.Memo1->Font.Size = 24;

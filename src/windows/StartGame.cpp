@@ -13,8 +13,7 @@ const QString CannotStart = QStringLiteral("Игру начать нельзя."
 // What the start and the restart show alike once the game has begun: the level marker on the
 // lowest row, question 1 in the panel, its answers on buttons that take clicks. Buttons that
 // fifty-fifty hid in the previous game are shown again (before the first game all are visible).
-void ShowFirstQuestion(TForm1& form)
-{
+void ShowFirstQuestion(TForm1& form) {
     form.ListBox5->Items.Add(form.ListBox1->Items[15]);
     form.Memo1->Clear();
     form.Memo1->Lines.Add(FromCp1251(form.Game.Question()));
@@ -28,8 +27,7 @@ void ShowFirstQuestion(TForm1& form)
 
 } // namespace
 
-void TForm1::Label7Click(TObject*)
-{
+void TForm1::Label7Click(TObject*) {
     // A failed start leaves everything else as it was, the start hot zone included: the next
     // click tries afresh.
     if (const std::optional<StageProblem> problem = Game.Prepare(ComboBox1->Text)) {
@@ -47,8 +45,7 @@ void TForm1::Label7Click(TObject*)
     Label4->Enabled = true;
 }
 
-void TForm1::Button1Click(TObject*)
-{
+void TForm1::Button1Click(TObject*) {
     // A restart that cannot begin puts the ended game's screen back, prompt included, so the
     // player is not left with only the exit.
     const int markerTop = ListBox5->Top;

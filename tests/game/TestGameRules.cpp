@@ -21,12 +21,12 @@ namespace {
 
 // Record i of stage s: "Вопрос s.i", the right answer "Верно s.i", wrong ones "Неверно s.i/1".."/3",
 // the hint "Подсказка s.i". Windows-1251 with CR LF.
-QByteArray StageBytes(int stage, int records)
-{
+QByteArray StageBytes(int stage, int records) {
     QStringList lines;
     for (int i = 1; i <= records; ++i) {
         const QString id = QStringLiteral("%1.%2").arg(stage).arg(i);
-        lines << "Вопрос " + id << "Верно " + id << "Неверно " + id + "/1" << "Неверно " + id + "/2"
+        lines << "Вопрос " + id << "Верно " + id << "Неверно " + id + "/1"
+              << "Неверно " + id + "/2"
               << "Неверно " + id + "/3" << QString() << "Подсказка " + id << QString();
     }
     return records == 0 ? QByteArray() : ToCp1251(lines.join("\r\n") + "\r\n");
@@ -34,15 +34,17 @@ QByteArray StageBytes(int stage, int records)
 
 // Everything the game reported, in order.
 struct Events {
-    explicit Events(Game& game)
-    {
+    explicit Events(Game& game) {
         QObject::connect(&game, &Game::Started, [this](const GameStart& e) { Starts.push_back(e); });
         QObject::connect(&game, &Game::QuestionShown, [this](const ShownQuestion& e) { Shown.push_back(e); });
         QObject::connect(&game, &Game::Answered, [this](const GivenAnswer& e) { Answers.push_back(e); });
-        QObject::connect(&game, &Game::LifelineUsed, [this](const LifelineUse& e) { Lifelines.push_back(e); });
+        QObject::connect(&game, &Game::LifelineUsed,
+                         [this](const LifelineUse& e) { Lifelines.push_back(e); });
         QObject::connect(&game, &Game::Ended, [this](const GameEnd& e) { Ends.push_back(e); });
     }
-    int Count() const { return int(Starts.size() + Shown.size() + Answers.size() + Lifelines.size() + Ends.size()); }
+    int Count() const {
+        return int(Starts.size() + Shown.size() + Answers.size() + Lifelines.size() + Ends.size());
+    }
 
     std::vector<GameStart> Starts;
     std::vector<ShownQuestion> Shown;
@@ -53,14 +55,12 @@ struct Events {
 
 // The three stage files in memory, the draws and the clock scripted, and the game.
 struct Rules {
-    Rules()
-    {
+    Rules() {
         for (const Stage& stage : kStages)
             Files.Add(LocalStageFile(stage.Number), StageBytes(stage.Number, stage.Size));
     }
 
-    void Start(const QString& gradeBox = QStringLiteral("7кл"))
-    {
+    void Start(const QString& gradeBox = QStringLiteral("7кл")) {
         const std::optional<StageProblem> problem = Game.Prepare(gradeBox);
         QVERIFY2(!problem, problem ? qPrintable(problem->Message) : "");
         Game.Begin();
@@ -68,17 +68,18 @@ struct Rules {
     int RightButton() const { return Game.Bank().CorrectAnswers.at(std::size_t(Game.CurrentQuestion())); }
     int WrongButton() const { return RightButton() % 4 + 1; }
     // As the window does it: the grade's message box, then the next question.
-    void AnswerRight(int times = 1)
-    {
+    void AnswerRight(int times = 1) {
         for (int k = 0; k < times; ++k) {
             const std::optional<Judgement> judged = Game.Answer(RightButton());
             QVERIFY(judged);
             Game.NextQuestionShown();
         }
     }
-    QString LifelineStates() const
-    {
-        return QStringLiteral("%1%2%3").arg(Game.FiftyFiftyState()).arg(Game.TextbookState()).arg(Game.NotesState());
+    QString LifelineStates() const {
+        return QStringLiteral("%1%2%3")
+            .arg(Game.FiftyFiftyState())
+            .arg(Game.TextbookState())
+            .arg(Game.NotesState());
     }
 
     FakeFiles Files;
@@ -110,41 +111,52 @@ private slots:
     void eventsFillAJournalRecord();
 };
 
-void TestGameRules::endings_data()
-{
+void TestGameRules::endings_data() {
     QTest::addColumn<int>("rightFirst");   // right answers before the last move
     QTest::addColumn<QString>("last");     // "wrong", "right", "stop", or what leaves the game
     QTest::addColumn<int>("missingStage"); // a stage file that is not there; 0: all are
     QTest::addColumn<Ending>("ending");
     QTest::addColumn<EndCause>("cause");
     QTest::addColumn<QString>("grade");
-    QTest::addColumn<QList<int>>("state"); // QuestionsLeft, CurrentQuestion, SafeGrade, GameActive
+    QTest::addColumn<QList<int>>("state");  // QuestionsLeft, CurrentQuestion, SafeGrade, GameActive
     QTest::addColumn<QString>("lifelines"); // fifty-fifty, textbook, notes states afterwards
 
     const EndCause none = EndCause::None;
-    QTest::newRow("wrong at 1") << 0 << "wrong" << 0 << Ending::Wrong << none << "" << QList<int>{15, 1, 1, 1} << "111";
-    QTest::newRow("wrong at 2") << 1 << "wrong" << 0 << Ending::Wrong << none << "1-" << QList<int>{14, 2, 1, 1} << "111";
-    QTest::newRow("wrong at 5") << 4 << "wrong" << 0 << Ending::Wrong << none << "1-" << QList<int>{11, 5, 1, 1} << "111";
-    QTest::newRow("wrong at 6") << 5 << "wrong" << 0 << Ending::Wrong << none << "2" << QList<int>{10, 1, 5, 1} << "111";
-    QTest::newRow("wrong at 11") << 10 << "wrong" << 0 << Ending::Wrong << none << "2" << QList<int>{5, 6, 5, 1} << "111";
-    QTest::newRow("wrong at 12") << 11 << "wrong" << 0 << Ending::Wrong << none << "4" << QList<int>{4, 1, 11, 1} << "111";
-    QTest::newRow("wrong at 15") << 14 << "wrong" << 0 << Ending::Wrong << none << "4" << QList<int>{1, 4, 11, 1} << "111";
-    QTest::newRow("stop at 1") << 0 << "stop" << 0 << Ending::Stopped << none << "" << QList<int>{15, 1, 1, 1} << "122";
-    QTest::newRow("stop at 8") << 7 << "stop" << 0 << Ending::Stopped << none << "3-" << QList<int>{8, 3, 5, 1} << "122";
-    QTest::newRow("stop at 15") << 14 << "stop" << 0 << Ending::Stopped << none << "5" << QList<int>{1, 4, 11, 1} << "122";
-    QTest::newRow("win") << 14 << "right" << 0 << Ending::Won << none << "5+" << QList<int>{0, 1, 11, 0} << "111";
-    QTest::newRow("stage 2 file missing") << 4 << "right" << 2 << Ending::Unfinished << EndCause::StageFileFailed
-                                          << "2" << QList<int>{10, 1, 5, 1} << "122";
-    QTest::newRow("stage 3 file missing") << 10 << "right" << 3 << Ending::Unfinished << EndCause::StageFileFailed
-                                          << "4" << QList<int>{4, 1, 11, 1} << "122";
+    QTest::newRow("wrong at 1") << 0 << "wrong" << 0 << Ending::Wrong << none << "" << QList<int>{15, 1, 1, 1}
+                                << "111";
+    QTest::newRow("wrong at 2") << 1 << "wrong" << 0 << Ending::Wrong << none << "1-"
+                                << QList<int>{14, 2, 1, 1} << "111";
+    QTest::newRow("wrong at 5") << 4 << "wrong" << 0 << Ending::Wrong << none << "1-"
+                                << QList<int>{11, 5, 1, 1} << "111";
+    QTest::newRow("wrong at 6") << 5 << "wrong" << 0 << Ending::Wrong << none << "2"
+                                << QList<int>{10, 1, 5, 1} << "111";
+    QTest::newRow("wrong at 11") << 10 << "wrong" << 0 << Ending::Wrong << none << "2"
+                                 << QList<int>{5, 6, 5, 1} << "111";
+    QTest::newRow("wrong at 12") << 11 << "wrong" << 0 << Ending::Wrong << none << "4"
+                                 << QList<int>{4, 1, 11, 1} << "111";
+    QTest::newRow("wrong at 15") << 14 << "wrong" << 0 << Ending::Wrong << none << "4"
+                                 << QList<int>{1, 4, 11, 1} << "111";
+    QTest::newRow("stop at 1") << 0 << "stop" << 0 << Ending::Stopped << none << "" << QList<int>{15, 1, 1, 1}
+                               << "122";
+    QTest::newRow("stop at 8") << 7 << "stop" << 0 << Ending::Stopped << none << "3-"
+                               << QList<int>{8, 3, 5, 1} << "122";
+    QTest::newRow("stop at 15") << 14 << "stop" << 0 << Ending::Stopped << none << "5"
+                                << QList<int>{1, 4, 11, 1} << "122";
+    QTest::newRow("win") << 14 << "right" << 0 << Ending::Won << none << "5+" << QList<int>{0, 1, 11, 0}
+                         << "111";
+    QTest::newRow("stage 2 file missing")
+        << 4 << "right" << 2 << Ending::Unfinished << EndCause::StageFileFailed << "2"
+        << QList<int>{10, 1, 5, 1} << "122";
+    QTest::newRow("stage 3 file missing")
+        << 10 << "right" << 3 << Ending::Unfinished << EndCause::StageFileFailed << "4"
+        << QList<int>{4, 1, 11, 1} << "122";
     QTest::newRow("door at 3") << 2 << "door" << 0 << Ending::Unfinished << EndCause::DoorIcon << ""
                                << QList<int>{13, 3, 1, 1} << "111";
-    QTest::newRow("window closed at 13") << 12 << "window" << 0 << Ending::Unfinished << EndCause::WindowClosed << ""
-                                         << QList<int>{3, 2, 11, 1} << "111";
+    QTest::newRow("window closed at 13") << 12 << "window" << 0 << Ending::Unfinished
+                                         << EndCause::WindowClosed << "" << QList<int>{3, 2, 11, 1} << "111";
 }
 
-void TestGameRules::endings()
-{
+void TestGameRules::endings() {
     QFETCH(int, rightFirst);
     QFETCH(QString, last);
     QFETCH(int, missingStage);
@@ -181,9 +193,11 @@ void TestGameRules::endings()
         QCOMPARE(judged->Grade, grade);
         QCOMPARE(judged->Problem.has_value(), cause == EndCause::StageFileFailed);
         if (judged->Problem)
-            QVERIFY2(judged->Problem->Message.contains(LocalStageFile(missingStage)), qPrintable(judged->Problem->Message));
+            QVERIFY2(judged->Problem->Message.contains(LocalStageFile(missingStage)),
+                     qPrintable(judged->Problem->Message));
     }
-    QCOMPARE((QList<int>{game.QuestionsLeft(), game.CurrentQuestion(), game.SafeGrade(), game.GameActive()}), state);
+    QCOMPARE((QList<int>{game.QuestionsLeft(), game.CurrentQuestion(), game.SafeGrade(), game.GameActive()}),
+             state);
     QCOMPARE(rules.LifelineStates(), lifelines);
     if (cause == EndCause::StageFileFailed)
         QCOMPARE(game.Bank().Size(), 0);
@@ -199,8 +213,7 @@ void TestGameRules::endings()
     QCOMPARE(rules.Reported.Count(), reported);
 }
 
-void TestGameRules::stagesAndGradesThroughAGame()
-{
+void TestGameRules::stagesAndGradesThroughAGame() {
     Rules rules;
     Game& game = rules.Game;
     rules.Start();
@@ -223,7 +236,11 @@ void TestGameRules::stagesAndGradesThroughAGame()
 
     QStringList shown;
     for (const ShownQuestion& question : rules.Reported.Shown)
-        shown << QStringLiteral("%1:%2:%3:%4").arg(question.Number).arg(question.Stage).arg(question.FileName).arg(question.Record);
+        shown << QStringLiteral("%1:%2:%3:%4")
+                     .arg(question.Number)
+                     .arg(question.Stage)
+                     .arg(question.FileName)
+                     .arg(question.Record);
     QCOMPARE(shown, QString("1:1:Вопросы1.txt:1 2:1:Вопросы1.txt:2 3:1:Вопросы1.txt:3 4:1:Вопросы1.txt:4 "
                             "5:1:Вопросы1.txt:5 6:2:Вопросы2.txt:1 7:2:Вопросы2.txt:2 8:2:Вопросы2.txt:3 "
                             "9:2:Вопросы2.txt:4 10:2:Вопросы2.txt:5 11:2:Вопросы2.txt:6 12:3:Вопросы3.txt:1 "
@@ -237,25 +254,26 @@ void TestGameRules::stagesAndGradesThroughAGame()
     QCOMPARE(rules.Reported.Ends.back().Ending, Ending::Won);
 }
 
-void TestGameRules::eachLifelineOncePerGame_data()
-{
+void TestGameRules::eachLifelineOncePerGame_data() {
     QTest::addColumn<int>("which");
     QTest::newRow("fifty-fifty") << int(Lifeline::FiftyFifty);
     QTest::newRow("textbook") << int(Lifeline::Textbook);
     QTest::newRow("notes") << int(Lifeline::Notes);
 }
 
-void TestGameRules::eachLifelineOncePerGame()
-{
+void TestGameRules::eachLifelineOncePerGame() {
     QFETCH(int, which);
     const Lifeline lifeline = Lifeline(which);
     Rules rules;
     Game& game = rules.Game;
     auto use = [&] {
         switch (lifeline) {
-        case Lifeline::FiftyFifty: return game.UseFiftyFifty().has_value();
-        case Lifeline::Textbook: return game.UseTextbook();
-        case Lifeline::Notes: return game.UseNotes();
+        case Lifeline::FiftyFifty:
+            return game.UseFiftyFifty().has_value();
+        case Lifeline::Textbook:
+            return game.UseTextbook();
+        case Lifeline::Notes:
+            return game.UseNotes();
         }
         return false;
     };
@@ -286,8 +304,7 @@ void TestGameRules::eachLifelineOncePerGame()
     QCOMPARE(rules.Reported.Lifelines[1].Number, 1);
 }
 
-void TestGameRules::fiftyFiftyTakesTwoWrongAnswers()
-{
+void TestGameRules::fiftyFiftyTakesTwoWrongAnswers() {
     Rules rules;
     rules.Random.Script = DrawsForLoad(5, {3});
     rules.Start();
@@ -302,8 +319,7 @@ void TestGameRules::fiftyFiftyTakesTwoWrongAnswers()
     QCOMPARE(rules.Reported.Lifelines.at(0).Hidden, (std::vector<int>{4, 2}));
 }
 
-void TestGameRules::startThatCannotBePlayed_data()
-{
+void TestGameRules::startThatCannotBePlayed_data() {
     QTest::addColumn<int>("records"); // -1: no file
     QTest::addColumn<bool>("unreadable");
     QTest::addColumn<QString>("says");
@@ -313,8 +329,7 @@ void TestGameRules::startThatCannotBePlayed_data()
     QTest::newRow("unreadable") << 5 << true << "Не удалось прочитать файл вопросов";
 }
 
-void TestGameRules::startThatCannotBePlayed()
-{
+void TestGameRules::startThatCannotBePlayed() {
     QFETCH(int, records);
     QFETCH(bool, unreadable);
     QFETCH(QString, says);
@@ -331,7 +346,8 @@ void TestGameRules::startThatCannotBePlayed()
     const std::optional<StageProblem> problem = game.Prepare(QStringLiteral("8кл"));
     QVERIFY(problem);
     QCOMPARE(problem->Stage, 1);
-    QVERIFY2(problem->Message.contains(says) && problem->Message.contains(file), qPrintable(problem->Message));
+    QVERIFY2(problem->Message.contains(says) && problem->Message.contains(file),
+             qPrintable(problem->Message));
     QCOMPARE(game.Bank().Size(), 0);
     game.Begin();
     QCOMPARE(game.CurrentPhase(), Phase::BeforeFirstGame);
@@ -342,8 +358,7 @@ void TestGameRules::startThatCannotBePlayed()
 
 // The first game's grade folder serves every later game; until a game has begun, each try
 // takes the box's text afresh.
-void TestGameRules::gradeFolderOfTheFirstGameStays()
-{
+void TestGameRules::gradeFolderOfTheFirstGameStays() {
     Rules rules;
     Game& game = rules.Game;
     rules.Files.Contents.erase(LocalStageFile(1));
@@ -362,8 +377,7 @@ void TestGameRules::gradeFolderOfTheFirstGameStays()
     QCOMPARE(rules.Reported.Starts[1].GradeFolder, QStringLiteral("9кл"));
 }
 
-void TestGameRules::variantTakesEffectAtTheNextStageFile()
-{
+void TestGameRules::variantTakesEffectAtTheNextStageFile() {
     Rules rules;
     Game& game = rules.Game;
     const QString network = NetworkStageFile(2, TeacherHost(), QStringLiteral("7кл"));
@@ -387,8 +401,7 @@ namespace {
 // (indices from 0, null for an answer not given).
 class JournalObserver {
 public:
-    explicit JournalObserver(Game& game)
-    {
+    explicit JournalObserver(Game& game) {
         QObject::connect(&game, &Game::Started, [this](const GameStart& start) {
             m_record = QJsonObject{{"started", start.Time.toString(Qt::ISODate)},
                                    {"class", start.GradeBox},
@@ -402,8 +415,10 @@ public:
             for (const QString& answer : q.Answers)
                 answers << answer;
             // The key is made of the texts as the file has them.
-            const QString keyed = FromCp1251(q.QuestionBytes) + "\n" + FromCp1251(q.AnswerBytes[std::size_t(q.Right - 1)]);
-            const QByteArray key = QCryptographicHash::hash(keyed.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+            const QString keyed =
+                FromCp1251(q.QuestionBytes) + "\n" + FromCp1251(q.AnswerBytes[std::size_t(q.Right - 1)]);
+            const QByteArray key =
+                QCryptographicHash::hash(keyed.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
             m_questions.push_back({{"n", q.Number},
                                    {"stage", q.Stage},
                                    {"file", q.FileName},
@@ -426,8 +441,12 @@ public:
         QObject::connect(&game, &Game::LifelineUsed, [this](const LifelineUse& use) {
             QJsonObject& question = m_questions.back();
             switch (use.Lifeline) {
-            case Lifeline::Textbook: question["hint"] = true; break;
-            case Lifeline::Notes: question["notes"] = true; break;
+            case Lifeline::Textbook:
+                question["hint"] = true;
+                break;
+            case Lifeline::Notes:
+                question["notes"] = true;
+                break;
             case Lifeline::FiftyFifty: {
                 QJsonArray hidden;
                 for (int button : use.Hidden)
@@ -459,13 +478,11 @@ private:
     QDateTime m_shownAt;
 };
 
-QString Indented(const QJsonObject& object)
-{
+QString Indented(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
-QJsonObject Expected(const char* json)
-{
+QJsonObject Expected(const char* json) {
     QJsonObject object = QJsonDocument::fromJson(json).object();
     object["source"] = QDir::toNativeSeparators(QDir::currentPath());
     return object;
@@ -475,8 +492,7 @@ QJsonObject Expected(const char* json)
 
 // Two games as a journal would keep them: one ended by a wrong answer after the textbook and
 // fifty-fifty, one left by the door with the notes open. Shuffled, so records are not positions.
-void TestGameRules::eventsFillAJournalRecord()
-{
+void TestGameRules::eventsFillAJournalRecord() {
     Rules rules;
     Game& game = rules.Game;
     JournalObserver journal(game);
