@@ -28,6 +28,9 @@ void ShowFirstQuestion(TForm1& form) {
 } // namespace
 
 void TForm1::Label7Click(TObject*) {
+    // A game being played is never started over.
+    if (Game.CurrentPhase() == Phase::Playing)
+        return;
     // A failed start leaves everything else as it was, the start hot zone included: the next
     // click tries afresh.
     if (const std::optional<StageProblem> problem = Game.Prepare(ComboBox1->Text)) {
@@ -46,6 +49,8 @@ void TForm1::Label7Click(TObject*) {
 }
 
 void TForm1::Button1Click(TObject*) {
+    if (Game.CurrentPhase() == Phase::Playing)
+        return;
     // A restart that cannot begin puts the ended game's screen back, prompt included, so the
     // player is not left with only the exit.
     const int markerTop = ListBox5->Top;
