@@ -12,7 +12,25 @@
 #include <optional>
 #include <thread>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace bravikon::journal {
+
+namespace {
+
+// The journal's threads give way to the game's: waking one never holds up the pupil's.
+void Background()
+{
+#ifdef Q_OS_LINUX
+    ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
+#endif
+}
+
+} // namespace
 
 struct Journal::State {
     Setup setup;
@@ -20,7 +38,7 @@ struct Journal::State {
     FileSystem* local = nullptr;
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable toWriter, toSender, done;
     std::deque<GameRecord> records;   // handed over, not written yet
     std::deque<GameRecord> unwritten; // their write failed: tried again at the next hand-over
     bool writing = false;
@@ -40,8 +58,14 @@ struct Journal::State {
     {
         if (writer.joinable() || stopping)
             return;
-        writer = std::thread([self] { self->WriteLoop(); });
-        sender = std::thread([self] { self->SendLoop(); });
+        writer = std::thread([self] {
+            Background();
+            self->WriteLoop();
+        });
+        sender = std::thread([self] {
+            Background();
+            self->SendLoop();
+        });
     }
 
     void Retry()
@@ -56,7 +80,7 @@ struct Journal::State {
     {
         for (;;) {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [this] { return !records.empty() || stopping; });
+            toWriter.wait(lock, [this] { return !records.empty() || stopping; });
             if (records.empty())
                 return;
             GameRecord record = std::move(records.front());
@@ -84,7 +108,8 @@ struct Journal::State {
             else if (destination.kind == Destination::Folder)
                 sendFor = record.Network;
             lock.unlock();
-            changed.notify_all();
+            toSender.notify_one();
+            done.notify_all();
         }
     }
 
@@ -99,13 +124,13 @@ struct Journal::State {
                 if (stopping && ((records.empty() && !writing) || OutOfTime())) {
                     senderDone = true;
                     lock.unlock();
-                    changed.notify_all();
+                    done.notify_all();
                     return;
                 }
                 if (stopping)
-                    changed.wait_until(lock, stopBy);
+                    toSender.wait_until(lock, stopBy);
                 else
-                    changed.wait(lock);
+                    toSender.wait(lock);
             }
             const bool networkVariant = *sendFor;
             sendFor.reset();
@@ -133,7 +158,7 @@ struct Journal::State {
             lock.lock();
             sending = false;
             lock.unlock();
-            changed.notify_all();
+            done.notify_all();
         }
     }
 };
@@ -172,7 +197,7 @@ void Journal::Record(GameRecord record)
         m_state->records.push_back(std::move(record));
         m_state->Start(m_state);
     }
-    m_state->changed.notify_all();
+    m_state->toWriter.notify_one();
 }
 
 void Journal::SendPending(bool networkVariant)
@@ -183,7 +208,8 @@ void Journal::SendPending(bool networkVariant)
         m_state->sendFor = networkVariant;
         m_state->Start(m_state);
     }
-    m_state->changed.notify_all();
+    m_state->toWriter.notify_one(); // records whose write failed
+    m_state->toSender.notify_one();
 }
 
 bool Journal::Stop(int timeoutMs)
@@ -191,10 +217,11 @@ bool Journal::Stop(int timeoutMs)
     std::unique_lock lock(m_state->mutex);
     m_state->stopBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     m_state->stopping = true;
-    m_state->changed.notify_all();
+    m_state->toWriter.notify_one();
+    m_state->toSender.notify_one();
     if (!m_state->writer.joinable())
         return true;
-    return m_state->changed.wait_until(lock, m_state->stopBy, [this] { return m_state->Idle(); });
+    return m_state->done.wait_until(lock, m_state->stopBy, [this] { return m_state->Idle(); });
 }
 
 bool Journal::Busy() const
@@ -207,7 +234,7 @@ bool Journal::WaitUntilIdle(int ms) const
 {
     std::unique_lock lock(m_state->mutex);
     return !m_state->writer.joinable()
-           || m_state->changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_state->Idle(); });
+           || m_state->done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_state->Idle(); });
 }
 
 namespace {

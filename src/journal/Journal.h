@@ -36,7 +36,8 @@ public:
     // The pupil's thread, when a game has ended: queues the record and returns. It is written to
     // the local journal (unless the setting Journal is off), then what is pending is delivered.
     void Record(GameRecord record);
-    // When a game starts: delivers what is pending, for a game in that variant.
+    // When a game starts: delivers what is pending, for a game in that variant. The first call
+    // starts the journal's threads, so that the hand-over at the game's end only queues.
     void SendPending(bool networkVariant);
 
     // The program is ending (its windows are gone): waits at most timeoutMs until every record

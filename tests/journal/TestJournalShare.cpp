@@ -154,6 +154,17 @@ void TestJournalShare::pupilsCannotListTheDropBox()
         QVERIFY2(output.contains("NT_STATUS_ACCESS_DENIED"), qPrintable(command + ":\n" + output));
         QVERIFY2(!output.contains(QFileInfo(record).fileName()), qPrintable(output));
     }
+    // What the README has a teacher try from a pupil's machine.
+    QFile probe(m_dir->filePath("probe"));
+    QVERIFY(probe.open(QIODevice::WriteOnly) && probe.write("проверка") > 0);
+    probe.close();
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start("smbclient", m_server.ClientArguments(SambaServer::DropBoxUnc())
+                                  + QStringList{"--command=put " + probe.fileName() + " проверка.txt"});
+    QVERIFY(client.waitForFinished(20000));
+    QVERIFY2(client.exitCode() == 0, client.readAll().constData());
+    QCOMPARE(Read(ClassFolder("проверка.txt")), QByteArray("проверка"));
 }
 
 // The teacher's computer is off when a game ends: the record waits, one line says so, and the
