@@ -248,9 +248,18 @@ void TestJournalShare::thirtyComputersAtOneMoment()
         refused += process->exitCode() == 3;
     }
     qInfo("30 processes at once: %lld ms, %d deliveries left for the next game", timer.elapsed(), refused);
-    for (int i = 0; i < 10; ++i) {
-        const Run next = Helper({"--folder", journal(i), "--deliver", SambaServer::DropBoxUnc()});
-        QVERIFY2(next.status == 0, qPrintable(next.err));
+    // The next games, one computer after another, until the server has caught up.
+    for (int round = 1, left = 10; left > 0; ++round) {
+        QVERIFY2(round <= 10, "the server never caught up");
+        left = 0;
+        for (int i = 0; i < 10; ++i) {
+            const Run next = Helper({"--folder", journal(i), "--deliver", SambaServer::DropBoxUnc()});
+            QVERIFY2(next.status == 0 || next.status == 3, qPrintable(next.err));
+            left += next.status == 3;
+        }
+        qInfo("next games, round %d: %d computers still with records to send", round, left);
+        if (left > 0)
+            QTest::qWait(1000);
     }
 
     const QStringList files = FilesUnder(ClassFolder("8кл"));
