@@ -387,13 +387,22 @@ bool LocalFileSystem::RenameNew(const QString& from, const QString& to)
     const QByteArray source = QFile::encodeName(NativePath(from));
     const QString target = NativePath(to);
     const QByteArray targetName = QFile::encodeName(target);
+    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EPERM; };
     int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
-    if (result != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
+    if (result != 0 && unsupported()) {
         // A file system without the flag: a second name, then the first one goes. Never replaces
         // either; a process killed in between leaves both names, the same file.
         result = ::link(source.constData(), targetName.constData());
-        if (result == 0)
+        if (result == 0) {
             ::unlink(source.constData());
+        } else if (unsupported()) {
+            // Nor hard links (a mounted share): look, then rename. The journal's names belong to
+            // one record, which one process at a time moves, so nothing comes in between.
+            struct stat info;
+            if (::lstat(targetName.constData(), &info) == 0)
+                return false;
+            result = ::rename(source.constData(), targetName.constData());
+        }
     }
     if (result != 0) {
         if (errno == EEXIST)

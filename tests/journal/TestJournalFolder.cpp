@@ -48,6 +48,7 @@ class TestJournalFolder : public QObject {
 
 private slots:
     void init();
+    void aRenameNeverReplaces();
     void writesOneWholeFileUnderItsClass_data();
     void writesOneWholeFileUnderItsClass();
     void aFailedWriteLeavesNothing();
@@ -69,6 +70,26 @@ void TestJournalFolder::init()
     m_journal = m_dir->filePath("home/.local/share/Bravikon/journal");
     m_teacher = m_dir->filePath("teacher/журнал");
     QVERIFY(QDir().mkpath(m_teacher));
+}
+
+void TestJournalFolder::aRenameNeverReplaces()
+{
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QString a = m_dir->filePath("a"), b = m_dir->filePath("b"), c = m_dir->filePath("c");
+    QVERIFY(write(a, "первый") && write(b, "второй"));
+    QVERIFY(!m_disk.RenameNew(a, b));
+    QCOMPARE(Read(a), QByteArray("первый"));
+    QCOMPARE(Read(b), QByteArray("второй"));
+    QVERIFY(m_disk.RenameNew(a, c));
+    QVERIFY(!QFile::exists(a));
+    QCOMPARE(Read(c), QByteArray("первый"));
+    QVERIFY_THROWS_EXCEPTION(EInOutError, m_disk.RenameNew(a, m_dir->filePath("d")));
+    m_disk.MakeFolder(m_dir->filePath("e"));
+    m_disk.MakeFolder(m_dir->filePath("e")); // there already: no error
+    QVERIFY_THROWS_EXCEPTION(EInOutError, m_disk.MakeFolder(c)); // a file of that name
 }
 
 void TestJournalFolder::writesOneWholeFileUnderItsClass_data()
