@@ -1,5 +1,6 @@
 // The program block: creates the four windows in order and runs the event loop.
 
+#include "journal/Journal.h"
 #include "questions/Checker.h"
 #include "questions/Export.h"
 #include "questions/Import.h"
@@ -19,10 +20,10 @@ using namespace bravikon;
 namespace {
 
 // A call to the teacher's computer that was given up on may still run inside the share
-// library: the process then ends at once, without the library's exit handlers (it has nothing
-// to save).
-int Finish(const TeacherShare& share, int status) {
-    if (share.Busy()) {
+// library, or the journal may be sending a record: the process then ends at once, without the
+// library's exit handlers (it has nothing to save; a record half sent is sent again next time).
+int Finish(const TeacherShare& share, int status, const journal::Journal* journal = nullptr) {
+    if (share.Busy() || (journal && journal->Busy())) {
         std::fflush(nullptr);
         std::_Exit(status);
     }
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
     ApplyRequestedScale(argc, argv, TForm1::RestoredBounds.center());
 
     QApplication app(argc, argv);
+    // Every game goes into the journal, written and sent on threads of its own.
+    journal::Journal gameJournal;
+    journal::SetGameJournal(&gameJournal);
     QGuiApplication::setDesktopFileName(QStringLiteral("bravikon"));
     Application()->Icon = {QStringLiteral(":/assets/bravikon.ico")};
     if (qApp->devicePixelRatio() > 1)
@@ -78,5 +82,9 @@ int main(int argc, char** argv) {
     InstallStartupProbe(Form1);
 
     // Destroys the four windows when the loop ends; the game's lists go with the main window.
-    return Finish(teacherShare, Application()->Run());
+    const int status = Application()->Run();
+    // The last game is on the disk before the program ends; its delivery may wait for next time.
+    gameJournal.Stop();
+    journal::SetGameJournal(nullptr);
+    return Finish(teacherShare, status, &gameJournal);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -72,6 +73,17 @@ void FileSystem::Rename(const QString& from, const QString& to)
 void FileSystem::Remove(const QString& path)
 {
     throw InOutError(FileOperation::Remove, path, kReadOnly);
+}
+
+bool FileSystem::RenameNew(const QString& from, const QString& to)
+{
+    Q_UNUSED(from);
+    throw InOutError(FileOperation::Rename, to, kReadOnly);
+}
+
+void FileSystem::MakeFolder(const QString& path)
+{
+    throw InOutError(FileOperation::Create, path, kReadOnly);
 }
 
 namespace {
@@ -367,6 +379,51 @@ void LocalFileSystem::Remove(const QString& path)
     RefuseNetworkWrite(FileOperation::Remove, path);
     if (::unlink(QFile::encodeName(NativePath(path)).constData()) != 0 && errno != ENOENT)
         throw InOutError(FileOperation::Remove, path, SystemErrorText(errno));
+}
+
+bool LocalFileSystem::RenameNew(const QString& from, const QString& to)
+{
+    RefuseNetworkWrite(FileOperation::Rename, to);
+    const QByteArray source = QFile::encodeName(NativePath(from));
+    const QString target = NativePath(to);
+    const QByteArray targetName = QFile::encodeName(target);
+    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EPERM; };
+    int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
+    if (result != 0 && unsupported()) {
+        // A file system without the flag: a second name, then the first one goes. Never replaces
+        // either; a process killed in between leaves both names, the same file.
+        result = ::link(source.constData(), targetName.constData());
+        if (result == 0) {
+            ::unlink(source.constData());
+        } else if (unsupported()) {
+            // Nor hard links (a mounted share): look, then rename. The journal's names belong to
+            // one record, which one process at a time moves, so nothing comes in between.
+            struct stat info;
+            if (::lstat(targetName.constData(), &info) == 0)
+                return false;
+            result = ::rename(source.constData(), targetName.constData());
+        }
+    }
+    if (result != 0) {
+        if (errno == EEXIST)
+            return false;
+        throw InOutError(FileOperation::Rename, to, SystemErrorText(errno));
+    }
+    SyncFolder(FolderOf(target));
+    return true;
+}
+
+void LocalFileSystem::MakeFolder(const QString& path)
+{
+    RefuseNetworkWrite(FileOperation::Create, path);
+    const QByteArray native = QFile::encodeName(NativePath(path));
+    if (::mkdir(native.constData(), 0777) == 0)
+        return;
+    const int error = errno;
+    struct stat info;
+    if (error == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+        return;
+    throw InOutError(FileOperation::Create, path, SystemErrorText(error));
 }
 
 void SetNetworkFiles(FileSystem* network)

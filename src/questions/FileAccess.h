@@ -101,6 +101,15 @@ public:
     virtual void Rename(const QString& from, const QString& to);
     // Removes a file; a missing one is no error.
     virtual void Remove(const QString& path);
+
+    // Writing that never replaces, for the results journal (the game's one writer), on the local
+    // disk and on another computer alike.
+
+    // Renames from to to unless something of that name exists already: false then, and both stay
+    // as they were. Syncs the folder.
+    virtual bool RenameNew(const QString& from, const QString& to);
+    // Makes the folder at path, whose parent exists; an existing folder is no error.
+    virtual void MakeFolder(const QString& path);
 };
 
 // The local disk. Backslashes in a path are folder separators; a path starting with two
@@ -113,6 +122,8 @@ public:
     std::unique_ptr<FileWriter> CreateNew(const QString& path) override;
     void Rename(const QString& from, const QString& to) override;
     void Remove(const QString& path) override;
+    bool RenameNew(const QString& from, const QString& to) override;
+    void MakeFolder(const QString& path) override;
 
     // Turns the game's path form into the platform's ("pics\a.bmp" -> "pics/a.bmp" on Linux).
     static QString NativePath(const QString& path);

@@ -26,6 +26,38 @@ public:
     // No call follows for now: connections still open end, so that the teacher's computer
     // holds no idle sessions.
     virtual void Idle() {}
+
+    // Writing, for the results journal: a share where pupils may create files but need not read,
+    // change or delete any. Each throws EInOutError with the server's reason; the defaults refuse.
+
+    // A new file, created only when nothing has that name: nullptr when something has.
+    virtual std::unique_ptr<FileWriter> CreateNew(const QString& path, const QString& server)
+    {
+        Q_UNUSED(server);
+        throw InOutError(FileOperation::Create, path, NoWriting());
+    }
+    // Renames a file within its share unless something is called `to` already: false then.
+    virtual bool RenameNew(const QString& from, const QString& to, const QString& server)
+    {
+        Q_UNUSED(from);
+        Q_UNUSED(server);
+        throw InOutError(FileOperation::Rename, to, NoWriting());
+    }
+    // Makes a folder whose parent exists; an existing one is no error.
+    virtual void MakeFolder(const QString& path, const QString& server)
+    {
+        Q_UNUSED(server);
+        throw InOutError(FileOperation::Create, path, NoWriting());
+    }
+    // Removes a file; a missing one is no error.
+    virtual void Remove(const QString& path, const QString& server)
+    {
+        Q_UNUSED(server);
+        throw InOutError(FileOperation::Remove, path, NoWriting());
+    }
+
+private:
+    static QString NoWriting() { return QStringLiteral("запись на компьютер учителя не поддерживается"); }
 };
 
 // Whether text can stand as the computer of a UNC path: a name or an address, nothing that would

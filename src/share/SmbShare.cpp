@@ -6,6 +6,11 @@
 #ifdef Q_OS_WIN
 #include <QFile>
 #include <QFileInfo>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
 #else
 #include <libsmbclient.h>
 
@@ -91,6 +96,104 @@ std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QStrin
     return reader;
 }
 
+namespace {
+
+QString SystemReason(DWORD error)
+{
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const QString reason = text ? QString::fromWCharArray(text).trimmed() : QString();
+    LocalFree(text);
+    return QStringLiteral("%1 (код %2)").arg(reason).arg(error);
+}
+
+std::wstring Native(const QString& path)
+{
+    QString native = path;
+    native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return native.toStdWString();
+}
+
+class UncWriter : public FileWriter {
+public:
+    UncWriter(HANDLE file, QString path) : m_file(file), m_path(std::move(path)) {}
+    ~UncWriter() override
+    {
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+    }
+    QString Path() const override { return m_path; }
+    void Write(const QByteArray& bytes) override
+    {
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            DWORD written = 0;
+            const DWORD count = DWORD(std::min<qint64>(bytes.size() - done, 1 << 20));
+            if (!WriteFile(m_file, bytes.constData() + done, count, &written, nullptr))
+                throw InOutError(FileOperation::Write, m_path, SystemReason(GetLastError()));
+            done += written;
+        }
+    }
+    void Sync() override
+    {
+        if (!FlushFileBuffers(m_file))
+            throw InOutError(FileOperation::Sync, m_path, SystemReason(GetLastError()));
+    }
+    void Close() override
+    {
+        const HANDLE file = m_file;
+        m_file = INVALID_HANDLE_VALUE;
+        if (file != INVALID_HANDLE_VALUE && !CloseHandle(file))
+            throw InOutError(FileOperation::Close, m_path, SystemReason(GetLastError()));
+    }
+
+private:
+    HANDLE m_file;
+    QString m_path;
+};
+
+} // namespace
+
+std::unique_ptr<FileWriter> SmbShare::CreateNew(const QString& path, const QString&)
+{
+    const HANDLE file = CreateFileW(Native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            return nullptr;
+        throw InOutError(FileOperation::Create, path, SystemReason(error));
+    }
+    return std::make_unique<UncWriter>(file, path);
+}
+
+// Without MOVEFILE_REPLACE_EXISTING the rename never replaces a file.
+bool SmbShare::RenameNew(const QString& from, const QString& to, const QString&)
+{
+    if (MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+        return false;
+    throw InOutError(FileOperation::Rename, to, SystemReason(error));
+}
+
+void SmbShare::MakeFolder(const QString& path, const QString&)
+{
+    if (!CreateDirectoryW(Native(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        throw InOutError(FileOperation::Create, path, SystemReason(GetLastError()));
+}
+
+void SmbShare::Remove(const QString& path, const QString&)
+{
+    if (!DeleteFileW(Native(path).c_str())) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            throw InOutError(FileOperation::Remove, path, SystemReason(error));
+    }
+}
+
 #else
 
 namespace {
@@ -133,7 +236,12 @@ QString Reason(int error)
     case ETIMEDOUT:
         return QStringLiteral("компьютер учителя не отвечает");
     case EIO:
-        return QStringLiteral("ошибка чтения на компьютере учителя");
+        return QStringLiteral("ошибка чтения или записи на компьютере учителя");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("на компьютере учителя нет места");
+    case EEXIST:
+        return QStringLiteral("файл с таким именем уже есть");
     case ENOMEM:
         return QStringLiteral("не хватает памяти");
     default:
@@ -294,6 +402,63 @@ private:
     bool m_lost = false;
 };
 
+// A new file being written on the share. Every byte is on the server once a write returns: the
+// library writes through, so Sync has nothing left to do.
+class SmbWriter : public FileWriter {
+public:
+    SmbWriter(SmbShare::Client& client, SMBCFILE* file, QString path)
+        : m_client(client), m_file(file), m_path(std::move(path))
+    {
+    }
+    ~SmbWriter() override
+    {
+        if (m_file && !m_lost)
+            smbc_getFunctionClose(m_client.Context)(m_client.Context, m_file);
+    }
+
+    QString Path() const override { return m_path; }
+
+    void Write(const QByteArray& bytes) override
+    {
+        if (!m_file)
+            throw InOutError(FileOperation::Write, m_path, ReasonText(EBADF));
+        qint64 done = 0;
+        while (done < bytes.size()) {
+            const size_t count = std::min(size_t(bytes.size() - done), MaxRequest);
+            const ssize_t n =
+                smbc_getFunctionWrite(m_client.Context)(m_client.Context, m_file, bytes.constData() + done, count);
+            const int error = n == 0 ? EIO : errno;
+            m_client.Called(n > 0, error);
+            if (n <= 0) {
+                m_lost = LostServer(error);
+                throw InOutError(FileOperation::Write, m_path, ReasonText(error));
+            }
+            done += n;
+        }
+    }
+
+    void Sync() override {}
+
+    void Close() override
+    {
+        if (!m_file || m_lost)
+            return;
+        SMBCFILE* file = m_file;
+        m_file = nullptr;
+        const int result = smbc_getFunctionClose(m_client.Context)(m_client.Context, file);
+        const int error = errno;
+        m_client.Called(result >= 0, error);
+        if (result < 0)
+            throw InOutError(FileOperation::Close, m_path, ReasonText(error));
+    }
+
+private:
+    SmbShare::Client& m_client;
+    SMBCFILE* m_file;
+    QString m_path;
+    bool m_lost = false;
+};
+
 } // namespace
 
 SmbShare::SmbShare(quint16 port) : m_port(port) {}
@@ -348,6 +513,91 @@ std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QStrin
     if (!file)
         throw InOutError(FileOperation::Open, path, ReasonText(error));
     return std::make_unique<SmbReader>(c, file, path);
+}
+
+SmbShare::Client& SmbShare::ready(FileOperation operation, const QString& path)
+{
+    Client& c = client();
+    if (!c.Context)
+        throw InOutError(operation, path, QStringLiteral("клиент общих папок Samba не запустился"));
+    return c;
+}
+
+std::unique_ptr<FileWriter> SmbShare::CreateNew(const QString& path, const QString& server)
+{
+    const QByteArray url = Url(path, server);
+    if (url.isEmpty())
+        throw InOutError(FileOperation::Create, path, ReasonText(ENOENT));
+    Client& c = ready(FileOperation::Create, path);
+    errno = 0;
+    SMBCFILE* file =
+        smbc_getFunctionOpen(c.Context)(c.Context, url.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int error = errno ? errno : EIO;
+    c.Called(file != nullptr, error);
+    if (!file) {
+        if (error == EEXIST)
+            return nullptr;
+        throw InOutError(FileOperation::Create, path, ReasonText(error));
+    }
+    return std::make_unique<SmbWriter>(c, file, path);
+}
+
+bool SmbShare::RenameNew(const QString& from, const QString& to, const QString& server)
+{
+    const QByteArray source = Url(from, server);
+    const QByteArray target = Url(to, server);
+    if (source.isEmpty() || target.isEmpty())
+        throw InOutError(FileOperation::Rename, to, ReasonText(ENOENT));
+    Client& c = ready(FileOperation::Rename, to);
+    // The library's rename deletes a file in its way and tries again, so the name is looked at
+    // first. Between the look and the rename only this computer could make that name: a name of
+    // the results journal belongs to one record, which one process at a time sends.
+    struct stat status {};
+    errno = 0;
+    int result = smbc_getFunctionStat(c.Context)(c.Context, target.constData(), &status);
+    int error = errno;
+    c.Called(result >= 0, error);
+    if (result >= 0)
+        return false;
+    if (c.Lost)
+        throw InOutError(FileOperation::Rename, to, ReasonText(error));
+    errno = 0;
+    result = smbc_getFunctionRename(c.Context)(c.Context, source.constData(), c.Context, target.constData());
+    error = errno ? errno : EIO;
+    c.Called(result >= 0, error);
+    if (result >= 0)
+        return true;
+    if (error == EEXIST)
+        return false;
+    throw InOutError(FileOperation::Rename, to, ReasonText(error));
+}
+
+void SmbShare::MakeFolder(const QString& path, const QString& server)
+{
+    const QByteArray url = Url(path, server);
+    if (url.isEmpty())
+        throw InOutError(FileOperation::Create, path, ReasonText(ENOENT));
+    Client& c = ready(FileOperation::Create, path);
+    errno = 0;
+    const int result = smbc_getFunctionMkdir(c.Context)(c.Context, url.constData(), 0755);
+    const int error = errno ? errno : EIO;
+    c.Called(result >= 0 || error == EEXIST, error);
+    if (result < 0 && error != EEXIST)
+        throw InOutError(FileOperation::Create, path, ReasonText(error));
+}
+
+void SmbShare::Remove(const QString& path, const QString& server)
+{
+    const QByteArray url = Url(path, server);
+    if (url.isEmpty())
+        return;
+    Client& c = ready(FileOperation::Remove, path);
+    errno = 0;
+    const int result = smbc_getFunctionUnlink(c.Context)(c.Context, url.constData());
+    const int error = errno ? errno : EIO;
+    c.Called(result >= 0 || error == ENOENT, error);
+    if (result < 0 && error != ENOENT)
+        throw InOutError(FileOperation::Remove, path, ReasonText(error));
 }
 
 #endif

@@ -8,8 +8,8 @@
 
 namespace bravikon {
 
-// The share client of the module: UNC paths read as the guest, so no password is asked for, kept
-// or logged.
+// The share client of the module: UNC paths read, and new files written, as the guest, so no
+// password is asked for, kept or logged.
 //
 // On Windows the path is opened as it stands. Elsewhere it goes through Samba's client library,
 // which keeps process-wide state and is not thread-safe: one SmbShare, called from one thread.
@@ -30,6 +30,10 @@ public:
     std::unique_ptr<FileReader> OpenRead(const QString& path, const QString& server) override;
     bool ServerLost() const override;
     void Idle() override;
+    std::unique_ptr<FileWriter> CreateNew(const QString& path, const QString& server) override;
+    bool RenameNew(const QString& from, const QString& to, const QString& server) override;
+    void MakeFolder(const QString& path, const QString& server) override;
+    void Remove(const QString& path, const QString& server) override;
 
     // "\\HOST\share\a\b.txt" -> "smb://HOST/share/a/b.txt", names encoded as UTF-8 and
     // percent-escaped; "/" separates folders like "\". `server`, when given, replaces HOST. Empty
@@ -45,6 +49,8 @@ public:
 
 private:
     Client& client();
+    // The client, set up; throws for operation on path when the library could not start.
+    Client& ready(FileOperation operation, const QString& path);
 
     std::unique_ptr<Client> m_client;
     quint16 m_port;

@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #ifndef Q_OS_WIN
 #include <arpa/inet.h>
@@ -152,8 +153,10 @@ struct TeacherShare::Job : Completion {
     bool noClient = false; // the client could not be made
     QString clientError;
     bool exists = false;
+    bool renamed = false;
     QByteArray bytes;
     std::shared_ptr<FileReader> reader; // released on the share's thread when given up on
+    std::shared_ptr<FileWriter> writer; // the same
 };
 
 // The one thread that calls the share library, for every TeacherShare of the process: the
@@ -166,11 +169,12 @@ public:
         return *worker;
     }
 
-    void Submit(std::shared_ptr<Job> job)
+    // A background job runs once no other one waits.
+    void Submit(std::shared_ptr<Job> job, bool background = false)
     {
         {
             const std::lock_guard lock(m_mutex);
-            m_queue.push_back(std::move(job));
+            (background ? m_background : m_queue).push_back(std::move(job));
             ++m_pending;
         }
         m_wake.notify_one();
@@ -195,7 +199,7 @@ private:
             std::shared_ptr<Job> job;
             {
                 std::unique_lock lock(m_mutex);
-                const auto work = [this] { return !m_queue.empty(); };
+                const auto work = [this] { return !m_queue.empty() || !m_background.empty(); };
                 // The calls of one stage lookup come in quick succession and share a connection.
                 if (!used.empty() && !m_wake.wait_for(lock, milliseconds(IdleAfterMs), work)) {
                     lock.unlock();
@@ -206,8 +210,9 @@ private:
                     continue;
                 }
                 m_wake.wait(lock, work);
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
+                std::deque<std::shared_ptr<Job>>& from = m_queue.empty() ? m_background : m_queue;
+                job = std::move(from.front());
+                from.pop_front();
             }
             if (Execute(*job) && std::find(used.begin(), used.end(), job->slot) == used.end())
                 used.push_back(job->slot);
@@ -250,14 +255,16 @@ private:
             }
         }
         job.work = nullptr;
-        if (!job.Finish())
+        if (!job.Finish()) {
             job.reader.reset();
+            job.writer.reset();
+        }
         return called;
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
-    std::deque<std::shared_ptr<Job>> m_queue;
+    std::deque<std::shared_ptr<Job>> m_queue, m_background;
     int m_pending = 0; // queued or running
 };
 
@@ -296,7 +303,7 @@ public:
             }
             self.bytes.resize(got);
         };
-        Call(job, FileOperation::Read);
+        m_share.Continue(m_host, m_path, FileOperation::Read, job);
         std::memcpy(data, job->bytes.constData(), size_t(job->bytes.size()));
         return job->bytes.size();
     }
@@ -305,33 +312,66 @@ public:
     {
         auto job = m_share.NewJob();
         job->work = [inner = m_inner](ShareClient&, Job&) { inner->Close(); };
-        Call(job, FileOperation::Close);
+        m_share.Continue(m_host, m_path, FileOperation::Close, job);
     }
 
 private:
-    void Call(const std::shared_ptr<Job>& job, FileOperation operation)
-    {
-        if (m_share.Unreachable(m_host) || NetworkWaitBudget::RemainingMs() <= 0)
-            throw InOutError(operation, m_path, NoAnswer());
-        if (!m_share.Run(job)) {
-            m_share.MarkUnreachable(m_host);
-            throw InOutError(operation, m_path, NoAnswer());
-        }
-        if (job->lost)
-            m_share.MarkUnreachable(m_host);
-        if (job->error)
-            std::rethrow_exception(job->error);
-    }
-
     TeacherShare& m_share;
     QString m_host;
     QString m_path;
     std::shared_ptr<FileReader> m_inner;
 };
 
+// A new file being written on the share: every write is a call on the share's thread, bounded as
+// the others; the client's writer lives and dies on that thread.
+class TeacherShare::Writer : public FileWriter {
+public:
+    Writer(TeacherShare& share, QString host, QString path, std::shared_ptr<FileWriter> inner)
+        : m_share(share), m_host(std::move(host)), m_path(std::move(path)), m_inner(std::move(inner))
+    {
+    }
+
+    ~Writer() override
+    {
+        auto job = m_share.NewJob();
+        job->work = [inner = std::move(m_inner)](ShareClient&, Job&) mutable { inner.reset(); };
+        Worker::Instance().Submit(std::move(job), !m_share.OwnThread());
+    }
+
+    QString Path() const override { return m_path; }
+
+    void Write(const QByteArray& bytes) override
+    {
+        auto job = m_share.NewJob();
+        job->work = [inner = m_inner, bytes](ShareClient&, Job&) { inner->Write(bytes); };
+        m_share.Continue(m_host, m_path, FileOperation::Write, job);
+    }
+
+    void Sync() override
+    {
+        auto job = m_share.NewJob();
+        job->work = [inner = m_inner](ShareClient&, Job&) { inner->Sync(); };
+        m_share.Continue(m_host, m_path, FileOperation::Sync, job);
+    }
+
+    void Close() override
+    {
+        auto job = m_share.NewJob();
+        job->work = [inner = m_inner](ShareClient&, Job&) { inner->Close(); };
+        m_share.Continue(m_host, m_path, FileOperation::Close, job);
+    }
+
+private:
+    TeacherShare& m_share;
+    QString m_host;
+    QString m_path;
+    std::shared_ptr<FileWriter> m_inner;
+};
+
 TeacherShare::TeacherShare() : TeacherShare(Hooks{}) {}
 
-TeacherShare::TeacherShare(Hooks hooks) : m_hooks(std::move(hooks))
+TeacherShare::TeacherShare(Hooks hooks)
+    : m_hooks(std::move(hooks)), m_owner(std::this_thread::get_id()), m_slot(std::make_shared<Slot>())
 {
     if (!m_hooks.resolve)
         m_hooks.resolve = SystemResolve;
@@ -341,11 +381,17 @@ TeacherShare::~TeacherShare()
 {
     // The client ends over there, after the calls before it; a call given up on may go on for a
     // while yet, and ends by itself.
-    if (!m_slot)
+    if (!WasStarted())
         return;
     auto job = NewJob();
     job->release = true;
-    Worker::Instance().Submit(std::move(job));
+    Worker::Instance().Submit(std::move(job), true);
+}
+
+bool TeacherShare::WasStarted() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_started;
 }
 
 bool TeacherShare::Busy() const
@@ -355,7 +401,7 @@ bool TeacherShare::Busy() const
 
 bool TeacherShare::WaitUntilIdle(int ms) const
 {
-    return !m_slot || Worker::Instance().WaitUntilIdle(ms);
+    return !WasStarted() || Worker::Instance().WaitUntilIdle(ms);
 }
 
 std::shared_ptr<TeacherShare::Job> TeacherShare::NewJob() const
@@ -367,32 +413,38 @@ std::shared_ptr<TeacherShare::Job> TeacherShare::NewJob() const
 
 void TeacherShare::Start()
 {
-    if (m_slot)
-        return;
-    m_slot = std::make_shared<Slot>();
-    m_slot->open = m_hooks.openClient;
-    if (!m_slot->open) {
-        const quint16 port = TeacherPort();
-        m_slot->open = [port](QString* error) { return OpenModuleClient(port, error); };
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_started)
+            return;
+        m_started = true;
+        // Set before the first job goes to the share's thread, and never again.
+        m_slot->open = m_hooks.openClient;
+        if (!m_slot->open) {
+            const quint16 port = TeacherPort();
+            m_slot->open = [port](QString* error) { return OpenModuleClient(port, error); };
+        }
     }
     // The client is loaded now, while the host name is looked up.
-    Worker::Instance().Submit(NewJob());
+    Worker::Instance().Submit(NewJob(), !OwnThread());
 }
 
 bool TeacherShare::Await(const std::function<bool(Clock::time_point)>& waitUntil)
 {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + milliseconds(NetworkWaitBudget::RemainingMs());
+    // The windows belong to the thread that made the share: another thread waits unseen.
+    const bool show = OwnThread();
     bool finished = waitUntil(std::min(deadline, start + milliseconds(ShowWaitAfterMs)));
     if (!finished && Clock::now() < deadline) {
-        if (m_hooks.waitBegins)
+        if (show && m_hooks.waitBegins)
             m_hooks.waitBegins();
         while (!finished && Clock::now() < deadline) {
-            if (m_hooks.whileWaiting)
+            if (show && m_hooks.whileWaiting)
                 m_hooks.whileWaiting();
-            finished = waitUntil(std::min(deadline, Clock::now() + milliseconds(PumpEveryMs)));
+            finished = waitUntil(std::min(deadline, Clock::now() + milliseconds(show ? PumpEveryMs : 1000)));
         }
-        if (m_hooks.waitEnds)
+        if (show && m_hooks.waitEnds)
             m_hooks.waitEnds();
     }
     NetworkWaitBudget::Spend(std::chrono::duration_cast<milliseconds>(Clock::now() - start).count());
@@ -401,7 +453,7 @@ bool TeacherShare::Await(const std::function<bool(Clock::time_point)>& waitUntil
 
 bool TeacherShare::Run(const std::shared_ptr<Job>& job)
 {
-    Worker::Instance().Submit(job);
+    Worker::Instance().Submit(job, !OwnThread());
     if (Await([&job](Clock::time_point deadline) { return job->WaitUntil(deadline); }))
         return true;
     return !job->Abandon();
@@ -409,6 +461,7 @@ bool TeacherShare::Run(const std::shared_ptr<Job>& job)
 
 bool TeacherShare::Unreachable(const QString& host)
 {
+    const std::lock_guard lock(m_mutex);
     const auto it = m_unreachable.find(host.toLower());
     if (it == m_unreachable.end())
         return false;
@@ -420,6 +473,7 @@ bool TeacherShare::Unreachable(const QString& host)
 
 void TeacherShare::MarkUnreachable(const QString& host)
 {
+    const std::lock_guard lock(m_mutex);
     m_unreachable.insert(host.toLower(), Clock::now());
 }
 
@@ -445,11 +499,14 @@ TeacherShare::Target TeacherShare::Prepare(const QString& path)
         return target;
     }
     const QString key = target.host.toLower();
-    const auto known = m_addresses.constFind(key);
-    if (known != m_addresses.constEnd() && Clock::now() - known->found < milliseconds(m_hooks.forgetAfterMs)) {
-        target.server = known->text;
-        target.ok = true;
-        return target;
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto known = m_addresses.constFind(key);
+        if (known != m_addresses.constEnd() && Clock::now() - known->found < milliseconds(m_hooks.forgetAfterMs)) {
+            target.server = known->text;
+            target.ok = true;
+            return target;
+        }
     }
     // The resolver has no timeout of ours: it runs on a thread of its own, given up on at the
     // deadline, and finishes by itself.
@@ -467,8 +524,10 @@ TeacherShare::Target TeacherShare::Prepare(const QString& path)
         return target;
     }
     target.server = lookup->address;
-    if (!target.server.isEmpty())
+    if (!target.server.isEmpty()) {
+        const std::lock_guard lock(m_mutex);
         m_addresses.insert(key, {target.server, Clock::now()});
+    }
     target.ok = true;
     return target;
 }
@@ -480,8 +539,7 @@ bool TeacherShare::Judge(const QString& host, const Job& job, bool finished)
         return false;
     }
     if (job.noClient) {
-        if (!m_reportedMissingClient) {
-            m_reportedMissingClient = true;
+        if (const std::lock_guard lock(m_mutex); !std::exchange(m_reportedMissingClient, true)) {
             std::fprintf(stderr, "bravikon: %s (%s); сетевой вариант берёт вопросы из текущей папки.\n",
                          qUtf8Printable(NoClient()), qUtf8Printable(job.clientError));
             std::fflush(stderr);
@@ -505,9 +563,10 @@ bool TeacherShare::FileExists(const QString& path)
     const Clock::time_point start = Clock::now();
     if (!Judge(target.host, *job, Run(job)) || job->error)
         return false;
-    // A computer that kept us waiting for its "no" is not asked again for a while either: its
-    // name may be one the client looked for in vain.
-    if (!job->exists && Clock::now() - start >= milliseconds(LongWaitMs))
+    // A computer that kept a stage lookup waiting for its "no" is not asked again for a while
+    // either: its name may be one the client looked for in vain. (The journal's thread asks
+    // before it writes, and a busy server's slow "no" is an answer there.)
+    if (!job->exists && OwnThread() && Clock::now() - start >= milliseconds(LongWaitMs))
         MarkUnreachable(target.host);
     return job->exists;
 }
@@ -530,6 +589,79 @@ std::unique_ptr<FileReader> TeacherShare::OpenRead(const QString& path)
         std::rethrow_exception(job->error);
     }
     return std::make_unique<Reader>(*this, target.host, path, std::move(job->reader));
+}
+
+void TeacherShare::Continue(const QString& host, const QString& path, FileOperation operation,
+                            const std::shared_ptr<Job>& job)
+{
+    if (Unreachable(host) || NetworkWaitBudget::RemainingMs() <= 0)
+        throw InOutError(operation, path, NoAnswer());
+    if (!Run(job)) {
+        MarkUnreachable(host);
+        throw InOutError(operation, path, NoAnswer());
+    }
+    if (job->lost)
+        MarkUnreachable(host);
+    if (job->error)
+        std::rethrow_exception(job->error);
+}
+
+QString TeacherShare::Call(const QString& path, FileOperation operation, const std::shared_ptr<Job>& job,
+                           std::function<void(ShareClient&, const QString&, Job&)> work)
+{
+    const Target target = Prepare(path);
+    if (!target.ok)
+        throw InOutError(operation, path, target.failure);
+    job->work = [work = std::move(work), server = target.server](ShareClient& client, Job& self) {
+        work(client, server, self);
+    };
+    // Unlike a lookup, a write that waited long for its error answer leaves the computer
+    // reachable: the first write of a busy lab also opens the connection.
+    if (!Judge(target.host, *job, Run(job)))
+        throw InOutError(operation, path, job->noClient ? NoClient() : NoAnswer());
+    if (job->error)
+        std::rethrow_exception(job->error);
+    return target.host;
+}
+
+std::unique_ptr<FileWriter> TeacherShare::CreateNew(const QString& path)
+{
+    auto job = NewJob();
+    const QString host = Call(path, FileOperation::Create, job, [path](ShareClient& client, const QString& server, Job& self) {
+        self.writer = client.CreateNew(path, server);
+    });
+    if (!job->writer)
+        return nullptr;
+    return std::make_unique<Writer>(*this, host, path, std::move(job->writer));
+}
+
+bool TeacherShare::RenameNew(const QString& from, const QString& to)
+{
+    // One share's files only: the client takes the address of to's computer for both.
+    const auto host = [](const QString& path) {
+        return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')).section(QLatin1Char('\\'), 2, 3).toLower();
+    };
+    if (host(from) != host(to))
+        throw InOutError(FileOperation::Rename, to, QStringLiteral("файлы в разных общих папках"));
+    auto job = NewJob();
+    Call(to, FileOperation::Rename, job, [from, to](ShareClient& client, const QString& server, Job& self) {
+        self.renamed = client.RenameNew(from, to, server);
+    });
+    return job->renamed;
+}
+
+void TeacherShare::MakeFolder(const QString& path)
+{
+    Call(path, FileOperation::Create, NewJob(), [path](ShareClient& client, const QString& server, Job&) {
+        client.MakeFolder(path, server);
+    });
+}
+
+void TeacherShare::Remove(const QString& path)
+{
+    Call(path, FileOperation::Remove, NewJob(), [path](ShareClient& client, const QString& server, Job&) {
+        client.Remove(path, server);
+    });
 }
 
 } // namespace bravikon

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace bravikon {
 
@@ -27,6 +29,10 @@ class ShareClient;
 //   unreachable for ForgetAfterMs: calls for it fail at once meanwhile, so a stage change waits
 //   once, not once per file.
 // - While a call has waited ShowWaitAfterMs, the hooks show it (busy pointer, repaint).
+// - Other threads may call too (the results journal writes from its own): each waits within its
+//   own thread's budget, shows nothing, and its calls wait on the share's thread behind those of
+//   the thread that made the share, so that writing never holds up a stage lookup. The memory
+//   of unreachable computers is one for all.
 //
 // A machine without the module plays on: every call then fails at once, as for an unreachable
 // computer, and one line on standard error says why.
@@ -53,6 +59,11 @@ public:
 
     bool FileExists(const QString& path) override;
     std::unique_ptr<FileReader> OpenRead(const QString& path) override;
+    // Writing that never replaces, for the results journal: a drop box where pupils create files.
+    std::unique_ptr<FileWriter> CreateNew(const QString& path) override;
+    bool RenameNew(const QString& from, const QString& to) override;
+    void MakeFolder(const QString& path) override;
+    void Remove(const QString& path) override;
 
     // Whether a call is still running on the share's thread (one given up on, or a reader's
     // closing). The program ends without running the library's exit handlers meanwhile.
@@ -69,6 +80,7 @@ public:
     struct Slot;
     struct Job;
     class Reader;
+    class Writer;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -81,11 +93,21 @@ private:
         QString failure;
     };
     Target Prepare(const QString& path);
-    // Makes this share's client slot and has the client loaded.
+    // Has the client loaded, once.
     void Start();
     std::shared_ptr<Job> NewJob() const;
     // Runs job on the share's thread and waits for it within the budget; false when given up on.
     bool Run(const std::shared_ptr<Job>& job);
+    // Runs a call of the client for path (given the server's address): throws for operation when
+    // the computer cannot be reached or the call fails, as OpenRead does. Returns the host.
+    QString Call(const QString& path, FileOperation operation, const std::shared_ptr<Job>& job,
+                 std::function<void(ShareClient&, const QString& server, Job&)> work);
+    // A further call on a file already open on host (a read, a write, the close).
+    void Continue(const QString& host, const QString& path, FileOperation operation,
+                  const std::shared_ptr<Job>& job);
+    bool WasStarted() const;
+    // Whether this thread made the share: only its calls show their waits and go first.
+    bool OwnThread() const { return std::this_thread::get_id() == m_owner; }
     // Waits within the budget, showing the wait after ShowWaitAfterMs; false when it ran out.
     bool Await(const std::function<bool(Clock::time_point)>& waitUntil);
     bool Unreachable(const QString& host);
@@ -95,7 +117,10 @@ private:
     bool Judge(const QString& host, const Job& job, bool finished);
 
     Hooks m_hooks;
-    std::shared_ptr<Slot> m_slot;
+    const std::thread::id m_owner;
+    const std::shared_ptr<Slot> m_slot;
+    mutable std::mutex m_mutex; // guards what follows: calls may come from several threads
+    bool m_started = false;
     QHash<QString, Clock::time_point> m_unreachable; // by host, in lower case: since when
     struct Address {
         QString text;

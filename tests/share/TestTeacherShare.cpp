@@ -111,7 +111,64 @@ public:
     }
     bool ServerLost() const override { return m_lost; }
 
+    // New files land in the script's files when closed.
+    std::unique_ptr<FileWriter> CreateNew(const QString& path, const QString& server) override
+    {
+        Answer("create", server, FileOperation::Create, path);
+        const std::lock_guard lock(m_script->mutex);
+        if (m_script->files.contains(path))
+            return nullptr;
+        m_script->files.insert(path, {});
+        class Writer : public FileWriter {
+        public:
+            Writer(std::shared_ptr<Script> script, QString path) : m_script(std::move(script)), m_path(std::move(path)) {}
+            QString Path() const override { return m_path; }
+            void Write(const QByteArray& bytes) override
+            {
+                m_script->Call("write", {});
+                m_bytes += bytes;
+            }
+            void Sync() override {}
+            void Close() override
+            {
+                m_script->Call("close", {});
+                const std::lock_guard lock(m_script->mutex);
+                m_script->files.insert(m_path, m_bytes);
+            }
+
+        private:
+            std::shared_ptr<Script> m_script;
+            QString m_path;
+            QByteArray m_bytes;
+        };
+        return std::make_unique<Writer>(m_script, path);
+    }
+    bool RenameNew(const QString& from, const QString& to, const QString& server) override
+    {
+        Answer("rename", server, FileOperation::Rename, to);
+        const std::lock_guard lock(m_script->mutex);
+        if (m_script->files.contains(to))
+            return false;
+        m_script->files.insert(to, m_script->files.take(from));
+        return true;
+    }
+    void MakeFolder(const QString& path, const QString& server) override { Answer("folder", server, FileOperation::Create, path); }
+    void Remove(const QString& path, const QString& server) override
+    {
+        Answer("remove", server, FileOperation::Remove, path);
+        const std::lock_guard lock(m_script->mutex);
+        m_script->files.remove(path);
+    }
+
 private:
+    void Answer(const QString& operation, const QString& server, FileOperation failing, const QString& path)
+    {
+        m_script->Call(operation, server);
+        m_lost = m_script->Lost();
+        if (m_lost)
+            throw InOutError(failing, path, "нет ответа");
+    }
+
     std::shared_ptr<Script> m_script;
     bool m_lost = false;
 };
@@ -166,6 +223,9 @@ private slots:
     void busyPointerAndRepaintWhileWaiting();
     void withoutTheModuleEveryCallFailsAtOnce();
     void theModulesAreFoundBesideTheProgram();
+    void writesThroughTheClient();
+    void anotherThreadWaitsUnseenBehindTheGame();
+    void oneMemoryOfUnreachableComputersForAllThreads();
 
 private:
     std::shared_ptr<Script> m_script;
@@ -446,6 +506,98 @@ void TestTeacherShare::theModulesAreFoundBesideTheProgram()
     QVERIFY2(ModuleFunction("bravikon-metafiles", "bravikon_decode_metafile", &error), qPrintable(error));
     QVERIFY(!ModuleFunction("bravikon-nothing", "x", &error));
     QVERIFY(error.contains("bravikon-nothing"));
+}
+
+void TestTeacherShare::writesThroughTheClient()
+{
+    TeacherShare share(ScriptedHooks(m_script));
+    const QString folder = QStringLiteral("\\\\teacher\\журнал\\8кл");
+    share.MakeFolder(folder);
+    std::unique_ptr<FileWriter> writer = share.CreateNew(folder + "\\.a.tmp");
+    QVERIFY(writer);
+    QCOMPARE(writer->Path(), folder + "\\.a.tmp");
+    writer->Write("запись ");
+    writer->Write("целиком");
+    writer->Sync();
+    writer->Close();
+    writer.reset();
+    QVERIFY(share.RenameNew(folder + "\\.a.tmp", folder + "\\a.json"));
+    QCOMPARE(m_script->files.value(folder + "\\a.json"), QByteArray("запись целиком"));
+    // Never over a file that is there.
+    QVERIFY(!share.CreateNew(folder + "\\a.json"));
+    m_script->files.insert(folder + "\\.b.tmp", "b");
+    QVERIFY(!share.RenameNew(folder + "\\.b.tmp", folder + "\\a.json"));
+    QCOMPARE(m_script->files.value(folder + "\\a.json"), QByteArray("запись целиком"));
+    share.Remove(folder + "\\.b.tmp");
+    QVERIFY(!m_script->files.contains(folder + "\\.b.tmp"));
+    // One share's files only.
+    QVERIFY_THROWS_EXCEPTION(EInOutError, share.RenameNew(folder + "\\a.json", "\\\\kab12\\журнал\\a.json"));
+    QVERIFY(share.WaitUntilIdle(3000));
+    const QStringList calls = m_script->Calls();
+    QCOMPARE(calls, (QStringList{"folder 10.1.2.3", "create 10.1.2.3", "write ", "write ", "close ", "rename 10.1.2.3",
+                                 "create 10.1.2.3", "rename 10.1.2.3", "remove 10.1.2.3"}));
+}
+
+// The journal writes from a thread of its own: its waits show no busy pointer, and a stage lookup
+// asked for meanwhile goes before the journal's calls still queued.
+void TestTeacherShare::anotherThreadWaitsUnseenBehindTheGame()
+{
+    Counts counts;
+    auto hooks = ScriptedHooks(m_script);
+    hooks.waitBegins = [&] { ++counts.begins; };
+    hooks.waitEnds = [&] { ++counts.ends; };
+    TeacherShare share(hooks);
+    QVERIFY(share.FileExists(File)); // the client is there, the address known
+    m_script->delayMs["create"] = 600;
+    const QString folder = QStringLiteral("\\\\teacher\\журнал\\");
+    std::thread first([&] { share.CreateNew(folder + "1"); });
+    QTest::qWait(100);
+    std::thread second([&] { share.CreateNew(folder + "2"); });
+    QTest::qWait(100);
+    const qint64 lookup = Timed([&] { QVERIFY(share.FileExists(File)); });
+    first.join();
+    second.join();
+    QCOMPARE(m_script->Calls().mid(1), (QStringList{"create 10.1.2.3", "exists 10.1.2.3", "create 10.1.2.3"}));
+    QVERIFY2(lookup < 650, qPrintable(QString::number(lookup)));
+    // The game's own wait showed; the journal's two did not.
+    QCOMPARE(counts.begins, 1);
+    QCOMPARE(counts.ends, 1);
+}
+
+void TestTeacherShare::oneMemoryOfUnreachableComputersForAllThreads()
+{
+    auto hooks = ScriptedHooks(m_script);
+    hooks.forgetAfterMs = 60000;
+    TeacherShare share(hooks);
+    const QString folder = QStringLiteral("\\\\teacher\\журнал\\8кл");
+
+    // A slow "no" to the journal is an answer: the game still asks.
+    m_script->delayMs["exists"] = 1100;
+    bool exists = true;
+    std::thread([&] { exists = share.FileExists(folder + "\\нет.json"); }).join();
+    QVERIFY(!exists);
+    m_script->delayMs.clear();
+    QVERIFY(share.FileExists(File));
+
+    // A computer that stops answering the journal is not asked by the game either, nor again by the journal.
+    m_script->lost = true;
+    const auto fails = [](const std::function<void()>& call) {
+        bool failed = false;
+        std::thread([&] {
+            try {
+                call();
+            } catch (const EInOutError&) {
+                failed = true;
+            }
+        }).join();
+        return failed;
+    };
+    QVERIFY(fails([&] { share.MakeFolder(folder); }));
+    m_script->lost = false;
+    const int calls = m_script->Calls().size();
+    QVERIFY(!share.FileExists(File));
+    QVERIFY(fails([&] { share.CreateNew(folder + "\\a"); }));
+    QCOMPARE(m_script->Calls().size(), calls);
 }
 
 QTEST_MAIN(TestTeacherShare)

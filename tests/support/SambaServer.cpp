@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bravikon::test {
@@ -115,10 +116,13 @@ private:
 SambaServer::SambaServer() : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/bravikon-samba-XXXXXX"))
 {
     const QString root = m_dir->path();
-    for (const char* folder : {"share", "lock", "state", "cache", "private", "pid", "log", "ncalrpc"})
+    for (const char* folder : {"share", "drop", "lock", "state", "cache", "private", "pid", "log", "ncalrpc"})
         QDir(root).mkpath(folder);
     QFile::setPermissions(root, Traversable);
     QFile::setPermissions(ShareRoot(), Traversable);
+    // Everyone may create in it, nobody but its owner list it, and the sticky bit keeps each
+    // file its owner's.
+    ::chmod(QFile::encodeName(DropBoxRoot()).constData(), 01733);
     // Tells this server from any other that answers on the same port.
     m_marker = QStringLiteral(".fixture-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
     AddFile(m_marker, {});
@@ -148,6 +152,23 @@ QString SambaServer::Unc()
 QString SambaServer::ShareRoot() const
 {
     return m_dir->path() + "/share";
+}
+
+QString SambaServer::DropBoxUnc()
+{
+    return QStringLiteral("\\\\127.0.0.1\\журнал");
+}
+
+QString SambaServer::DropBoxRoot() const
+{
+    return m_dir->path() + "/drop";
+}
+
+QStringList SambaServer::ClientArguments(const QString& unc) const
+{
+    QString service = unc;
+    service.replace('\\', '/');
+    return {"--configfile=" + configPath(), "--no-pass", "--port=" + QString::number(m_port), service};
 }
 
 QString SambaServer::configPath() const
@@ -184,6 +205,8 @@ bool SambaServer::Start()
         return false;
     const PortLock lock;
     QList<quint16> ports;
+    if (m_port != 0 && BindProbe(m_port) == m_port)
+        ports << m_port;
     if (BindProbe(445) == 445)
         ports << 445;
     for (int i = 0; i < 3; ++i)
@@ -232,7 +255,15 @@ bool SambaServer::startOn(quint16 port)
                      "  path = %2/share\n"
                      "  guest ok = yes\n"
                      "  guest only = yes\n"
-                     "  read only = yes\n")
+                     "  read only = yes\n"
+                     "\n"
+                     "[журнал]\n"
+                     "  path = %2/drop\n"
+                     "  guest ok = yes\n"
+                     "  guest only = yes\n"
+                     "  read only = no\n"
+                     "  directory mask = 0355\n"
+                     "  case sensitive = yes\n")
                      .arg(port)
                      .arg(root, ShareName())
                      .toUtf8());

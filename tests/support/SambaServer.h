@@ -12,7 +12,8 @@
 
 namespace bravikon::test {
 
-// smbd on 127.0.0.1 only, serving one read-only, guest-only share "сеть". Its smb.conf and every
+// smbd on 127.0.0.1 only, serving a read-only, guest-only share "сеть" and a drop box "журнал" where
+// guests create files but cannot list the folder (as the README tells a teacher). Its smb.conf and every
 // folder it writes (locks, state, cache, private, pid, logs) live in a temporary folder; it uses
 // port 445 when that is free, else any free port. It is stopped, with every process it started,
 // by their process ids when the object goes: a failing test leaves nothing running, and should
@@ -27,7 +28,8 @@ public:
     // Why no server can run on this machine (smbd or smbclient missing, not root), or empty.
     static QString Unavailable();
 
-    // Starts smbd and waits until it serves the share. False, with Error() saying why, when not.
+    // Starts smbd and waits until it serves the share; again on the same port after Stop. False,
+    // with Error() saying why, when not.
     bool Start();
     // Stops smbd and the processes it started (samba-dcerpcd and its workers included).
     void Stop();
@@ -43,6 +45,12 @@ public:
     static QString Unc();
     // The folder the share serves.
     QString ShareRoot() const;
+    // "\\127.0.0.1\журнал", and the folder it serves (mode 1733, root's).
+    static QString DropBoxUnc();
+    QString DropBoxRoot() const;
+    // The smbclient command line for the share at unc, as a guest; for tests that look at a share
+    // as a pupil's computer would.
+    QStringList ClientArguments(const QString& unc) const;
     // Puts a file into the share (folders separated by "/"), creating its folders.
     void AddFile(const QString& relativePath, const QByteArray& bytes,
                  QFileDevice::Permissions permissions = DefaultPermissions);

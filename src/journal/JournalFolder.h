@@ -1,0 +1,62 @@
+#pragma once
+
+#include "journal/GameRecord.h"
+#include "questions/FileAccess.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace bravikon::journal {
+
+// The local journal, and the delivery of its records to another folder. Every call may take a
+// while (a disk, another computer): never on the pupil's thread.
+//
+// On disk, in the local journal:
+//   <class>/<name>.json        written, not yet delivered (or kept here only)
+//   sent/<class>/<name>.json   delivered
+//   .lock, <class>/.<...>.tmp  readers skip every name that starts with a dot
+// and at the destination the same <class>/<name>.json, created as <class>/.<stem>.tmp first.
+class JournalFolder {
+public:
+    // folder: the local journal, a local path. local: its file system (the seam for failures).
+    // network: where paths that start with two backslashes go; nullptr when there is none.
+    JournalFolder(QString folder, FileSystem& local, FileSystem* network);
+
+    QString Folder() const { return m_folder; }
+
+    // Writes the record as <class>/<name>.json, atomically: a temporary file, synced, renamed
+    // to a name nothing has. Returns "<class>/<name>.json". Throws EInOutError.
+    QString Write(const GameRecord& record);
+
+    // The records not yet delivered, "<class>/<name>.json", oldest first.
+    QStringList Pending() const;
+
+    struct Delivery {
+        int sent = 0;
+        int left = 0;  // still pending
+        QString error; // why the destination took no more, or empty
+    };
+    // Copies the pending records to destination (a local folder or "\\host\share\folder"), oldest
+    // first, each under the same <class>/<name>.json, then moves it to sent/. Stops at the first
+    // the destination does not take, or when stop says so (asked between records). One process
+    // at a time delivers from a journal; killed at any point, nothing is lost and nothing sent
+    // twice: a record whose copy is there already only moves to sent/.
+    Delivery Deliver(const QString& destination, const std::function<bool()>& stop = {});
+
+    // A temporary file left behind by a process killed between writing a record and naming it is
+    // looked at once it is this old: a whole record gets its name, anything else goes.
+    void SetLeftoverAgeSeconds(int seconds) { m_leftoverAge = seconds; }
+
+private:
+    void RecoverLeftovers();
+    void DeliverOne(FileSystem& destination, const QString& base, const QString& relative);
+    void MoveToSent(const QString& relative);
+
+    QString m_folder;
+    FileSystem& m_local;
+    FileSystem* m_network;
+    int m_leftoverAge = 600;
+};
+
+} // namespace bravikon::journal

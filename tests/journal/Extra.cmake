@@ -1,0 +1,7 @@
+# The delivery tests run the journal in processes of their own: many at once, and killed midway.
+add_executable(bravikon_journal_helper ${CMAKE_CURRENT_SOURCE_DIR}/journal/JournalHelper.cpp)
+target_link_libraries(bravikon_journal_helper PRIVATE bravikon_journal bravikon_share bravikon_testsupport)
+foreach(test TestJournalShare)
+  add_dependencies(${test} bravikon_journal_helper)
+  target_compile_definitions(${test} PRIVATE BRAVIKON_JOURNAL_HELPER="$<TARGET_FILE:bravikon_journal_helper>")
+endforeach()
