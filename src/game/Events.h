@@ -36,6 +36,7 @@ struct GameStart {
     QString GradeFolder; // the grade folder a network stage file comes from: the box's text at the
                          // run's first start, kept for every later game
     game::Variant Variant = game::Variant::Local; // as the settings window had it at the start
+    QString Pupil; // the name the player gave before the run's first game, or empty
 };
 
 // A question as it went on screen. Texts come both as the stage file holds them (Windows-1251,

@@ -102,7 +102,7 @@ void Game::Begin() {
     m_chosenAnswer = 0;
     m_phase = Phase::Playing;
     ++m_games;
-    emit Started({Clock().Now(), m_games, m_gradeBox, m_gradeFolder, m_variant});
+    emit Started({Clock().Now(), m_games, m_gradeBox, m_gradeFolder, m_variant, m_pupil});
     ReportQuestionShown();
 }
 

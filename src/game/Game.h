@@ -52,6 +52,11 @@ public:
     void SetVariant(Variant variant);
     Variant ChosenVariant() const { return m_variant; }
 
+    // ---- who plays: the name given before the first game, reported with every game from the next
+    // Begin on (a restart keeps the same player). Empty when none was given.
+    void SetPupil(const QString& name) { m_pupil = name; }
+    const QString& Pupil() const { return m_pupil; }
+
     // ---- a new game, in two steps, so that the window can show question 1's picture in between
     // and a picture that fails leaves no game begun.
 
@@ -147,6 +152,7 @@ private:
     bool m_questionReported = false;
     int m_games = 0;
     QString m_gradeBox;
+    QString m_pupil;
     Ending m_lastEnding = Ending::Unfinished;
 
     int m_questionsLeft = 0;

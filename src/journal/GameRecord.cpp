@@ -122,6 +122,11 @@ public:
             return Fail(name, QStringLiteral("текст")), QString();
         return value.toString();
     }
+    // A text added after the first records were written: empty where it is missing.
+    QString LaterText(const char* name)
+    {
+        return m_object.contains(QLatin1String(name)) ? Text(name) : QString();
+    }
     int Integer(const char* name) { return ToInteger(name, m_object.value(QLatin1String(name))); }
     bool Flag(const char* name)
     {
@@ -271,22 +276,22 @@ QByteArray ToJson(const GameRecord& record)
         questions = "[\n";
         for (qsizetype i = 0; i < record.Questions.size(); ++i) {
             const QuestionEntry& entry = record.Questions[i];
-            questions += "    "
-                         + Object({{"n", number(entry.N)},
-                                   {"stage", number(entry.Stage)},
-                                   {"file", Quote(entry.File)},
-                                   {"record", number(entry.Record)},
-                                   {"key", Quote(entry.Key)},
-                                   {"question", Quote(entry.Question)},
-                                   {"answers", List(entry.Answers, Quote)},
-                                   {"right", number(entry.Right)},
-                                   {"chosen", entry.Chosen < 0 ? QByteArray("null") : number(entry.Chosen)},
-                                   {"hidden", List(entry.Hidden, number)},
-                                   {"hint", entry.Hint ? "true" : "false"},
-                                   {"notes", entry.Notes ? "true" : "false"},
-                                   {"seconds", Number(entry.Seconds)}},
-                                  2)
-                         + (i + 1 < record.Questions.size() ? ",\n" : "\n");
+            Members members{{"n", number(entry.N)},
+                            {"stage", number(entry.Stage)},
+                            {"file", Quote(entry.File)},
+                            {"record", number(entry.Record)}};
+            if (!entry.Source.isEmpty())
+                members.append({"source", Quote(entry.Source)});
+            members.append({{"key", Quote(entry.Key)},
+                            {"question", Quote(entry.Question)},
+                            {"answers", List(entry.Answers, Quote)},
+                            {"right", number(entry.Right)},
+                            {"chosen", entry.Chosen < 0 ? QByteArray("null") : number(entry.Chosen)},
+                            {"hidden", List(entry.Hidden, number)},
+                            {"hint", entry.Hint ? "true" : "false"},
+                            {"notes", entry.Notes ? "true" : "false"},
+                            {"seconds", Number(entry.Seconds)}});
+            questions += "    " + Object(members, 2) + (i + 1 < record.Questions.size() ? ",\n" : "\n");
         }
         questions += "  ]";
     }
@@ -303,6 +308,7 @@ QByteArray ToJson(const GameRecord& record)
                    {"variant", Quote(VariantNames().at(record.Network ? 1 : 0))},
                    {"source", Quote(record.Source)},
                    {"ending", Quote(EndingName(record.Ending))},
+                   {"cause", Quote(record.Cause)},
                    {"grade", Quote(record.Grade)},
                    {"right", number(record.Right)},
                    {"questions", questions}},
@@ -343,6 +349,7 @@ std::optional<GameRecord> FromJson(const QByteArray& json, QString* error)
     record.Network = fields.Choice("variant", VariantNames()) == 1;
     record.Source = fields.Text("source");
     record.Ending = GameEnding(std::max(0, fields.Choice("ending", EndingNames())));
+    record.Cause = fields.LaterText("cause");
     record.Grade = fields.Text("grade");
     record.Right = fields.Integer("right");
     const QJsonArray questions = fields.Array("questions");
@@ -358,6 +365,7 @@ std::optional<GameRecord> FromJson(const QByteArray& json, QString* error)
         entry.Stage = question.Integer("stage");
         entry.File = question.Text("file");
         entry.Record = question.Integer("record");
+        entry.Source = question.LaterText("source");
         entry.Key = question.Text("key");
         entry.Question = question.Text("question");
         entry.Answers = question.Texts("answers");

@@ -18,6 +18,8 @@ struct QuestionEntry {
     int Stage = 0;       // 1..3
     QString File;        // the stage file's name
     int Record = 0;      // the record's number in that file, from 1
+    QString Source;      // the folder of that file when it is not the game's Source (a stage that
+                         // fell back to the local file); else empty, and not written
     QString Key;         // QuestionKey of the question and its right answer
     QString Question;
     QStringList Answers; // as shown, top to bottom
@@ -45,6 +47,9 @@ struct GameRecord {
     bool Network = false; // the variant
     QString Source;   // the folder the stage files came from
     GameEnding Ending = GameEnding::Unfinished;
+    // Why an unfinished game was left: "door", "window closed", "stage file failed", "program
+    // ending"; empty for the other endings (and in records written before there was one).
+    QString Cause;
     QString Grade;    // as the game shows it, "1-" .. "5+", or empty
     int Right = 0;    // answers right
     QList<QuestionEntry> Questions;

@@ -15,7 +15,8 @@ Q_DECLARE_METATYPE(bravikon::journal::GameRecord)
 
 namespace {
 
-// Two questions: one answered after 50:50 and the hint, one left without an answer after the notes.
+// Two questions: one answered after 50:50 and the hint, one left without an answer after the notes,
+// its stage file read from another folder.
 GameRecord TwoQuestions()
 {
     GameRecord record;
@@ -30,6 +31,7 @@ GameRecord TwoQuestions()
     record.Network = false;
     record.Source = QStringLiteral("/var/lib/bravikon/questions/");
     record.Ending = GameEnding::Unfinished;
+    record.Cause = QStringLiteral("door");
     record.Grade = QStringLiteral("1-");
     record.Right = 1;
     QuestionEntry first;
@@ -48,6 +50,7 @@ GameRecord TwoQuestions()
     QuestionEntry second = first;
     second.N = 2;
     second.Record = 2;
+    second.Source = QStringLiteral("/home/pupil7/Бравикон");
     second.Chosen = -1;
     second.Hidden = {};
     second.Hint = false;
@@ -72,6 +75,7 @@ private slots:
     void readerRefuses_data();
     void readerRefuses();
     void readerTakesLaterVersions();
+    void readerTakesRecordsWithoutLaterFields();
 };
 
 void TestGameRecord::everyFieldUnderItsName()
@@ -82,12 +86,13 @@ void TestGameRecord::everyFieldUnderItsName()
       "started": "2025-03-14T10:05:00+03:00", "ended": "2025-03-14T10:06:30+03:00",
       "computer": "kab12-pc03", "user": "pupil7", "pupil": "Иванова Мария",
       "class": "8кл", "variant": "local", "source": "/var/lib/bravikon/questions/",
-      "ending": "unfinished", "grade": "1-", "right": 1,
+      "ending": "unfinished", "cause": "door", "grade": "1-", "right": 1,
       "questions": [
         {"n": 1, "stage": 1, "file": "Вопросы1.txt", "record": 7, "key": "6bf467a90b72e38e",
          "question": "Единица силы тока?", "answers": ["Вольт", "Ампер", "Ом", "Ватт"], "right": 1,
          "chosen": 1, "hidden": [0, 3], "hint": true, "notes": false, "seconds": 12.5},
-        {"n": 2, "stage": 1, "file": "Вопросы1.txt", "record": 2, "key": "6bf467a90b72e38e",
+        {"n": 2, "stage": 1, "file": "Вопросы1.txt", "record": 2, "source": "/home/pupil7/Бравикон",
+         "key": "6bf467a90b72e38e",
          "question": "Единица силы тока?", "answers": ["Вольт", "Ампер", "Ом", "Ватт"], "right": 1,
          "chosen": null, "hidden": [], "hint": false, "notes": true, "seconds": 0}
       ]})";
@@ -99,7 +104,7 @@ void TestGameRecord::everyFieldUnderItsName()
     QVERIFY(json.endsWith("  ]\n}\n"));
     qsizetype last = -1;
     for (const char* name : {"\"format\"", "\"id\"", "\"started\"", "\"ended\"", "\"computer\"", "\"user\"", "\"pupil\"",
-                             "\"class\"", "\"variant\"", "\"source\"", "\"ending\"", "\"grade\"", "\"questions\"",
+                             "\"class\"", "\"variant\"", "\"source\"", "\"ending\"", "\"cause\"", "\"grade\"", "\"questions\"",
                              "\"n\"", "\"key\"", "\"answers\"", "\"chosen\"", "\"seconds\""}) {
         const qsizetype at = json.indexOf(name);
         QVERIFY2(at > last, name);
@@ -196,6 +201,7 @@ void TestGameRecord::readerRefuses_data()
     QTest::newRow("a hidden answer that is no number") << QByteArray("[0, 3]") << QByteArray("[0, \"3\"]") << "hidden";
     QTest::newRow("a lifeline as text") << QByteArray("\"hint\": true") << QByteArray("\"hint\": \"да\"") << "hint";
     QTest::newRow("negative seconds") << QByteArray("\"seconds\": 12.5") << QByteArray("\"seconds\": -1") << "seconds";
+    QTest::newRow("a cause that is no text") << QByteArray("\"cause\": \"door\"") << QByteArray("\"cause\": 1") << "cause";
     QTest::newRow("a fraction of a question number") << QByteArray("\"n\": 2") << QByteArray("\"n\": 2.5") << "n";
 }
 
@@ -222,6 +228,20 @@ void TestGameRecord::readerTakesLaterVersions()
     const std::optional<GameRecord> read = FromJson(json, &error);
     QVERIFY2(read, qPrintable(error));
     QCOMPARE(read->Questions, TwoQuestions().Questions);
+}
+
+// The first records had no cause and no folder per question: they read as none.
+void TestGameRecord::readerTakesRecordsWithoutLaterFields()
+{
+    QByteArray json = ToJson(TwoQuestions());
+    json.replace("\"cause\": \"door\",\n", "");
+    json.replace("\"source\": \"/home/pupil7/Бравикон\",\n", "");
+    QString error;
+    const std::optional<GameRecord> read = FromJson(json, &error);
+    QVERIFY2(read, qPrintable(error));
+    QCOMPARE(read->Cause, QString());
+    QCOMPARE(read->Questions[1].Source, QString());
+    QCOMPARE(read->Source, TwoQuestions().Source);
 }
 
 QTEST_GUILESS_MAIN(TestGameRecord)
