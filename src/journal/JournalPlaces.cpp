@@ -107,6 +107,9 @@ Destination JournalDestination(bool networkVariant)
 
 bool AskPupilName()
 {
+    // A name would go nowhere.
+    if (SettingText(QStringLiteral("Journal")).compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
+        return false;
     const QString value = SettingText(QStringLiteral("JournalAskName")).toLower();
     return value == QLatin1String("true") || value == QLatin1String("1") || value == QLatin1String("yes");
 }

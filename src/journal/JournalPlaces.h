@@ -29,7 +29,8 @@ struct Destination {
 // one line on standard error says so (once per value).
 Destination JournalDestination(bool networkVariant);
 
-// JournalAskName=true: the game asks «Фамилия и имя» before the first question.
+// JournalAskName=true: the game asks «Фамилия и имя» before the first question; never with
+// Journal=off, which keeps no name.
 bool AskPupilName();
 
 // The grade box's text as a folder name that works on any disk and share: characters Windows

@@ -130,6 +130,7 @@ void TestJournalPlaces::askName_data()
     QTest::newRow("True, spaced") << QByteArray("[General]\nJournalAskName = True \n") << true;
     QTest::newRow("false") << QByteArray("[General]\nJournalAskName=false\n") << false;
     QTest::newRow("anything else") << QByteArray("[General]\nJournalAskName=да\n") << false;
+    QTest::newRow("true, but no journal kept") << QByteArray("[General]\nJournalAskName=true\nJournal=OFF\n") << false;
 }
 
 void TestJournalPlaces::askName()
