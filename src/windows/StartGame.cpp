@@ -2,6 +2,9 @@
 
 #include "windows/GameScreen.h"
 
+#include "journal/JournalPlaces.h"
+#include "windows/PupilName.h"
+
 namespace bravikon {
 
 using namespace game;
@@ -37,6 +40,10 @@ void TForm1::Label7Click(TObject*) {
         ReportStageProblem(*problem, CannotStart);
         return;
     }
+    // Who plays is asked before anything of question 1 is on screen: the game has not begun, so
+    // no question's time runs while the name is typed. "ДА" keeps the same pupil.
+    if (journal::AskPupilName())
+        Game.SetPupil(PupilNames().Ask(Widget(), Game.Pupil()));
     ShowQuestionPicture(*this, 1);
     Game.Begin();
     ShowFirstQuestion(*this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/Game.h"
+#include "recording/GameRecorder.h"
 #include "toolkit/Toolkit.h"
 
 #include <QRect>
@@ -29,6 +30,8 @@ public:
 
     // The rules and the one game in progress; its signals report what is played.
     game::Game Game;
+    // Makes a record of every game and hands it to the results journal the program installed.
+    recording::GameRecorder Recorder{Game};
     // The answer button clicked last, 1..4.
     int ChosenAnswer = 0;
 

@@ -7,6 +7,7 @@
 #include "questions/FileAccess.h"
 #include "questions/QuestionBank.h"
 #include "windows/Forms.h"
+#include "windows/PupilName.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,6 +109,26 @@ private:
     };
 
     LocalFileSystem m_local;
+};
+
+// Answers «Фамилия и имя» at once with the next name of the script (empty once it runs out), and
+// counts the asks. Installs itself.
+class ScriptedPupilNames : public PupilNamePrompt {
+public:
+    ScriptedPupilNames() { SetPupilNames(this); }
+    ~ScriptedPupilNames() override { SetPupilNames(nullptr); }
+    QString Ask(QWidget* over, const QString& previous) override
+    {
+        Over = over;
+        Previous << previous;
+        if (WhileOpen)
+            WhileOpen();
+        return Names.isEmpty() ? QString() : Names.takeFirst();
+    }
+    QStringList Names;
+    QStringList Previous; // what filled the field at each ask
+    QWidget* Over = nullptr;
+    std::function<void()> WhileOpen;
 };
 
 class GameFixture {

@@ -4,6 +4,7 @@
 
 #include "lifelines/TForm2.h"
 #include "questions/Location.h"
+#include "support/SettingsFiles.h"
 #include "windows/TForm3.h"
 
 using namespace bravikon;
@@ -76,6 +77,8 @@ private slots:
     void networkFileMissing();
     void restartFailures_data();
     void restartFailures();
+    void pupilNamedOnceAtTheFirstStart_data();
+    void pupilNamedOnceAtTheFirstStart();
 };
 
 void TestGameStart::firstStart()
@@ -328,6 +331,64 @@ void TestGameStart::restartFailures()
     f->Button1->Click();
     QCOMPARE(game.WindowState(), Playing);
     QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
+}
+
+void TestGameStart::pupilNamedOnceAtTheFirstStart_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("typed"); // what the window gives back
+    QTest::addColumn<int>("asked");
+    QTest::newRow("asked") << QByteArray("[General]\nJournalAskName=true\n") << "Иванова Мария" << 1;
+    QTest::newRow("asked, no name given") << QByteArray("[General]\nJournalAskName=true\n") << "" << 1;
+    QTest::newRow("not asked without the setting") << QByteArray() << "Иванова Мария" << 0;
+    QTest::newRow("not asked with no journal kept")
+        << QByteArray("[General]\nJournalAskName=true\nJournal=off\n") << "Иванова Мария" << 0;
+}
+
+// «Игра» asks who plays before question 1 is on screen and before its time runs; «ДА» keeps the
+// pupil without asking again.
+void TestGameStart::pupilNamedOnceAtTheFirstStart()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, typed);
+    QFETCH(int, asked);
+    const SettingsFiles files({}, settings);
+    ScriptedClock clock;
+    ScriptedPupilNames names;
+    names.Names = QStringList{typed, QStringLiteral("Другой Ученик")};
+    GameFixture game;
+    TForm1* f = game.Form1;
+    QString whileAsked;
+    names.WhileOpen = [&] {
+        whileAsked = QStringLiteral("%1, panel «%2», game %3")
+                         .arg(game.WindowState(), game.Question())
+                         .arg(int(f->Game.CurrentPhase()));
+        clock.Advance(40); // the pupil types for a while
+    };
+    QList<journal::GameRecord> records;
+    QObject::connect(&f->Recorder, &recording::GameRecorder::Recorded,
+                     [&](const journal::GameRecord& record) { records << record; });
+
+    game.Start();
+    QCOMPARE(game.WindowState(), Playing);
+    QCOMPARE(int(names.Previous.size()), asked);
+    if (asked) {
+        QCOMPARE(names.Over, f->Widget());
+        QCOMPARE(names.Previous.front(), QString());
+        QCOMPARE(whileAsked, QStringLiteral("%1, panel «», game %2").arg(BeforeFirstGame).arg(int(game::Phase::BeforeFirstGame)));
+    }
+    clock.Advance(5);
+    game.AnswerWrong();
+    f->Button1->Click(); // «ДА»
+    QCOMPARE(int(names.Previous.size()), asked);
+    f->Label4->Click();
+
+    const QString pupil = asked ? typed : QString();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].Pupil, pupil);
+    QCOMPARE(records[1].Pupil, pupil);
+    // The first question's time began once the name was given.
+    QCOMPARE(records[0].Questions.front().Seconds, 5.0);
 }
 
 QTEST_MAIN(TestGameStart)

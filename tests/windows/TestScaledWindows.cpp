@@ -3,6 +3,7 @@
 
 #include "toolkit/ScreenScale.h"
 #include "windows/Forms.h"
+#include "windows/PupilName.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -39,6 +40,7 @@ private slots:
     void secondaryWindowsAsLaidOut_data();
     void secondaryWindowsAsLaidOut();
     void messageBoxDrawnLarger();
+    void pupilNameWindowDrawnLarger();
 };
 
 void TestScaledWindows::secondaryWindowsAsLaidOut_data() {
@@ -90,6 +92,38 @@ void TestScaledWindows::messageBoxDrawnLarger() {
     QCOMPARE(ratio, ExpectedScale());
     QVERIFY(size.isValid());
     QCOMPARE(drawn, Scaled(size, ExpectedScale()));
+}
+
+// The window that asks who plays, over the main window: drawn at the factor, and whole on the screen.
+void TestScaledWindows::pupilNameWindowDrawnLarger() {
+    Forms forms;
+    forms.Form1->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(forms.Form1->Widget()));
+    double ratio = 0;
+    QSize size, drawn;
+    QRect frame;
+    int polls = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, [&] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window && ++polls < 250)
+            return;
+        poll.stop();
+        if (!window)
+            return;
+        ratio = window->devicePixelRatioF();
+        size = window->size();
+        drawn = Drawn(window);
+        frame = window->frameGeometry();
+        window->close();
+    });
+    poll.start();
+    PupilNames().Ask(forms.Form1->Widget(), QString());
+    QCOMPARE(ratio, ExpectedScale());
+    QVERIFY(size.isValid());
+    QCOMPARE(drawn, Scaled(size, ExpectedScale()));
+    QVERIFY2(forms.Form1->Widget()->screen()->geometry().contains(frame), qPrintable(QDebug::toString(frame)));
 }
 
 // Drawn at the factor the settings ask for, as the program does.
