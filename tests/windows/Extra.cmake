@@ -14,15 +14,17 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/full-hd.json
 add_test(NAME TestMainWindowWideScreen
   COMMAND TestMainWindow screenLargerThanArtwork fillsTheScreen screenShowsArtworkAndControls
           overlaysShowTheirOwnLook hotZonesClickableWhereDrawn drawnAtTheRequestedScale)
+bravikon_test_home(TestMainWindowWideScreen home)
 set_tests_properties(TestMainWindowWideScreen PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_BINARY_DIR}/full-hd.json;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-1"
+  ENVIRONMENT "${home};QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_BINARY_DIR}/full-hd.json;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-1"
   TIMEOUT 120)
 
 # Fitted: the largest step of 0.25 at which 800 x 600 fits 1920 x 1080 is 1.75. Every test of the
 # window holds there.
 add_test(NAME TestMainWindowFitted COMMAND TestMainWindow)
+bravikon_test_home(TestMainWindowFitted home)
 set_tests_properties(TestMainWindowFitted PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_BINARY_DIR}/full-hd.json;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-fit;BRAVIKON_EXPECTED_SCALE=1.75;BRAVIKON_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  ENVIRONMENT "${home};QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_BINARY_DIR}/full-hd.json;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-fit;BRAVIKON_EXPECTED_SCALE=1.75;BRAVIKON_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
   TIMEOUT 120)
 
 # And on a real X display without a window manager, where nobody maximises the window for us.
@@ -31,21 +33,24 @@ if(XVFB_RUN)
   add_test(NAME TestMainWindowXvfb
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24 -nolisten tcp" $<TARGET_FILE:TestMainWindow>
             fillsTheScreen screenLargerThanArtwork screenShowsArtworkAndControls)
+  bravikon_test_home(TestMainWindowXvfb home)
   set_tests_properties(TestMainWindowXvfb PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-1"
+    ENVIRONMENT "${home};QT_QPA_PLATFORM=xcb;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-1"
     TIMEOUT 120)
   # Fitted on a real display too: what the X server shows, and clicks as it delivers them.
   add_test(NAME TestMainWindowXvfbFitted
     COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24 -nolisten tcp" $<TARGET_FILE:TestMainWindow>
             fillsTheScreen screenShowsArtworkAndControls hotZonesClickableWhereDrawn drawnAtTheRequestedScale)
+  bravikon_test_home(TestMainWindowXvfbFitted home)
   set_tests_properties(TestMainWindowXvfbFitted PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-fit;BRAVIKON_EXPECTED_SCALE=1.75"
+    ENVIRONMENT "${home};QT_QPA_PLATFORM=xcb;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-fit;BRAVIKON_EXPECTED_SCALE=1.75"
     TIMEOUT 120)
 endif()
 
 # The other windows and the message boxes, pixel for pixel and fitted.
 set_property(TEST TestScaledWindows APPEND PROPERTY ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-1")
 add_test(NAME TestScaledWindowsFitted COMMAND TestScaledWindows)
+bravikon_test_home(TestScaledWindowsFitted home)
 set_tests_properties(TestScaledWindowsFitted PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_BINARY_DIR}/full-hd.json;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-fit;BRAVIKON_EXPECTED_SCALE=1.75"
+  ENVIRONMENT "${home};QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_BINARY_DIR}/full-hd.json;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-fit;BRAVIKON_EXPECTED_SCALE=1.75"
   TIMEOUT 120)
