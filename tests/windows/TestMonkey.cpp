@@ -6,13 +6,16 @@
 //   BRAVIKON_MONKEY_SEED=7 BRAVIKON_MONKEY_EVENTS=100000 build/tests/TestMonkey
 //
 // A failure prints its seed, the event it failed at, the last events and the files it played on.
+// Every game's record is held to what the game reported; the name is asked at each run's start.
 
 #include "game/Game.h"
 #include "lifelines/TForm2.h"
 #include "questions/Location.h"
 #include "support/MonkeyWorld.h"
 #include "support/Seams.h"
+#include "support/SettingsFiles.h"
 #include "windows/Forms.h"
+#include "windows/PupilName.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -92,6 +95,12 @@ public:
     // Empty when every event kept every rule; else what broke, with all it takes to replay it.
     QString Run()
     {
+        // The lab asks who plays: the monkey gives a name, or none.
+        const SettingsFiles settings({}, "[General]\nJournalAskName=true\n");
+        m_names.answer = [this] {
+            static const QStringList names{"Иванова Мария", "", "Петров Пётр", "Ким Ли"};
+            return names[m_rng.Below(int(names.size()))];
+        };
         const QString oldCurrent = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         m_world.Generate(m_rng);
@@ -165,6 +174,10 @@ private:
     {
         Application()->MainForm = nullptr;
         m_forms.reset();
+        if (m_records != m_gamesThisRun)
+            Problem(QStringLiteral("%1 games began, %2 were recorded").arg(m_gamesThisRun).arg(m_records));
+        m_records = m_gamesThisRun = 0;
+        m_pupil.reset();
         f = nullptr;
         if (m_openGames != 0)
             Problem("a game that began never reported its end");
@@ -175,20 +188,78 @@ private:
     // the question reported shown is the one on screen.
     void ListenToTheGame()
     {
-        QObject::connect(&f->Game, &game::Game::Started, [this](const game::GameStart&) {
+        QObject::connect(&f->Game, &game::Game::Started, [this](const game::GameStart& start) {
             if (m_openGames != 0)
                 Problem("a game began before the last one ended");
             ++m_openGames;
+            ++m_gamesThisRun;
             m_lastShown.reset();
+            m_shownThisGame.clear();
+            // The name given at the run's first start goes with every game of the run.
+            if (!m_pupil)
+                m_pupil = m_names.given;
+            if (start.Pupil != *m_pupil)
+                Problem("the game reports the pupil «" + start.Pupil + "», who gave the name «" + *m_pupil + "»");
+            m_class = start.GradeFolder;
         });
-        QObject::connect(&f->Game, &game::Game::QuestionShown,
-                         [this](const game::ShownQuestion& shown) { m_lastShown = shown; });
+        QObject::connect(&f->Game, &game::Game::QuestionShown, [this](const game::ShownQuestion& shown) {
+            m_lastShown = shown;
+            m_shownThisGame.push_back(shown);
+        });
+        // The window's recorder hears of the end first: its record is there when the end is.
+        QObject::connect(&f->Recorder, &recording::GameRecorder::Recorded, [this](const journal::GameRecord& record) {
+            if (m_record)
+                Problem("two records for one game");
+            m_record = record;
+            ++m_records;
+        });
         QObject::connect(&f->Game, &game::Game::Ended, [this](const game::GameEnd& end) {
             if (m_openGames != 1)
                 Problem("a game ended that was not being played");
             m_openGames = 0;
             m_endsThisEvent.push_back(end);
+            if (!m_record)
+                Problem("a game ended without a record");
+            else
+                CheckRecord(*m_record, end);
+            m_record.reset();
         });
+    }
+
+    // A game's record says what the game reported: its ending, each question shown in order with
+    // the answers as shown, an answer only where one was given, and the right ones counted.
+    void CheckRecord(const journal::GameRecord& record, const game::GameEnd& end)
+    {
+        QStringList wrong;
+        if (journal::EndingName(record.Ending) != game::EndingName(end.Ending) || record.Cause != game::EndCauseName(end.Cause))
+            wrong << "ending " + journal::EndingName(record.Ending) + "/" + record.Cause;
+        if (record.Grade != end.Grade || record.Right != end.RightAnswers)
+            wrong << QStringLiteral("grade «%1», %2 right").arg(record.Grade).arg(record.Right);
+        if (record.Pupil != m_pupil.value_or(QString()) || record.Class != m_class)
+            wrong << "pupil «" + record.Pupil + "», class «" + record.Class + "»";
+        if (record.Questions.size() != qsizetype(m_shownThisGame.size()) || record.Questions.isEmpty()) {
+            wrong << QStringLiteral("%1 questions of %2 shown").arg(record.Questions.size()).arg(m_shownThisGame.size());
+        } else {
+            int right = 0;
+            for (qsizetype i = 0; i < record.Questions.size(); ++i) {
+                const journal::QuestionEntry& entry = record.Questions[i];
+                const game::ShownQuestion& shown = m_shownThisGame[std::size_t(i)];
+                const QStringList answers(shown.Answers.begin(), shown.Answers.end());
+                const bool last = i + 1 == record.Questions.size();
+                if (entry.N != shown.Number || entry.N != int(i) + 1 || entry.Question != shown.Question ||
+                    entry.Answers != answers || entry.Right != shown.Right - 1 || entry.Record != shown.Record ||
+                    entry.Seconds < 0 || (!last && entry.Chosen != entry.Right))
+                    wrong << QStringLiteral("question %1").arg(i + 1);
+                for (int hidden : entry.Hidden)
+                    if (hidden == entry.Right || hidden == entry.Chosen || hidden < 0 || hidden > 3)
+                        wrong << QStringLiteral("question %1 hid %2").arg(i + 1).arg(hidden);
+                right += entry.Chosen == entry.Right ? 1 : 0;
+            }
+            if (right != record.Right)
+                wrong << QStringLiteral("%1 right answers chosen").arg(right);
+        }
+        if (!wrong.isEmpty())
+            Problem("the game's record does not match what was played: " + wrong.join(", "));
     }
 
     // ---- events -------------------------------------------------------------------------------
@@ -823,6 +894,20 @@ private:
     int m_openGames = 0;
     std::optional<game::ShownQuestion> m_lastShown;
     std::vector<game::GameEnd> m_endsThisEvent;
+
+    // Answers «Фамилия и имя» and remembers what it gave.
+    struct Names : PupilNamePrompt {
+        Names() { SetPupilNames(this); }
+        ~Names() override { SetPupilNames(nullptr); }
+        QString Ask(QWidget*, const QString&) override { return given = answer(); }
+        std::function<QString()> answer;
+        QString given;
+    } m_names;
+    std::optional<QString> m_pupil; // the name the run's games go with
+    QString m_class;
+    std::optional<journal::GameRecord> m_record; // the game's record, until its end is heard
+    std::vector<game::ShownQuestion> m_shownThisGame;
+    int m_gamesThisRun = 0, m_records = 0;
 };
 
 std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
