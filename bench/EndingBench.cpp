@@ -29,35 +29,30 @@ namespace {
 
 constexpr double GoalMs = 2.0;
 
-double ThreadCpuMs()
-{
+double ThreadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-double Percentile(std::vector<double> values, double fraction)
-{
+double Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
 }
 
-void Print(const char* what, const std::vector<double>& ms)
-{
-    std::printf("  %-52s median %7.4f ms   99%% %7.4f ms   max %7.4f ms\n", what, Median(ms), Percentile(ms, 0.99),
-                ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
+void Print(const char* what, const std::vector<double>& ms) {
+    std::printf("  %-52s median %7.4f ms   99%% %7.4f ms   max %7.4f ms\n", what, Median(ms),
+                Percentile(ms, 0.99), ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()));
 }
 
-TSpeedButton* Button(TForm1& form, int n)
-{
+TSpeedButton* Button(TForm1& form, int n) {
     return dynamic_cast<TSpeedButton*>(form.FindComponent("speedButton" + QString::number(n)));
 }
 
 // The right button, or a wrong one still on screen.
-int Choose(TForm1& form, bool right)
-{
+int Choose(TForm1& form, bool right) {
     const int correct = form.Game.Bank().CorrectAnswers[std::size_t(form.Game.CurrentQuestion())];
     if (right)
         return correct;
@@ -73,13 +68,11 @@ struct Bracket {
     Clock::time_point wall;
     double cpu = 0;
     std::vector<double> wallMs, cpuMs;
-    void Open()
-    {
+    void Open() {
         cpu = ThreadCpuMs();
         wall = Clock::now();
     }
-    void Close()
-    {
+    void Close() {
         wallMs.push_back(SecondsSince(wall) * 1e3);
         cpuMs.push_back(ThreadCpuMs() - cpu);
     }
@@ -87,8 +80,7 @@ struct Bracket {
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     int rounds = 150;
     try {
         for (int i = 1; i < argc; ++i) {
@@ -107,7 +99,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     for (int stage = 1; stage <= 3; ++stage)
-        WriteQuestionFile(QDir(dir.path()).filePath(QStringLiteral("Вопросы%1.txt").arg(stage)), 40, 0, false);
+        WriteQuestionFile(QDir(dir.path()).filePath(QStringLiteral("Вопросы%1.txt").arg(stage)), 40, 0,
+                          false);
     const QString teacher = dir.filePath("teacher");
     QDir().mkpath(teacher);
     const QString oldCurrent = QDir::currentPath();
@@ -115,7 +108,9 @@ int main(int argc, char** argv)
 
     journal::Journal::Setup setup;
     setup.folder = dir.filePath("journal");
-    setup.destination = [teacher](bool) { return journal::Destination{journal::Destination::Folder, teacher}; };
+    setup.destination = [teacher](bool) {
+        return journal::Destination{journal::Destination::Folder, teacher};
+    };
     journal::Journal journal(setup);
     journal::SetGameJournal(&journal);
     test::RecordingDialogs dialogs;
@@ -160,8 +155,8 @@ int main(int argc, char** argv)
             if (!busy)
                 journal.WaitUntilIdle(30000);
             const int ending = round % 3;
-            TControl* control = ending == 0 ? static_cast<TControl*>(form.Label4)
-                                            : Button(form, Choose(form, ending == 2));
+            TControl* control =
+                ending == 0 ? static_cast<TControl*>(form.Label4) : Button(form, Choose(form, ending == 2));
             handler.Open();
             control->Click();
             handler.Close();
@@ -180,9 +175,10 @@ int main(int argc, char** argv)
     QDir::setCurrent(oldCurrent);
     journal::SetGameJournal(nullptr);
 
-    std::printf("Ending benchmark: %d games of 15 questions on the real main window, offscreen; records written "
-                "locally and copied to a folder\n",
-                games);
+    std::printf(
+        "Ending benchmark: %d games of 15 questions on the real main window, offscreen; records written "
+        "locally and copied to a folder\n",
+        games);
     Print("journal idle (a game ends): ending handler, whole", idleHandler);
     Print("  of which the journal's share", idleShare);
     Print("    of which the thread ran", idleCpu);
@@ -196,12 +192,14 @@ int main(int argc, char** argv)
     cpu.insert(cpu.end(), busyCpu.begin(), busyCpu.end());
     const double share99 = Percentile(share, 0.99);
     const double cpuMax = *std::max_element(cpu.begin(), cpu.end());
-    std::printf("Goal: the ending handler spends at most %.1f ms of the pupil's thread on the journal: %s (99%% %.4f ms "
+    std::printf("Goal: the ending handler spends at most %.1f ms of the pupil's thread on the journal: %s "
+                "(99%% %.4f ms "
                 "of wall time, at most %.4f ms of its own)\n",
                 GoalMs, share99 <= GoalMs && cpuMax <= GoalMs ? "met" : "MISSED", share99, cpuMax);
 
     int delivered = 0;
-    for (QDirIterator it(teacher, {"*.json"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+    for (QDirIterator it(teacher, {"*.json"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();
+         it.next())
         ++delivered;
     if (delivered != games) {
         std::fprintf(stderr, "only %d of %d records arrived\n", delivered, games);

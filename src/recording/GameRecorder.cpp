@@ -71,7 +71,8 @@ void GameRecorder::OnQuestionShown(const game::ShownQuestion& shown) {
     entry.Right = shown.Right - 1;
     // The texts exactly as the stage file holds them, so that the key is the same for any tool
     // that reads the file.
-    const Text& right = shown.Right >= 1 && shown.Right <= 4 ? shown.AnswerBytes[std::size_t(shown.Right - 1)] : Text();
+    const Text& right =
+        shown.Right >= 1 && shown.Right <= 4 ? shown.AnswerBytes[std::size_t(shown.Right - 1)] : Text();
     entry.Key = journal::QuestionKey(FromCp1251(shown.QuestionBytes), FromCp1251(right));
     m_record->Questions << std::move(entry);
     m_shownAt = shown.Time;

@@ -47,8 +47,8 @@ private:
 
     JournalLookup m_journal;
     std::optional<journal::GameRecord> m_record;
-    QDateTime m_shownAt;  // when the question on screen was shown
-    bool m_open = false;  // it has no answer yet
+    QDateTime m_shownAt; // when the question on screen was shown
+    bool m_open = false; // it has no answer yet
 };
 
 } // namespace bravikon::recording

@@ -21,7 +21,8 @@ public:
     PupilNameWindow(QWidget* over, const QString& previous) : QDialog(over) {
         setObjectName(QLatin1String(kPupilNameWindow));
         setWindowTitle(QStringLiteral("Бравикон"));
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
         setModal(true);
         QPalette face = palette();
         for (auto role : {QPalette::Window, QPalette::Button})
@@ -58,7 +59,9 @@ public:
         m_field->setFocus();
     }
 
-    QString Name() const { return result() == QDialog::Accepted ? TidyPupilName(m_field->text()) : QString(); }
+    QString Name() const {
+        return result() == QDialog::Accepted ? TidyPupilName(m_field->text()) : QString();
+    }
 
 private:
     QLineEdit* m_field;

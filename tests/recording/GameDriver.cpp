@@ -45,14 +45,17 @@ bool Clickable(QWidget* widget) {
 class Driver : public QObject {
 public:
     explicit Driver(QObject* parent) : QObject(parent) {
-        for (const QString& step : qEnvironmentVariable("BRAVIKON_DRIVER_SCRIPT").split(u';', Qt::SkipEmptyParts))
+        for (const QString& step :
+             qEnvironmentVariable("BRAVIKON_DRIVER_SCRIPT").split(u';', Qt::SkipEmptyParts))
             m_steps << step.trimmed();
         m_waiting.start();
         Schedule();
     }
 
 private:
-    void Schedule() { QTimer::singleShot(50, this, [this] { Tick(); }); }
+    void Schedule() {
+        QTimer::singleShot(50, this, [this] { Tick(); });
+    }
 
     // A new timer each time: a step that opens a window of its own waits inside it, and the next
     // step must still come.
@@ -66,8 +69,8 @@ private:
         bool ready = false;
         if (verb == QLatin1String("click") || verb == QLatin1String("click-if")) {
             target = Control(argument);
-            ready = Clickable(target) || (verb == QLatin1String("click-if") && MainWindow() &&
-                                          !QApplication::activeModalWidget());
+            ready = Clickable(target) ||
+                    (verb == QLatin1String("click-if") && MainWindow() && !QApplication::activeModalWidget());
             if (!Clickable(target))
                 target = nullptr;
         } else if (verb == QLatin1String("answer")) {
@@ -98,7 +101,8 @@ private:
         if (target) {
             QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->rect().center());
         } else if (verb == QLatin1String("name")) {
-            auto* field = QApplication::activeModalWidget()->findChild<QLineEdit*>(QStringLiteral("PupilName"));
+            auto* field =
+                QApplication::activeModalWidget()->findChild<QLineEdit*>(QStringLiteral("PupilName"));
             if (!field)
                 Fail("no name field for", step);
             for (const QChar c : argument)
@@ -141,7 +145,8 @@ class GameDriverPlugin : public QGenericPlugin {
 
 public:
     QObject* create(const QString& key, const QString&) override {
-        return key.compare(QLatin1String("bravikondriver"), Qt::CaseInsensitive) == 0 ? new Driver(nullptr) : nullptr;
+        return key.compare(QLatin1String("bravikondriver"), Qt::CaseInsensitive) == 0 ? new Driver(nullptr)
+                                                                                      : nullptr;
     }
 };
 

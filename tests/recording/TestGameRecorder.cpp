@@ -40,7 +40,9 @@ QByteArray StageBytes(int stage, int records) {
 // Computed here the way another tool would, not with the journal's own function.
 QString Key(const QString& question, const QString& right) {
     return QString::fromLatin1(
-        QCryptographicHash::hash((question + "\n" + right).toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+        QCryptographicHash::hash((question + "\n" + right).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(16));
 }
 
 // What the player saw of a question and did with it, noted from the model as the screen shows it.
@@ -168,29 +170,43 @@ private slots:
 };
 
 void TestGameRecorder::endings_data() {
-    QTest::addColumn<int>("rightFirst");  // right answers before the last move
-    QTest::addColumn<QString>("last");    // "right", "wrong", "stop", or what leaves the game
-    QTest::addColumn<int>("goneStage");   // a stage file deleted once the game has begun
+    QTest::addColumn<int>("rightFirst");   // right answers before the last move
+    QTest::addColumn<QString>("last");     // "right", "wrong", "stop", or what leaves the game
+    QTest::addColumn<int>("goneStage");    // a stage file deleted once the game has begun
     QTest::addColumn<QList<int>>("helps"); // the questions fifty-fifty, the textbook, the notes are used at
     QTest::addColumn<QString>("ending");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("grade");
 
-    QTest::newRow("won") << 14 << "right" << 0 << QList<int>{3, 7, 13} << "won" << "" << "5+";
-    QTest::newRow("wrong at 1, after fifty-fifty") << 0 << "wrong" << 0 << QList<int>{1, 0, 0} << "wrong" << ""
+    QTest::newRow("won") << 14 << "right" << 0 << QList<int>{3, 7, 13} << "won"
+                         << ""
+                         << "5+";
+    QTest::newRow("wrong at 1, after fifty-fifty") << 0 << "wrong" << 0 << QList<int>{1, 0, 0} << "wrong"
+                                                   << ""
                                                    << "";
     QTest::newRow("wrong at 6, after two lifelines there")
-        << 5 << "wrong" << 0 << QList<int>{6, 6, 0} << "wrong" << "" << "2";
-    QTest::newRow("wrong at 12, after the notes") << 11 << "wrong" << 0 << QList<int>{0, 0, 12} << "wrong" << ""
+        << 5 << "wrong" << 0 << QList<int>{6, 6, 0} << "wrong"
+        << ""
+        << "2";
+    QTest::newRow("wrong at 12, after the notes") << 11 << "wrong" << 0 << QList<int>{0, 0, 12} << "wrong"
+                                                  << ""
                                                   << "4";
-    QTest::newRow("stopped at 8") << 7 << "stop" << 0 << QList<int>{2, 8, 0} << "stopped" << "" << "3-";
-    QTest::newRow("stopped at 1") << 0 << "stop" << 0 << QList<int>{0, 0, 0} << "stopped" << "" << "";
+    QTest::newRow("stopped at 8") << 7 << "stop" << 0 << QList<int>{2, 8, 0} << "stopped"
+                                  << ""
+                                  << "3-";
+    QTest::newRow("stopped at 1") << 0 << "stop" << 0 << QList<int>{0, 0, 0} << "stopped"
+                                  << ""
+                                  << "";
     QTest::newRow("the door at 3, after fifty-fifty and the notes")
-        << 2 << "door" << 0 << QList<int>{3, 0, 3} << "unfinished" << "door" << "";
+        << 2 << "door" << 0 << QList<int>{3, 0, 3} << "unfinished"
+        << "door"
+        << "";
     QTest::newRow("the window closed at 13") << 12 << "window" << 0 << QList<int>{0, 4, 0} << "unfinished"
-                                             << "window closed" << "";
+                                             << "window closed"
+                                             << "";
     QTest::newRow("the stage 3 file gone") << 10 << "right" << 3 << QList<int>{9, 0, 0} << "unfinished"
-                                           << "stage file failed" << "4";
+                                           << "stage file failed"
+                                           << "4";
 }
 
 void TestGameRecorder::endings() {
@@ -318,12 +334,15 @@ void TestGameRecorder::handedToTheJournalWhichSendsWhatWasPending() {
 
     journal::Journal::Setup setup;
     setup.folder = local;
-    setup.destination = [teacher](bool) { return journal::Destination{journal::Destination::Folder, teacher}; };
+    setup.destination = [teacher](bool) {
+        return journal::Destination{journal::Destination::Folder, teacher};
+    };
     journal::Journal journal(setup);
     Table table;
     recording::GameRecorder recorder(table.Game, [&journal] { return &journal; });
     QList<GameRecord> handed;
-    connect(&recorder, &recording::GameRecorder::Recorded, [&handed](const GameRecord& record) { handed << record; });
+    connect(&recorder, &recording::GameRecorder::Recorded,
+            [&handed](const GameRecord& record) { handed << record; });
 
     table.Start();
     QVERIFY(journal.WaitUntilIdle(10000));

@@ -23,8 +23,7 @@ private slots:
     void shortGameLeavesOneWholeRecord();
 };
 
-void TestProgramJournal::shortGameLeavesOneWholeRecord()
-{
+void TestProgramJournal::shortGameLeavesOneWholeRecord() {
     QTemporaryDir home;
     QVERIFY(home.isValid());
     const QString samples = qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/samples";
@@ -43,8 +42,9 @@ void TestProgramJournal::shortGameLeavesOneWholeRecord()
     environment.insert("QT_PLUGIN_PATH", BRAVIKON_DRIVER_PLUGINS);
     environment.insert("QT_QPA_GENERIC_PLUGINS", "bravikondriver");
     // «Игра», the name, «50:50», an answer and its message box, «СТОП» if the game goes on, «НЕТ».
-    environment.insert("BRAVIKON_DRIVER_SCRIPT",
-                       "click Label7; name Иванова  Мария ; click Label2; answer; ok; click-if Label4; click Button2");
+    environment.insert(
+        "BRAVIKON_DRIVER_SCRIPT",
+        "click Label7; name Иванова  Мария ; click Label2; answer; ok; click-if Label4; click Button2");
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(samples);
     program.start(BRAVIKON_PROGRAM, QStringList());
@@ -58,7 +58,8 @@ void TestProgramJournal::shortGameLeavesOneWholeRecord()
     // One record, under the class, in the user's data folder; nothing else but the lock.
     const QString journalFolder = home.filePath("data/Bravikon/journal");
     QStringList files;
-    for (QDirIterator it(journalFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+    for (QDirIterator it(journalFolder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
         files << QDir(journalFolder).relativeFilePath(it.next());
     files.removeAll(".lock");
     QCOMPARE(files.size(), 1);
@@ -103,7 +104,8 @@ void TestProgramJournal::shortGameLeavesOneWholeRecord()
         const QuestionRecord& sample = stage1.Records[std::size_t(entry.Record - 1)];
         QCOMPARE(entry.Question, sample.Question);
         QCOMPARE(entry.Answers.value(entry.Right), sample.RightAnswer);
-        QStringList answers{sample.RightAnswer, sample.WrongAnswers[0], sample.WrongAnswers[1], sample.WrongAnswers[2]};
+        QStringList answers{sample.RightAnswer, sample.WrongAnswers[0], sample.WrongAnswers[1],
+                            sample.WrongAnswers[2]};
         QStringList shown = entry.Answers;
         answers.sort();
         shown.sort();

@@ -17,8 +17,7 @@ using namespace bravikon;
 namespace {
 
 // Keys as a Russian keyboard sends them: a text each, no Latin key code.
-void Type(QWidget* field, const QString& text)
-{
+void Type(QWidget* field, const QString& text) {
     for (const QChar c : text) {
         const Qt::Key code = c == u' ' ? Qt::Key_Space : c == u'\t' ? Qt::Key_Tab : Qt::Key_unknown;
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
@@ -40,27 +39,50 @@ private slots:
     void tidied();
 };
 
-void TestPupilName::typedAndAnswered_data()
-{
+void TestPupilName::typedAndAnswered_data() {
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("key"); // "enter", "escape", "ok", "close"
     QTest::addColumn<QString>("name");
-    QTest::newRow("typed, Enter") << "" << "  Иванова   Мария " << "enter" << "Иванова Мария";
-    QTest::newRow("typed, «ок»") << "" << "Петров Пётр" << "ok" << "Петров Пётр";
-    QTest::newRow("typed, then Escape") << "" << "Петров Пётр" << "escape" << "";
-    QTest::newRow("typed, then the close box") << "" << "Петров Пётр" << "close" << "";
-    QTest::newRow("nothing typed") << "" << "" << "enter" << "";
-    QTest::newRow("only spaces") << "" << "   " << "enter" << "";
-    QTest::newRow("the last name offered again") << "Сидорова Анна" << "" << "enter" << "Сидорова Анна";
-    QTest::newRow("the last name typed over") << "Сидорова Анна" << "Орлов Илья" << "enter" << "Орлов Илья";
-    QTest::newRow("longer than the field takes") << "" << QString(100, u'ж') << "enter" << QString(kPupilNameMaxLength, u'ж');
+    QTest::newRow("typed, Enter") << ""
+                                  << "  Иванова   Мария "
+                                  << "enter"
+                                  << "Иванова Мария";
+    QTest::newRow("typed, «ок»") << ""
+                                 << "Петров Пётр"
+                                 << "ok"
+                                 << "Петров Пётр";
+    QTest::newRow("typed, then Escape") << ""
+                                        << "Петров Пётр"
+                                        << "escape"
+                                        << "";
+    QTest::newRow("typed, then the close box") << ""
+                                               << "Петров Пётр"
+                                               << "close"
+                                               << "";
+    QTest::newRow("nothing typed") << ""
+                                   << ""
+                                   << "enter"
+                                   << "";
+    QTest::newRow("only spaces") << ""
+                                 << "   "
+                                 << "enter"
+                                 << "";
+    QTest::newRow("the last name offered again") << "Сидорова Анна"
+                                                 << ""
+                                                 << "enter"
+                                                 << "Сидорова Анна";
+    QTest::newRow("the last name typed over") << "Сидорова Анна"
+                                              << "Орлов Илья"
+                                              << "enter"
+                                              << "Орлов Илья";
+    QTest::newRow("longer than the field takes")
+        << "" << QString(100, u'ж') << "enter" << QString(kPupilNameMaxLength, u'ж');
 }
 
 // The real window, over the main window, answered as a pupil would from a polling timer once it is
 // up (a single shot could fire before its own loop starts).
-void TestPupilName::typedAndAnswered()
-{
+void TestPupilName::typedAndAnswered() {
     QFETCH(QString, previous);
     QFETCH(QString, typed);
     QFETCH(QString, key);
@@ -109,20 +131,21 @@ void TestPupilName::typedAndAnswered()
     QCOMPARE(answer, name);
 }
 
-void TestPupilName::tidied_data()
-{
+void TestPupilName::tidied_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("name");
-    QTest::newRow("as it is") << "Иванова Мария" << "Иванова Мария";
-    QTest::newRow("spaces, tabs and a line break") << " Иванова\t\tМария\n " << "Иванова Мария";
-    QTest::newRow("control and direction characters") << QStringLiteral("Ива\u0007нова \u202eМария") << "Иванова Мария";
+    QTest::newRow("as it is") << "Иванова Мария"
+                              << "Иванова Мария";
+    QTest::newRow("spaces, tabs and a line break") << " Иванова\t\tМария\n "
+                                                   << "Иванова Мария";
+    QTest::newRow("control and direction characters")
+        << QStringLiteral("Ива\u0007нова \u202eМария") << "Иванова Мария";
     QTest::newRow("too long") << QString(81, u'я') << QString(80, u'я');
     QTest::newRow("too long, cut inside a pair of surrogates")
         << QString(79, u'я') + QStringLiteral("😀") << QString(79, u'я');
 }
 
-void TestPupilName::tidied()
-{
+void TestPupilName::tidied() {
     QFETCH(QString, typed);
     QFETCH(QString, name);
     QCOMPARE(TidyPupilName(typed), name);
