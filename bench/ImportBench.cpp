@@ -5,8 +5,9 @@
 
 #include "BenchCommon.h"
 
-#include "questions/Export.h"
-#include "questions/Import.h"
+#include "cli/Commands.h"
+#include "interchange/Export.h"
+#include "interchange/Import.h"
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 

@@ -8,9 +8,9 @@
 // so libFuzzer reports it as a crash.
 
 #include "FuzzCommon.h"
-#include "questions/Export.h"
+#include "interchange/Export.h"
 #include "questions/FileText.h"
-#include "questions/Import.h"
+#include "interchange/Import.h"
 #include "questions/QuestionFile.h"
 
 #include <algorithm>

@@ -1,8 +1,6 @@
 // The program block: creates the four windows in order and runs the event loop.
 
-#include "questions/Checker.h"
-#include "questions/Export.h"
-#include "questions/Import.h"
+#include "cli/Commands.h"
 #include "share/TeacherShare.h"
 #include "toolkit/ScreenScale.h"
 #include "toolkit/StartupProbe.h"

@@ -1,7 +1,7 @@
 #include "editor/FolderDocument.h"
 
-#include "questions/Errors.h"
-#include "questions/FileAccess.h"
+#include "system/Errors.h"
+#include "system/FileAccess.h"
 #include "questions/QuestionFile.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "editor/QuestionFolder.h"
 
-#include "questions/Errors.h"
+#include "system/Errors.h"
 #include "questions/Location.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "editor/RecordChecker.h"
 #include "editor/TextField.h"
-#include "questions/Errors.h"
+#include "system/Errors.h"
 #include "questions/Location.h"
 #include "toolkit/Toolkit.h"
 

@@ -1,6 +1,6 @@
 #include "editor/RecordChecker.h"
 
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "questions/FileText.h"
 #include "questions/Location.h"
 #include "questions/QuestionFile.h"

@@ -1,9 +1,9 @@
 #include "game/GameSteps.h"
 
-#include "questions/Errors.h"
-#include "questions/FileAccess.h"
+#include "system/Errors.h"
+#include "system/FileAccess.h"
 #include "questions/Location.h"
-#include "questions/Plural.h"
+#include "system/Plural.h"
 #include "windows/TForm3.h"
 
 #include <QDir>

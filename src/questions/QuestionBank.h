@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileAccess.h"
-#include "RandomSource.h"
+#include "system/FileAccess.h"
+#include "system/RandomSource.h"
 
 #include <QByteArray>
 #include <QString>

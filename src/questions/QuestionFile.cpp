@@ -2,7 +2,7 @@
 
 #include "questions/FileText.h"
 #include "questions/Location.h"
-#include "questions/Plural.h"
+#include "system/Plural.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -31,13 +31,6 @@ bool CanShowPicture(const QString& name)
     const QString suffix = QFileInfo(name).suffix().toLower();
     static const QStringList shown = {"bmp", "ico", "wmf", "emf", "png", "jpg", "jpeg", "gif"};
     return shown.contains(suffix);
-}
-
-QString FolderPrefix(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    return folder + QLatin1Char('\\');
 }
 
 // What saving would do to one text, as problems of the record.

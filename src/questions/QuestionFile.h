@@ -3,8 +3,8 @@
 // A question file as a model: its records, the problems the checker finds in it, whether it is
 // in the game's format, and writing it back.
 
-#include "FileAccess.h"
-#include "QuestionRecord.h"
+#include "system/FileAccess.h"
+#include "questions/QuestionRecord.h"
 
 #include <QByteArray>
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "questions/FileText.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // message boxes scripted through the seams.
 
 #include "support/Seams.h"
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "questions/QuestionBank.h"
 #include "windows/Forms.h"
 

@@ -1,5 +1,4 @@
 #include "questions/FileText.h"
-#include "questions/Plural.h"
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 #include "support/FakeFiles.h"
@@ -63,8 +62,6 @@ private slots:
     void atomicWriteKeepsTheOldFile();
     void savesOnDisk();
     void liveCheckOfRecords();
-    void plural_data();
-    void plural();
 };
 
 // The model's records are the loader's, field for field, for every byte layout the loader knows.
@@ -385,26 +382,6 @@ void TestQuestionFile::liveCheckOfRecords()
     const auto three = CheckRecords({MakeQuestion("a"), MakeQuestion("b"), MakeQuestion("c")}, 3, {}, files);
     QCOMPARE(three.size(), std::size_t(1));
     QCOMPARE(three[0].Message, QString("в файле 3 записи, а этап 3 показывает 4 вопроса: игре не хватит вопросов"));
-}
-
-void TestQuestionFile::plural_data()
-{
-    QTest::addColumn<int>("n");
-    QTest::addColumn<QString>("word");
-    for (int n : {1, 21, 101, 1001})
-        QTest::addRow("%d", n) << n << "вопрос";
-    for (int n : {2, 3, 4, 22, 34, 102})
-        QTest::addRow("%d", n) << n << "вопроса";
-    for (int n : {0, 5, 11, 12, 13, 14, 19, 20, 25, 111, 112, 114})
-        QTest::addRow("%d", n) << n << "вопросов";
-}
-
-void TestQuestionFile::plural()
-{
-    QFETCH(int, n);
-    QFETCH(QString, word);
-    QCOMPARE(QuestionsWord(n), word);
-    QCOMPARE(CountOf(n, "запись", "записи", "записей").section(' ', 0, 0), QString::number(n));
 }
 
 QTEST_GUILESS_MAIN(TestQuestionFile)

@@ -1,6 +1,6 @@
 // The toolkit's controls, windows, message boxes and the handler edge.
 
-#include "questions/Errors.h"
+#include "system/Errors.h"
 #include "support/Seams.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/Widgets.h"

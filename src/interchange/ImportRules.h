@@ -3,7 +3,7 @@
 // What every importer hands over: a source question before the game's rules are applied.
 // Private to the importers.
 
-#include "questions/Import.h"
+#include "interchange/Import.h"
 
 namespace bravikon::importing {
 

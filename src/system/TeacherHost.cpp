@@ -1,5 +1,5 @@
-#include "questions/Location.h"
-#include "questions/Settings.h"
+#include "system/TeacherHost.h"
+#include "system/Settings.h"
 
 namespace bravikon {
 

@@ -1,4 +1,4 @@
-#include "questions/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <QTextStream>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Errors.h"
+#include "system/Errors.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // What the importers share: decoding a source, HTML to plain text, the rule for which questions
 // fit the game, and telling the formats apart.
 
-#include "questions/Import.h"
-#include "questions/ImportRules.h"
-#include "questions/Plural.h"
+#include "interchange/Import.h"
+#include "interchange/ImportRules.h"
+#include "system/Plural.h"
 #include "questions/QuestionFile.h"
 
 #include <QHash>

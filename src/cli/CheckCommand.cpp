@@ -1,9 +1,10 @@
-#include "questions/Checker.h"
+// bravikon --check: what the game reads from each question file, and every problem in it.
 
-#include "questions/CommandLine.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
 #include "questions/Location.h"
-#include "questions/Plural.h"
 #include "questions/QuestionFile.h"
+#include "system/Plural.h"
 
 #include <QDir>
 #include <QFileInfo>

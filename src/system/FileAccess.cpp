@@ -1,4 +1,4 @@
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 
 #include <QDir>
 #include <QFile>

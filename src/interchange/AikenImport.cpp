@@ -1,8 +1,8 @@
 // Aiken: the question on one or more lines, then options "A. text" or "A) text", then
 // "ANSWER: X". Blank lines between questions are allowed.
 
-#include "questions/Import.h"
-#include "questions/ImportRules.h"
+#include "interchange/Import.h"
+#include "interchange/ImportRules.h"
 
 namespace bravikon {
 

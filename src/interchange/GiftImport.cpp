@@ -6,8 +6,8 @@
 // Windows-1251) and only the texts are decoded: a large bank is never held as one decoded copy.
 
 #include "questions/FileText.h"
-#include "questions/Import.h"
-#include "questions/ImportRules.h"
+#include "interchange/Import.h"
+#include "interchange/ImportRules.h"
 #include "questions/QuestionFile.h"
 
 #include <cstring>

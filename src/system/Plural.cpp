@@ -1,4 +1,4 @@
-#include "questions/Plural.h"
+#include "system/Plural.h"
 
 namespace bravikon {
 

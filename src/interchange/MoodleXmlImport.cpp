@@ -1,9 +1,9 @@
 // Moodle XML: <quiz> holding <question type="...">; multiple choice questions with
 // <answer fraction="...">, the general feedback, and pictures embedded as base64 <file>s.
 
-#include "questions/Import.h"
-#include "questions/ImportRules.h"
-#include "questions/Plural.h"
+#include "interchange/Import.h"
+#include "interchange/ImportRules.h"
+#include "system/Plural.h"
 #include "questions/QuestionFile.h"
 
 #include <QUrl>

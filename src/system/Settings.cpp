@@ -1,4 +1,4 @@
-#include "questions/Settings.h"
+#include "system/Settings.h"
 
 #include <QSettings>
 

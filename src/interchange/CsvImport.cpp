@@ -1,8 +1,8 @@
 // CSV and TSV as spreadsheets save them: the separator (";", "," or tab) found from the first
 // line, RFC 4180 quoting, an optional header row naming the columns in Russian or English.
 
-#include "questions/Import.h"
-#include "questions/ImportRules.h"
+#include "interchange/Import.h"
+#include "interchange/ImportRules.h"
 #include "questions/Location.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,6 @@
-#include "questions/Export.h"
-#include "questions/Import.h"
+#include "cli/Commands.h"
+#include "interchange/Export.h"
+#include "interchange/Import.h"
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 #include "support/FakeFiles.h"

@@ -1,4 +1,4 @@
-#include "questions/Import.h"
+#include "interchange/Import.h"
 #include "questions/QuestionBank.h"
 
 #include <QtTest>

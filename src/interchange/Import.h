@@ -1,10 +1,10 @@
 #pragma once
 
 // Importers: a teacher's question bank from another program (GIFT, Aiken, a spreadsheet's CSV,
-// Moodle XML), bytes in, records plus a report out. No file access here except in RunImport.
+// Moodle XML), bytes in, records plus a report out. No file access here but StorePicture.
 
-#include "FileAccess.h"
-#include "QuestionRecord.h"
+#include "system/FileAccess.h"
+#include "questions/QuestionRecord.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,8 +12,6 @@
 
 #include <optional>
 #include <vector>
-
-class QTextStream;
 
 namespace bravikon {
 
@@ -67,12 +65,5 @@ QString PlainText(const QString& text);
 // used. Throws EInOutError.
 QString StorePicture(const QByteArray& data, const QString& name, const QString& folder,
                      FileSystem& files = Files(), bool* created = nullptr);
-
-// bravikon --import [--json] [--format gift|aiken|csv|moodle] SOURCE... --to QUESTIONFILE
-// Appends the questions of every source to QUESTIONFILE. Returns 0 when every question was
-// imported unchanged, 1 when some were skipped or changed, 2 when a source could not be read or
-// QUESTIONFILE could not be written (it is then left as it was).
-int RunImport(const QStringList& arguments);
-int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 } // namespace bravikon

@@ -1,4 +1,4 @@
-#include "questions/RandomSource.h"
+#include "system/RandomSource.h"
 
 #include <QTime>
 

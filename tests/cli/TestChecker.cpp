@@ -1,4 +1,4 @@
-#include "questions/Checker.h"
+#include "cli/Commands.h"
 #include "questions/QuestionBank.h"
 #include "support/FakeFiles.h"
 #include "support/QuestionFixtures.h"

@@ -1,4 +1,4 @@
-#include "questions/Modules.h"
+#include "system/Modules.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
