@@ -55,7 +55,7 @@ public:
 private:
     QString Decode(Bytes bytes) const
     {
-        return m_utf8 ? QString::fromUtf8(bytes) : DecodeCp1251(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        return m_utf8 ? QString::fromUtf8(bytes) : FromCp1251(QByteArray::fromRawData(bytes.data(), bytes.size()));
     }
 
     QString Text(Bytes raw, TextFormat format) const

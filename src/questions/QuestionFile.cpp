@@ -2,6 +2,7 @@
 
 #include "questions/FileText.h"
 #include "questions/Location.h"
+#include "questions/RecordReader.h"
 #include "system/Plural.h"
 
 #include <QFileInfo>
@@ -10,10 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace bravikon {
 
@@ -74,6 +71,7 @@ void CheckText(const QString& text, int number, RecordField field, std::vector<F
 struct ReadBytes {
     QByteArray bytes;
     bool complete = true;
+    bool cutShort = false; // a read failed: the bytes stop there
     QString error;
 };
 
@@ -91,6 +89,7 @@ ReadBytes ReadEverything(const QString& path, FileSystem& files)
                 got = reader->Read(read.bytes.data() + used, read.bytes.size() - used);
             } catch (const EInOutError&) {
                 read.bytes.resize(used);
+                read.cutShort = true;
                 throw;
             }
             if (got == 0)
@@ -106,33 +105,19 @@ ReadBytes ReadEverything(const QString& path, FileSystem& files)
     return read;
 }
 
-// The lines of a text: the game's rule (a line ends at CR LF or a lone CR) or the written one
-// (CR LF, CR or LF). The end of the text is looked for only before a record, so a record cut
-// short still counts, its missing lines empty.
+// The records of a text read with rules, each line decoded.
 template <typename Char, typename Decode>
-QuestionRecords SplitRecords(const Char* text, qsizetype end, bool lfEndsLine, Decode decode, qsizetype& lines)
+QuestionRecords ReadRecords(const Char* text, qsizetype end, LineRules rules, Decode decode, qsizetype& lines)
 {
     QuestionRecords records;
-    qsizetype pos = 0;
-    lines = 0;
-    while (pos < end) {
-        QuestionRecord record;
-        for (int field = 0; field < kRecordFields; ++field) {
-            const qsizetype start = pos;
-            while (pos < end && text[pos] != Char('\r') && !(lfEndsLine && text[pos] == Char('\n')))
-                ++pos;
-            if (start < end)
-                ++lines;
-            record[RecordField(field)] = decode(text + start, pos - start);
-            if (pos < end) {
-                const bool cr = text[pos] == Char('\r');
-                ++pos;
-                if (cr && pos < end && text[pos] == Char('\n'))
-                    ++pos;
-            }
-        }
-        records.push_back(std::move(record));
-    }
+    const RecordCount count =
+        ReadRecordLines(text, end, rules, [&](qsizetype record, int field, const Char* begin, qsizetype size) {
+            if (record == qsizetype(records.size()))
+                records.emplace_back();
+            records.back()[RecordField(field)] = decode(begin, size);
+        });
+    records.resize(std::size_t(count.Records));
+    lines = count.Lines;
     return records;
 }
 
@@ -217,7 +202,7 @@ QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding)
 {
     switch (encoding) {
     case FileEncoding::Windows1251:
-        return DecodeCp1251(bytes);
+        return FromCp1251(bytes);
     case FileEncoding::Utf8:
         return QString::fromUtf8(bytes);
     case FileEncoding::Utf8WithBom:
@@ -331,7 +316,10 @@ std::vector<FileProblem> CheckRecords(const QuestionRecords& records, int stage,
     return problems;
 }
 
-QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, ReadingMode mode, FileSystem& files)
+namespace {
+
+// cutShort: the bytes stop where reading the file failed.
+QuestionFile Parse(const QByteArray& bytes, const QString& path, ReadingMode mode, FileSystem& files, bool cutShort)
 {
     QuestionFile file;
     file.Path = path;
@@ -349,15 +337,14 @@ QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, Rea
     qsizetype lines = 0;
     if (mode == ReadingMode::AsTheGame) {
         const qsizetype byteStop = bytes.indexOf('\x1A');
-        file.Records = SplitRecords(bytes.constData(), byteStop < 0 ? bytes.size() : byteStop, false,
-                                    [](const char* text, qsizetype size) {
-                                        return DecodeCp1251(QByteArray::fromRawData(text, size));
-                                    },
-                                    lines);
+        file.Records = ReadRecords(
+            bytes.constData(), byteStop < 0 ? bytes.size() : byteStop, LineRules{false, cutShort && byteStop < 0},
+            [](const char* text, qsizetype size) { return FromCp1251(QByteArray::fromRawData(text, size)); }, lines);
     } else {
         const qsizetype textEnd = decoded.indexOf(QChar(0x1A));
-        file.Records = SplitRecords(decoded.constData(), textEnd < 0 ? decoded.size() : textEnd, true,
-                                    [](const QChar* text, qsizetype size) { return QString(text, size); }, lines);
+        file.Records = ReadRecords(decoded.constData(), textEnd < 0 ? decoded.size() : textEnd,
+                                   LineRules{true, cutShort && textEnd < 0},
+                                   [](const QChar* text, qsizetype size) { return QString(text, size); }, lines);
     }
 
     const LineEnds shape = utf16 ? ShapeOf(decoded.constData(), end) : ShapeOf(bytes.constData(), end);
@@ -432,6 +419,13 @@ QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, Rea
     return file;
 }
 
+} // namespace
+
+QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, ReadingMode mode, FileSystem& files)
+{
+    return Parse(bytes, path, mode, files, false);
+}
+
 QuestionFile ReadQuestionFile(const QString& path, ReadingMode mode, FileSystem& files)
 {
     if (!files.FileExists(path)) {
@@ -446,7 +440,7 @@ QuestionFile ReadQuestionFile(const QString& path, ReadingMode mode, FileSystem&
         return file;
     }
     const ReadBytes read = ReadEverything(path, files);
-    QuestionFile file = ParseQuestionFile(read.bytes, path, mode, files);
+    QuestionFile file = Parse(read.bytes, path, mode, files, read.cutShort);
     if (!read.complete) {
         // What was read is listed; the only problem is the error.
         file.Unreadable = true;
@@ -531,29 +525,7 @@ private:
         const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
         char* write = m_buffer.data() + m_used;
         char16_t previous = 0;
-        qsizetype i = 0;
-#if defined(__SSE2__)
-        // Eight characters at a time while they are printable ASCII or the Cyrillic А..я, the
-        // bulk of a Russian question file: ASCII is its own byte, А..я lie 0x350 above theirs.
-        const __m128i asciiLow = _mm_set1_epi16(0x1F), asciiHigh = _mm_set1_epi16(0x7F);
-        const __m128i cyrLow = _mm_set1_epi16(0x40F), cyrHigh = _mm_set1_epi16(0x450);
-        const __m128i cyrShift = _mm_set1_epi16(0x350), space = _mm_set1_epi16(0x20);
-        for (; i + 8 <= size; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(v, asciiLow), _mm_cmplt_epi16(v, asciiHigh));
-            const __m128i cyr = _mm_and_si128(_mm_cmpgt_epi16(v, cyrLow), _mm_cmplt_epi16(v, cyrHigh));
-            const __m128i spaces = _mm_cmpeq_epi16(v, space);
-            // Each lane's left neighbour is a space too: the previous lane, or the last one before.
-            const __m128i before = _mm_insert_epi16(_mm_slli_si128(spaces, 2), previous == u' ' ? 0xFFFF : 0, 0);
-            if (_mm_movemask_epi8(_mm_or_si128(ascii, cyr)) != 0xFFFF ||
-                _mm_movemask_epi8(_mm_and_si128(spaces, before)) != 0)
-                break;
-            const __m128i bytes = _mm_sub_epi16(v, _mm_and_si128(cyr, cyrShift));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(write + i), _mm_packus_epi16(bytes, bytes));
-            previous = data[i + 7];
-        }
-#endif
-        for (; i < size; ++i) {
+        for (qsizetype i = 0; i < size; ++i) {
             const char16_t c = data[i];
             if (c >= 0x20 && c < 0x7F) {
                 if (c == u' ' && previous == u' ')
@@ -589,7 +561,7 @@ private:
                                    .arg(FieldName(field))});
         for (const RefusedCharacter& refused : fitted.Refused)
             refusedTexts.push_back({number, field, RefusedMessage(field, refused)});
-        const QByteArray bytes = EncodeCp1251(fitted.Text);
+        const QByteArray bytes = ToCp1251(fitted.Text);
         Room(bytes.size());
         std::memcpy(m_buffer.data() + m_used, bytes.constData(), std::size_t(bytes.size()));
         m_used += bytes.size();

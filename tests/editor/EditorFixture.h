@@ -116,7 +116,7 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 inline QByteArray RecordBytes(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines)
-        bytes += EncodeCp1251(line) + "\r\n";
+        bytes += ToCp1251(line) + "\r\n";
     return bytes;
 }
 

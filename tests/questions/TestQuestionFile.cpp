@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -207,13 +208,16 @@ void TestQuestionFile::readsWhatTheTeacherMeant()
     QVERIFY(ReadQuestionFile("none.txt", ReadingMode::AsTheGame, files).Missing);
 }
 
+// Every byte as the system's own Windows-1251 decoder reads it, and back.
 void TestQuestionFile::decodesLikeTheGame()
 {
     QByteArray all;
     for (int b = 1; b < 256; ++b)
         all += char(b);
-    QCOMPARE(DecodeCp1251(all), FromCp1251(all));
-    QCOMPARE(EncodeCp1251(DecodeCp1251(all)), all);
+    QStringDecoder system("windows-1251", QStringDecoder::Flag::Stateless);
+    QVERIFY(system.isValid());
+    QCOMPARE(FromCp1251(all), system.decode(all));
+    QCOMPARE(ToCp1251(FromCp1251(all)), all);
 }
 
 void TestQuestionFile::standIns_data()
@@ -261,7 +265,7 @@ void TestQuestionFile::standIns()
         positions << refused.Position;
     QCOMPARE(positions, refusedAt);
     QCOMPARE(fitted.SpacesJoined, joined);
-    QCOMPARE(DecodeCp1251(EncodeCp1251(fitted.Text)), fitted.Text);
+    QCOMPARE(FromCp1251(ToCp1251(fitted.Text)), fitted.Text);
 }
 
 void TestQuestionFile::savingRefusesWhatCannotBeWritten()
