@@ -104,8 +104,8 @@ int Run(const Options& options)
         }
         case kSave: {
             const SaveResult result = SaveQuestionFile(saved, model.Records);
-            if (!result.Saved)
-                throw std::runtime_error(result.Error.toStdString());
+            if (!result.Saved())
+                throw std::runtime_error(result.Failure->Message.toStdString());
             return SecondsSince(start);
         }
         default: {

@@ -113,7 +113,7 @@ void PrintPlain(QTextStream& out, const FileReport& report)
         return;
     }
     out << "  Замечания (" << file.Problems.size() << "):\n";
-    for (const FileProblem& problem : file.Problems)
+    for (const Problem& problem : file.Problems)
         out << "    " << ProblemPlace(problem.Record) << ": " << problem.Message << "\n";
     out << "\n";
 }
@@ -130,7 +130,7 @@ void PrintJson(QTextStream& out, const FileReport& report)
                                    {"notes", r.NotesPicture}});
     }
     QJsonArray problems;
-    for (const FileProblem& problem : report.contents.Problems)
+    for (const Problem& problem : report.contents.Problems)
         problems.append(QJsonObject{{"record", problem.Record}, {"message", problem.Message}});
     const QJsonObject object{{"file", report.file}, {"records", records}, {"problems", problems}};
     out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << "\n";

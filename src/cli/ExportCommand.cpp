@@ -55,7 +55,7 @@ int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const QString path = GamePath(source);
     const QuestionFile file = ReadQuestionFile(path, ReadingMode::AsWritten, files);
     if (file.Unreadable) {
-        err << "Ошибка: " << source << ": " << file.Error << "\n";
+        err << "Ошибка: " << source << ": " << file.Failure->Message << "\n";
         return 2;
     }
     QuestionRecords records;

@@ -157,8 +157,8 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             continue;
         }
         Source source{shown, ImportQuestions(*format, bytes)};
-        if (!source.result.Error.isEmpty()) {
-            errors << QStringLiteral("%1: %2").arg(shown, source.result.Error);
+        if (source.result.Error) {
+            errors << QStringLiteral("%1: %2").arg(shown, source.result.Error->Message);
             continue;
         }
         sources.push_back(std::move(source));
@@ -204,8 +204,10 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                         if (created)
                             createdPictures << (entry.createdPicture = folder + name);
                         if (name != question.Record.Picture)
-                            question.Changes << QStringLiteral("картинка «%1» сохранена как «%2»")
-                                                    .arg(question.Record.Picture, name);
+                            question.Changes.push_back({ProblemKind::PictureRenamed, QString(), question.Number,
+                                                        RecordField::Picture,
+                                                        QStringLiteral("картинка «%1» сохранена как «%2»")
+                                                            .arg(question.Record.Picture, name)});
                         question.Record.Picture = name;
                     }
                     kept.push_back(std::move(entry));
@@ -221,13 +223,13 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         records.reserve(kept.size());
         for (const Kept& entry : kept)
             records.push_back(std::move(entry.question->Record));
-        std::vector<TextChange> changes, refused;
         try {
-            if (!WriteRecordsAtomically(to, append.head, records, append.tail, changes, refused, files)) {
+            WrittenRecords written = WriteRecordsAtomically(to, append.head, records, append.tail, files);
+            if (!written.Written()) {
                 // A question Windows-1251 cannot hold is skipped, naming the characters; the rest is
                 // written again without it.
                 std::map<int, QStringList> reasons;
-                for (const TextChange& text : refused)
+                for (const Problem& text : written.Refused)
                     reasons[text.Record] << text.Message;
                 std::vector<Kept> rest;
                 QuestionRecords restRecords;
@@ -239,8 +241,9 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                         restRecords.push_back(std::move(records[k]));
                         continue;
                     }
-                    kept[k].source->result.Skipped.push_back(
-                        {kept[k].question->Number, found->second.join(QStringLiteral("; "))});
+                    kept[k].source->result.Skipped.push_back({ProblemKind::NoStandIn, QString(),
+                                                              kept[k].question->Number, std::nullopt,
+                                                              found->second.join(QStringLiteral("; "))});
                     if (!kept[k].createdPicture.isEmpty())
                         orphans << kept[k].createdPicture;
                 }
@@ -256,12 +259,13 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                         removeCreated(path);
                     }
                 }
-                changes.clear();
-                refused.clear();
-                WriteRecordsAtomically(to, append.head, records, append.tail, changes, refused, files);
+                written = WriteRecordsAtomically(to, append.head, records, append.tail, files);
             }
-            for (const TextChange& change : changes)
-                kept[std::size_t(change.Record) - 1].question->Changes << change.Message;
+            for (Problem& change : written.Changes) {
+                ImportedQuestion& question = *kept[std::size_t(change.Record) - 1].question;
+                change.Record = question.Number;
+                question.Changes.push_back(std::move(change));
+            }
         } catch (const EInOutError& error) {
             errors << error.Message;
         }
@@ -289,20 +293,20 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     QJsonArray skipped, changed;
     QStringList skippedLines, changedLines;
     for (Source& source : sources) {
-        std::sort(source.result.Skipped.begin(), source.result.Skipped.end(),
-                  [](const SkippedQuestion& a, const SkippedQuestion& b) { return a.Number < b.Number; });
-        for (const SkippedQuestion& skip : source.result.Skipped) {
+        std::stable_sort(source.result.Skipped.begin(), source.result.Skipped.end(),
+                         [](const Problem& a, const Problem& b) { return a.Record < b.Record; });
+        for (const Problem& skip : source.result.Skipped) {
             ++skippedCount;
-            skipped.append(QJsonObject{{"source", source.shown}, {"question", skip.Number}, {"reason", skip.Reason}});
-            skippedLines << QStringLiteral("  %1: %2").arg(Place(source, skip.Number), skip.Reason);
+            skipped.append(QJsonObject{{"source", source.shown}, {"question", skip.Record}, {"reason", skip.Message}});
+            skippedLines << QStringLiteral("  %1: %2").arg(Place(source, skip.Record), skip.Message);
         }
     }
     for (const Kept& entry : kept) {
         const ImportedQuestion& question = *entry.question;
-        if (question.Changes.isEmpty())
+        if (question.Changes.empty())
             continue;
         ++changedCount;
-        const QString message = question.Changes.join(QStringLiteral("; "));
+        const QString message = JoinMessages(question.Changes, QStringLiteral("; "));
         changed.append(QJsonObject{{"source", entry.source->shown}, {"question", question.Number}, {"message", message}});
         changedLines << QStringLiteral("  %1: %2").arg(Place(*entry.source, question.Number), message);
     }

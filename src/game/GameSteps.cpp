@@ -1,6 +1,6 @@
 #include "game/GameSteps.h"
 
-#include "system/Errors.h"
+#include "system/Problem.h"
 #include "system/FileAccess.h"
 #include "questions/Location.h"
 #include "system/Plural.h"

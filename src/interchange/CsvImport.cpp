@@ -205,9 +205,11 @@ ImportResult ImportCsv(const QByteArray& source)
         if (IsAbsolutePictureName(question.PictureName)) {
             const QString& full = question.PictureName;
             const QString name = full.mid(std::max(full.lastIndexOf(QLatin1Char('\\')), full.lastIndexOf(QLatin1Char('/'))) + 1);
-            question.Changes << QStringLiteral("у картинки «%1» убран путь: игра берёт картинки только из папки файла "
-                                               "вопросов, положите «%2» туда")
-                                    .arg(full, name);
+            question.Changes.push_back(
+                importing::Change(ProblemKind::PicturePathDropped,
+                                  QStringLiteral("у картинки «%1» убран путь: игра берёт картинки только из папки "
+                                                 "файла вопросов, положите «%2» туда")
+                                      .arg(full, name)));
             question.PictureName = name;
         }
         question.Hint = Cell(row, layout.hint);

@@ -30,21 +30,17 @@ QString DecodeSource(const QByteArray& bytes);
 
 // One source question that became a record.
 struct ImportedQuestion {
-    int Number = 0;          // the source's question number, counted from 1
-    QuestionRecord Record;   // texts plain and trimmed, not yet fitted to Windows-1251
-    QByteArray PictureData;  // a picture embedded in the source; Record.Picture holds its name there
-    QStringList Changes;     // what the import had to change, e.g. the wrong answers it dropped
-};
-
-struct SkippedQuestion {
-    int Number = 0;
-    QString Reason;
+    int Number = 0;               // the source's question number, counted from 1
+    QuestionRecord Record;        // texts plain and trimmed, not yet fitted to Windows-1251
+    QByteArray PictureData;       // a picture embedded in the source; Record.Picture holds its name there
+    std::vector<Problem> Changes; // what the import had to change, e.g. the wrong answers it dropped;
+                                  // Record is the question's number
 };
 
 struct ImportResult {
     std::vector<ImportedQuestion> Questions; // in source order
-    std::vector<SkippedQuestion> Skipped;    // in source order
-    QString Error;                           // the source as a whole could not be read (broken XML)
+    std::vector<Problem> Skipped;            // in source order; Record is the question's number
+    std::optional<Problem> Error;            // the source as a whole could not be read (broken XML)
 };
 
 ImportResult ImportGift(const QByteArray& source);

@@ -19,8 +19,14 @@ struct SourceQuestion {
     QString Hint;
     QString PictureName;
     QByteArray PictureData;
-    QStringList Changes; // what reading it already changed
+    std::vector<Problem> Changes; // what reading it already changed
 };
+
+// A change reading a source question made; AddQuestion gives it the question's number.
+inline Problem Change(ProblemKind kind, QString message)
+{
+    return {kind, QString(), 0, std::nullopt, std::move(message)};
+}
 
 // Applies the game's rules (one fully right answer, at least three wrong ones, no empty text) and
 // adds the question to result, imported or skipped.

@@ -274,21 +274,23 @@ QString QuotedList(const List& answers, qsizetype from = 0)
 
 void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
 {
-    auto skip = [&](const QString& reason) { result.Skipped.push_back({number, reason}); };
+    auto skip = [&](ProblemKind kind, const QString& reason) {
+        result.Skipped.push_back({kind, QString(), number, std::nullopt, reason});
+    };
     if (!question.Kind.isEmpty()) {
-        skip(QStringLiteral("вопрос типа «%1»: в игре бывают только вопросы с одним верным ответом и тремя "
+        skip(ProblemKind::UnplayableType, QStringLiteral("вопрос типа «%1»: в игре бывают только вопросы с одним верным ответом и тремя "
                             "неверными")
                  .arg(question.Kind));
         return;
     }
     if (question.Text.isEmpty()) {
-        skip(QStringLiteral("пустой вопрос"));
+        skip(ProblemKind::EmptyQuestion, QStringLiteral("пустой вопрос"));
         return;
     }
     QVarLengthArray<const SourceAnswer*, 8> right, partial, wrong;
     for (const SourceAnswer& answer : question.Answers) {
         if (answer.Text.isEmpty()) {
-            skip(QStringLiteral("пустой ответ"));
+            skip(ProblemKind::EmptyAnswer, QStringLiteral("пустой ответ"));
             return;
         }
         constexpr double kEpsilon = 1e-6;
@@ -300,21 +302,23 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
             wrong.push_back(&answer);
     }
     if (right.size() > 1) {
-        skip(QStringLiteral("несколько верных ответов: %1").arg(QuotedList(right)));
+        skip(ProblemKind::SeveralRightAnswers, QStringLiteral("несколько верных ответов: %1").arg(QuotedList(right)));
         return;
     }
     if (!partial.empty()) {
-        skip(QStringLiteral("ответ с частичным баллом (%1): %2").arg(Percent(partial[0]->Fraction), QuotedList(partial)));
+        skip(ProblemKind::PartialCredit,
+             QStringLiteral("ответ с частичным баллом (%1): %2").arg(Percent(partial[0]->Fraction), QuotedList(partial)));
         return;
     }
     if (right.empty()) {
-        skip(QStringLiteral("нет верного ответа"));
+        skip(ProblemKind::NoRightAnswer, QStringLiteral("нет верного ответа"));
         return;
     }
     if (wrong.size() < 3) {
-        skip(CountOf(wrong.size(), QStringLiteral("неверный ответ"), QStringLiteral("неверных ответа"),
+        skip(ProblemKind::TooFewWrongAnswers,
+             CountOf(wrong.size(), QStringLiteral("неверный ответ"), QStringLiteral("неверных ответа"),
                      QStringLiteral("неверных ответов")) +
-             QStringLiteral(", а нужно три"));
+                 QStringLiteral(", а нужно три"));
         return;
     }
 
@@ -329,9 +333,11 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
     imported.PictureData = std::move(question.PictureData);
     imported.Changes = std::move(question.Changes);
     if (wrong.size() > 3) {
-        imported.Changes << QStringLiteral("лишние неверные ответы отброшены: %1")
-                                .arg(QuotedList(wrong, 3));
+        imported.Changes.push_back(Change(ProblemKind::ExtraWrongAnswers,
+                                          QStringLiteral("лишние неверные ответы отброшены: %1").arg(QuotedList(wrong, 3))));
     }
+    for (Problem& change : imported.Changes)
+        change.Record = number;
     result.Questions.push_back(std::move(imported));
 }
 

@@ -104,8 +104,9 @@ void TakePicture(const RichText& text, SourceQuestion& question)
             value = value.section(QLatin1Char(' '), 0, 0);
         }
         if (!value.startsWith(kPluginFile)) {
-            question.Changes << QStringLiteral("картинка «%1» лежит не в самом файле, её нет смысла переносить")
-                                    .arg(value);
+            question.Changes.push_back(importing::Change(
+                ProblemKind::PictureNotCarried,
+                QStringLiteral("картинка «%1» лежит не в самом файле, её нет смысла переносить").arg(value)));
             continue;
         }
         QString name = QUrl::fromPercentEncoding(value.mid(kPluginFile.size()).toUtf8());
@@ -116,17 +117,19 @@ void TakePicture(const RichText& text, SourceQuestion& question)
             file = text.files.find(tail);
         }
         if (file == text.files.end() || file->second.isEmpty()) {
-            question.Changes << QStringLiteral("картинки «%1» нет в файле").arg(name);
+            question.Changes.push_back(
+                importing::Change(ProblemKind::PictureNotCarried, QStringLiteral("картинки «%1» нет в файле").arg(name)));
             continue;
         }
         question.PictureName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
         question.PictureData = file->second;
     }
     if (count > 1)
-        question.Changes << QStringLiteral("из %1 %2 вопроса перенесена только первая")
-                                .arg(count)
-                                .arg(Plural(count, QStringLiteral("картинки"), QStringLiteral("картинок"),
-                                            QStringLiteral("картинок")));
+        question.Changes.push_back(importing::Change(
+            ProblemKind::PicturesDropped, QStringLiteral("из %1 %2 вопроса перенесена только первая")
+                                              .arg(count)
+                                              .arg(Plural(count, QStringLiteral("картинки"), QStringLiteral("картинок"),
+                                                          QStringLiteral("картинок")))));
 }
 
 SourceQuestion ReadQuestion(QXmlStreamReader& xml, const QString& type)
@@ -196,12 +199,14 @@ ImportResult ImportMoodleXml(const QByteArray& source)
         }
     }
     if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        result.Error = QStringLiteral("ошибка в XML (строка %1, позиция %2): %3")
-                           .arg(xml.lineNumber())
-                           .arg(xml.columnNumber())
-                           .arg(xml.errorString());
+        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
+                               QStringLiteral("ошибка в XML (строка %1, позиция %2): %3")
+                                   .arg(xml.lineNumber())
+                                   .arg(xml.columnNumber())
+                                   .arg(xml.errorString())};
     else if (xml.hasError())
-        result.Error = QStringLiteral("файл XML обрывается на строке %1").arg(xml.lineNumber());
+        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
+                               QStringLiteral("файл XML обрывается на строке %1").arg(xml.lineNumber())};
     return result;
 }
 

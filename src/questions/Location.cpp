@@ -1,6 +1,6 @@
 #include "questions/Location.h"
 
-#include "system/Errors.h"
+#include "system/Problem.h"
 
 namespace bravikon {
 

@@ -1,6 +1,6 @@
 #include "screen/QuestionScreen.h"
 
-#include "system/Errors.h"
+#include "system/Problem.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/Errors.h"
+#include "system/Problem.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,7 +42,7 @@ inline EInOutError InOutError(FileOperation operation, const QString& path, cons
         what = QStringLiteral("Не удаётся удалить файл «%1»: %2");
         break;
     }
-    return EInOutError(what.arg(path, reason));
+    return EInOutError(Problem{ProblemKind::FileFailed, path, 0, std::nullopt, what.arg(path, reason)});
 }
 
 // The reason text for an errno value, with its number.

@@ -1,6 +1,6 @@
 // Decoding pictures by the extension of their file name.
 
-#include "system/Errors.h"
+#include "system/Problem.h"
 #include "system/Modules.h"
 #include "toolkit/Toolkit.h"
 

@@ -1,7 +1,7 @@
 // The toolkit's core: components, handlers and their errors, message boxes, the application.
 
 #include "toolkit/Toolkit.h"
-#include "system/Errors.h"
+#include "system/Problem.h"
 #include "system/FileAccess.h"
 #include "toolkit/Widgets.h"
 

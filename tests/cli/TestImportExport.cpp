@@ -321,7 +321,7 @@ void TestImportExport::roundTrips()
         QCOMPARE(r.RightAnswer, records[k].RightAnswer);
         QCOMPARE(r.WrongAnswers, records[k].WrongAnswers);
         QCOMPARE(r.Hint, records[k].Hint);
-        QVERIFY(back.Questions[k].Changes.isEmpty());
+        QVERIFY(back.Questions[k].Changes.empty());
     }
     if (xml) {
         QCOMPARE(back.Questions[0].Record.Picture, QString("рычаг.bmp"));
@@ -339,7 +339,7 @@ void TestImportExport::roundTripOnDisk()
     records[1].Picture = "рисунки\\рычаг.bmp";
     records[2].NotesPicture = "конспект.bmp";
     Write(dir.filePath("a/рисунки/рычаг.bmp"), "BM lever");
-    QVERIFY(SaveQuestionFile(dir.filePath("a/Вопросы1.txt"), records).Saved);
+    QVERIFY(SaveQuestionFile(dir.filePath("a/Вопросы1.txt"), records).Saved());
 
     for (const char* suffix : {"gift", "xml"}) {
         const QString out = dir.filePath(QString("moodle.%1").arg(suffix));
@@ -365,7 +365,7 @@ void TestImportExport::roundTripOnDisk()
 void TestImportExport::exportErrors()
 {
     QTemporaryDir dir;
-    QVERIFY(SaveQuestionFile(dir.filePath("q.txt"), {Question("a"), QuestionRecord(), Question("b")}).Saved);
+    QVERIFY(SaveQuestionFile(dir.filePath("q.txt"), {Question("a"), QuestionRecord(), Question("b")}).Saved());
     QCOMPARE(Export({dir.filePath("missing.txt"), "--to", dir.filePath("o.gift")}).status, 2);
     QCOMPARE(Export({dir.filePath("q.txt"), "--to", dir.filePath("o.doc")}).status, 2);
     QCOMPARE(Export({dir.filePath("q.txt")}).status, 2);

@@ -83,7 +83,7 @@ public:
     std::unique_ptr<FileReader> OpenRead(const QString& path) override
     {
         if (Unreadable.contains(path))
-            throw EInOutError(QStringLiteral("Отказано в доступе."));
+            throw EInOutError({ProblemKind::FileFailed, path, 0, std::nullopt, QStringLiteral("Отказано в доступе.")});
         if (Network.contains(path))
             return std::make_unique<MemoryReader>(Network.value(path));
         return m_local.OpenRead(path);

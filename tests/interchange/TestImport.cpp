@@ -20,12 +20,12 @@ QStringList Summary(const ImportResult& result)
                                 r.Hint);
         if (!r.Picture.isEmpty() || !r.NotesPicture.isEmpty())
             line += QStringLiteral("|%1|%2").arg(r.Picture, r.NotesPicture);
-        if (!q.Changes.isEmpty())
-            line += " [" + q.Changes.join("; ") + "]";
+        if (!q.Changes.empty())
+            line += " [" + JoinMessages(q.Changes, "; ") + "]";
         lines[q.Number] = line;
     }
-    for (const SkippedQuestion& s : result.Skipped)
-        lines[s.Number] = QStringLiteral("%1 - %2").arg(s.Number).arg(s.Reason);
+    for (const Problem& s : result.Skipped)
+        lines[s.Record] = QStringLiteral("%1 - %2").arg(s.Record).arg(s.Message);
     QStringList summary;
     for (const auto& [number, line] : lines)
         summary << line;
@@ -36,7 +36,7 @@ QStringList Summary(const ImportResult& result)
 void CompareSummary(const ImportResult& result, const QStringList& expected)
 {
     const QStringList actual = Summary(result);
-    QVERIFY2(result.Error.isEmpty(), qPrintable(result.Error));
+    QVERIFY2(!result.Error, qPrintable(result.Error->Message));
     QCOMPARE(actual.size(), expected.size());
     for (int i = 0; i < actual.size(); ++i) {
         const bool skipped = expected[i].section(' ', 1, 1) == "-";
@@ -255,21 +255,25 @@ void TestImport::moodleXmlPicture()
     QCOMPARE(result.Questions[0].Record.Question, QString("Рычаг и"));
     QCOMPARE(result.Questions[0].Record.Picture, QString("рычаг 1.bmp"));
     QCOMPARE(result.Questions[0].PictureData, picture);
-    QCOMPARE(result.Questions[0].Changes, QStringList{"из 2 картинок вопроса перенесена только первая"});
+    QCOMPARE(result.Questions[0].Changes.size(), std::size_t(1));
+    QCOMPARE(result.Questions[0].Changes[0].Kind, ProblemKind::PicturesDropped);
+    QCOMPARE(result.Questions[0].Changes[0].Message, "из 2 картинок вопроса перенесена только первая");
 }
 
 void TestImport::brokenXml()
 {
     const ImportResult broken = ImportMoodleXml(Quiz(Multichoice("Q?", {{"100", "1"}})).replace("</quiz>", "</qu>"));
-    QVERIFY2(broken.Error.contains("ошибка в XML"), qPrintable(broken.Error));
-    QVERIFY(!ImportMoodleXml("<html><body/></html>").Error.isEmpty());
-    QVERIFY(!ImportMoodleXml("").Error.isEmpty());
+    QVERIFY(broken.Error);
+    QCOMPARE(broken.Error->Kind, ProblemKind::SourceUnreadable);
+    QVERIFY2(broken.Error->Message.contains("ошибка в XML"), qPrintable(broken.Error->Message));
+    QVERIFY(ImportMoodleXml("<html><body/></html>").Error);
+    QVERIFY(ImportMoodleXml("").Error);
     // An entity that refers outside the document is not read.
     const ImportResult external = ImportMoodleXml(
         "<?xml version=\"1.0\"?><!DOCTYPE quiz [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><quiz><question "
         "type=\"multichoice\"><questiontext><text>&x;</text></questiontext></question></quiz>");
-    for (const SkippedQuestion& skipped : external.Skipped)
-        QVERIFY(!skipped.Reason.contains("root:"));
+    for (const Problem& skipped : external.Skipped)
+        QVERIFY(!skipped.Message.contains("root:"));
     for (const ImportedQuestion& imported : external.Questions)
         QVERIFY(!imported.Record.Question.contains("root:"));
 }
