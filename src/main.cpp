@@ -1,7 +1,9 @@
-// The program block: creates the four windows in order and runs the event loop.
+// The program block: answers help and the teachers' commands, or creates the four windows in order
+// and runs the event loop.
 
 #include "cli/Commands.h"
 #include "share/TeacherShare.h"
+#include "toolkit/DisplayCheck.h"
 #include "toolkit/ScreenScale.h"
 #include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace bravikon;
 
@@ -32,6 +35,10 @@ int Finish(const TeacherShare& share, int status) {
 int main(int argc, char** argv) {
     MarkMainStarted();
 
+    // Help and the version need nothing else: no share, no display.
+    if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv))
+        return *status;
+
     // Paths on the teacher's computer go through the share, whose module is loaded only when a
     // network stage file is first looked for. It outlives the windows.
     TeacherShare::Hooks hooks;
@@ -42,21 +49,18 @@ int main(int argc, char** argv) {
     SetNetworkFiles(&teacherShare);
 
     // The teachers' tools need no display.
-    if (argc > 1) {
-        const QByteArray mode = argv[1];
-        if (mode == "--check" || mode == "--import" || mode == "--export") {
-            QCoreApplication app(argc, argv);
-            const QStringList arguments = app.arguments().mid(2);
-            return Finish(teacherShare, mode == "--check"    ? RunChecker(arguments)
-                                        : mode == "--import" ? RunImport(arguments)
-                                                             : RunExport(arguments));
-        }
+    if (IsTeachersCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return Finish(teacherShare, RunTeachersCommand(app.arguments().mid(1)));
     }
 
+    DisplayCheck display(QStringLiteral("bravikon"),
+                         QStringLiteral("нет экрана: игре нужен графический сеанс (X11 или Wayland); проверке, "
+                                        "импорту и экспорту вопросов он не нужен (bravikon --help)"));
     // Drawn larger when the lab's administrator asks for it; only then does this look at a screen.
     ApplyRequestedScale(argc, argv, TForm1::RestoredBounds.center());
-
     QApplication app(argc, argv);
+    display.End();
     QGuiApplication::setDesktopFileName(QStringLiteral("bravikon"));
     Application()->Icon = {QStringLiteral(":/assets/bravikon.ico")};
     if (qApp->devicePixelRatio() > 1)

@@ -136,42 +136,24 @@ void PrintJson(QTextStream& out, const FileReport& report)
     out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << "\n";
 }
 
-void PrintUsage(QTextStream& err)
-{
-    err << "Использование: bravikon --check [--json] ПУТЬ...\n"
-           "  ПУТЬ — файл вопросов или папка с файлами «Вопросы1.txt»..«Вопросы3.txt».\n"
-           "  Показывает, что игра прочтёт из каждого файла, и все замечания к нему.\n"
-           "  --json  по одному объекту JSON на файл, в одну строку.\n"
-           "  Код выхода: 0 — замечаний нет, 1 — есть замечания, 2 — файл не удалось прочитать.\n";
-}
+const char kUsage[] = "Использование: bravikon --check [--json] ПУТЬ...\n"
+                      "  ПУТЬ — файл вопросов или папка с файлами «Вопросы1.txt»..«Вопросы3.txt».\n"
+                      "  Показывает, что игра прочтёт из каждого файла, и все замечания к нему.\n"
+                      "  --json  по одному объекту JSON на файл, в одну строку.\n"
+                      "  Код выхода: 0 — замечаний нет, 1 — есть замечания, 2 — файл не удалось прочитать.\n";
 
 } // namespace
 
 int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
-    bool json = false;
-    bool optionsEnd = false;
-    QStringList paths;
-    for (const QString& argument : arguments) {
-        if (!optionsEnd && argument == QLatin1String("--json")) {
-            json = true;
-        } else if (!optionsEnd && argument == QLatin1String("--")) {
-            optionsEnd = true;
-        } else if (!optionsEnd && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
-            PrintUsage(out);
-            return 0;
-        } else if (!optionsEnd && argument.startsWith(QLatin1String("--"))) {
-            err << "Неизвестный ключ: " << argument << "\n";
-            PrintUsage(err);
-            return 2;
-        } else {
-            paths << argument;
-        }
-    }
-    if (paths.isEmpty()) {
-        PrintUsage(err);
-        return 2;
-    }
+    CommandLine line(QStringLiteral("--check"), QString::fromUtf8(kUsage));
+    line.AddFlag(QStringLiteral("json"));
+    if (const std::optional<int> done = line.Parse(arguments, out, err))
+        return *done;
+    const bool json = line.IsSet(QStringLiteral("json"));
+    const QStringList paths = line.Positional();
+    if (paths.isEmpty())
+        return line.Refuse(QStringLiteral("не указан ни один файл или папка"), err);
 
     int checked = 0, withProblems = 0, unreadable = 0;
     for (const QString& path : paths) {

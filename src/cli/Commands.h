@@ -5,9 +5,21 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class QTextStream;
 
 namespace bravikon {
+
+// bravikon --help or --version (-h, -v) anywhere on a command line that is no teachers' command:
+// prints the program's help or its version on standard output and gives the exit status 0. Needs
+// nothing else, no application object and no display. nullopt for any other command line.
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
+// The first argument is --check, --import or --export.
+bool IsTeachersCommand(int argc, char** argv);
+// Runs the command the arguments name (the program's arguments without its own name, the command
+// first) on the standard streams; needs a QCoreApplication. Returns the exit status.
+int RunTeachersCommand(const QStringList& arguments);
 
 // bravikon --check [--json] PATH...
 // Reads each question file (or the three stage files of a folder) with the game's loader and

@@ -13,43 +13,33 @@ namespace bravikon {
 
 namespace {
 
-void PrintUsage(QTextStream& stream)
-{
-    stream << "Использование: bravikon --export ФАЙЛ --to ВЫХОД.gift|ВЫХОД.xml\n"
-              "  Выгружает вопросы файла вопросов ФАЙЛ для Moodle: в формате GIFT (.gift) или\n"
-              "  Moodle XML (.xml, с картинками), в кодировке UTF-8.\n"
-              "  Код выхода: 0 — всё выгружено, 1 — есть предупреждения, 2 — ФАЙЛ не прочитан\n"
-              "  или ВЫХОД не записан.\n";
-}
+const char kUsage[] = "Использование: bravikon --export ФАЙЛ --to ВЫХОД.gift|ВЫХОД.xml\n"
+                      "  Выгружает вопросы файла вопросов ФАЙЛ для Moodle: в формате GIFT (.gift) или\n"
+                      "  Moodle XML (.xml, с картинками), в кодировке UTF-8.\n"
+                      "  Код выхода: 0 — всё выгружено, 1 — есть предупреждения, 2 — ФАЙЛ не прочитан\n"
+                      "  или ВЫХОД не записан.\n";
 
 } // namespace
 
 int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
-    QString source, to, usageError;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            PrintUsage(out);
-            return 0;
-        }
-        if (argument == QLatin1String("--to") && i + 1 < arguments.size() && to.isEmpty())
-            to = arguments[++i];
-        else if (!argument.startsWith(QLatin1String("--")) && source.isEmpty())
-            source = argument;
-        else
-            usageError = QStringLiteral("непонятный аргумент: %1").arg(argument);
-    }
+    CommandLine line(QStringLiteral("--export"), QString::fromUtf8(kUsage));
+    line.AddValue(QStringLiteral("to"), QStringLiteral("ВЫХОД"));
+    if (const std::optional<int> done = line.Parse(arguments, out, err))
+        return *done;
+    const QStringList sources = line.Positional();
+    const QStringList targets = line.Values(QStringLiteral("to"));
+    if (sources.size() > 1 || targets.size() > 1)
+        return line.Refuse(QStringLiteral("непонятный аргумент: %1")
+                               .arg(sources.size() > 1 ? sources[1] : QStringLiteral("--to ") + targets[1]),
+                           err);
+    if (sources.isEmpty() || targets.isEmpty())
+        return line.Refuse(QStringLiteral("нужны файл вопросов и --to ВЫХОД"), err);
+    const QString source = sources.front();
+    const QString to = targets.front();
     const QString suffix = to.mid(to.lastIndexOf(QLatin1Char('.')) + 1).toLower();
-    if (usageError.isEmpty() && (source.isEmpty() || to.isEmpty()))
-        usageError = QStringLiteral("нужны файл вопросов и --to ВЫХОД");
-    if (usageError.isEmpty() && suffix != QLatin1String("gift") && suffix != QLatin1String("xml"))
-        usageError = QStringLiteral("ВЫХОД должен кончаться на .gift или .xml");
-    if (!usageError.isEmpty()) {
-        err << "Ошибка: " << usageError << "\n";
-        PrintUsage(err);
-        return 2;
-    }
+    if (suffix != QLatin1String("gift") && suffix != QLatin1String("xml"))
+        return line.Refuse(QStringLiteral("ВЫХОД должен кончаться на .gift или .xml"), err);
 
     FileSystem& files = Files();
     const QString path = GamePath(source);

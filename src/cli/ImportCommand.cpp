@@ -26,50 +26,39 @@ struct Options {
     QString to;
 };
 
-void PrintUsage(QTextStream& stream)
-{
-    stream << "Использование: bravikon --import [--json] [--format gift|aiken|csv|moodle] ИСТОЧНИК... --to ФАЙЛ\n"
-              "  Добавляет вопросы из файлов GIFT, Aiken, CSV/TSV (таблица) или Moodle XML в конец\n"
-              "  файла вопросов ФАЙЛ (он создаётся, если его нет).\n"
-              "  Формат узнаётся по расширению (.gift, .xml, .csv, .tsv) или, для .txt, по содержимому.\n"
-              "  --json  отчёт одним объектом JSON в одну строку.\n"
-              "  Код выхода: 0 — все вопросы добавлены без изменений, 1 — какие-то пропущены или\n"
-              "  изменены, 2 — источник не прочитан или ФАЙЛ не записан (тогда он не изменился).\n";
-}
+const char kUsage[] =
+    "Использование: bravikon --import [--json] [--format gift|aiken|csv|moodle] ИСТОЧНИК... --to ФАЙЛ\n"
+    "  Добавляет вопросы из файлов GIFT, Aiken, CSV/TSV (таблица) или Moodle XML в конец\n"
+    "  файла вопросов ФАЙЛ (он создаётся, если его нет).\n"
+    "  Формат узнаётся по расширению (.gift, .xml, .csv, .tsv) или, для .txt, по содержимому.\n"
+    "  --json  отчёт одним объектом JSON в одну строку.\n"
+    "  Код выхода: 0 — все вопросы добавлены без изменений, 1 — какие-то пропущены или\n"
+    "  изменены, 2 — источник не прочитан или ФАЙЛ не записан (тогда он не изменился).\n";
 
-// Returns an error text, or an empty one when the arguments make sense.
-QString ParseOptions(const QStringList& arguments, Options& options, bool& help)
+// The options, or the exit status when the command line says all there is to do.
+std::optional<int> ReadOptions(const QStringList& arguments, Options& options, QTextStream& out, QTextStream& err)
 {
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument == QLatin1String("--json")) {
-            options.json = true;
-        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
-            help = true;
-        } else if (argument == QLatin1String("--format") || argument == QLatin1String("--to")) {
-            if (i + 1 >= arguments.size())
-                return QStringLiteral("после %1 нужно значение").arg(argument);
-            const QString value = arguments[++i];
-            if (argument == QLatin1String("--to")) {
-                if (!options.to.isEmpty())
-                    return QStringLiteral("--to можно указать только один раз");
-                options.to = value;
-            } else if (!(options.format = SourceFormatFromName(value))) {
-                return QStringLiteral("неизвестный формат «%1»: годятся gift, aiken, csv, moodle").arg(value);
-            }
-        } else if (argument.startsWith(QLatin1String("--"))) {
-            return QStringLiteral("неизвестный ключ: %1").arg(argument);
-        } else {
-            options.sources << argument;
-        }
-    }
-    if (help)
-        return QString();
+    CommandLine line(QStringLiteral("--import"), QString::fromUtf8(kUsage));
+    line.AddFlag(QStringLiteral("json"));
+    line.AddValue(QStringLiteral("format"), QStringLiteral("gift|aiken|csv|moodle"));
+    line.AddValue(QStringLiteral("to"), QStringLiteral("ФАЙЛ"));
+    if (const std::optional<int> done = line.Parse(arguments, out, err))
+        return done;
+    options.json = line.IsSet(QStringLiteral("json"));
+    options.sources = line.Positional();
+    const QStringList to = line.Values(QStringLiteral("to"));
+    if (to.size() > 1)
+        return line.Refuse(QStringLiteral("--to можно указать только один раз"), err);
+    options.to = to.value(0);
+    const QStringList formats = line.Values(QStringLiteral("format"));
+    if (!formats.isEmpty() && !(options.format = SourceFormatFromName(formats.last())))
+        return line.Refuse(
+            QStringLiteral("неизвестный формат «%1»: годятся gift, aiken, csv, moodle").arg(formats.last()), err);
     if (options.sources.isEmpty())
-        return QStringLiteral("не указан ни один источник");
+        return line.Refuse(QStringLiteral("не указан ни один источник"), err);
     if (options.to.isEmpty())
-        return QStringLiteral("не указан файл вопросов: --to ФАЙЛ");
-    return QString();
+        return line.Refuse(QStringLiteral("не указан файл вопросов: --to ФАЙЛ"), err);
+    return std::nullopt;
 }
 
 // The imported questions of one source, with where they came from.
@@ -123,17 +112,8 @@ QString Place(const Source& source, int number)
 int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     Options options;
-    bool help = false;
-    const QString usageError = ParseOptions(arguments, options, help);
-    if (help) {
-        PrintUsage(out);
-        return 0;
-    }
-    if (!usageError.isEmpty()) {
-        err << "Ошибка: " << usageError << "\n";
-        PrintUsage(err);
-        return 2;
-    }
+    if (const std::optional<int> done = ReadOptions(arguments, options, out, err))
+        return *done;
 
     FileSystem& files = Files();
     QStringList errors;
