@@ -72,25 +72,29 @@ struct Source {
 struct Append {
     QByteArray head;
     QByteArray tail;
-    QString error;
+    std::optional<Problem> refusal; // the file would be spoilt: nothing is appended
 };
 
 Append PlanAppend(const QByteArray& bytes, const QString& shown)
 {
     Append plan;
     if (DetectEncoding(bytes) != FileEncoding::Windows1251) {
-        plan.error = QStringLiteral("файл «%1» записан не в Windows-1251, и вопросы в другой кодировке его бы "
-                                    "испортили; пересохраните его в Windows-1251 (ANSI) или укажите новый файл")
-                         .arg(shown);
+        plan.refusal = Problem{ProblemKind::NotWindows1251, shown, 0, std::nullopt,
+                               QStringLiteral("файл «%1» записан не в Windows-1251, и вопросы в другой кодировке "
+                                              "его бы испортили; пересохраните его в Windows-1251 (ANSI) или "
+                                              "укажите новый файл")
+                                   .arg(shown)};
         return plan;
     }
     const qsizetype stop = bytes.indexOf('\x1A');
     plan.head = stop < 0 ? bytes : bytes.left(stop);
     plan.tail = stop < 0 ? QByteArray() : bytes.mid(stop);
     if (!plan.head.contains('\r') && plan.head.contains('\n')) {
-        plan.error = QStringLiteral("в файле «%1» строки кончаются одним LF, игра читает его как одну запись; "
-                                    "пересохраните его с концами строк Windows (CR LF) или укажите новый файл")
-                         .arg(shown);
+        plan.refusal = Problem{ProblemKind::LfLineEnds, shown, 0, std::nullopt,
+                               QStringLiteral("в файле «%1» строки кончаются одним LF, игра читает его как одну "
+                                              "запись; пересохраните его с концами строк Windows (CR LF) или "
+                                              "укажите новый файл")
+                                   .arg(shown)};
         return plan;
     }
     if (!plan.head.isEmpty() && !plan.head.endsWith('\r') && !plan.head.endsWith("\r\n"))
@@ -150,10 +154,10 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         try {
             append = PlanAppend(files.ReadAll(to), options.to);
         } catch (const EInOutError& error) {
-            append.error = error.Message;
+            append.refusal = error.Failure;
         }
-        if (!append.error.isEmpty())
-            errors << append.error;
+        if (append.refusal)
+            errors << append.refusal->Message;
     }
 
     // Pictures first, so that a failure leaves no question file naming a missing picture.

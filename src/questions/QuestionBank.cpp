@@ -130,11 +130,11 @@ Text& FieldOf(QuestionBank& bank, std::size_t k, int field)
 // overwritten with a NUL so that it stays NUL-terminated like any QByteArray. Copying every line
 // is plainer, but costs more than twice the time and memory of a whole load (bench/LoadBench.cpp:
 // 77 against 30 ms, 4.2 against 2.6 times the file for 100,000 records), above the loader's goals.
-Text SharedLine(QByteArray& bytes, char* data, const char* begin, qsizetype size)
+Text SharedLine(QByteArray& bytes, const char* begin, qsizetype size)
 {
     if (size == 0)
         return Text();
-    char* const line = data + (begin - data);
+    char* const line = const_cast<char*>(begin); // in bytes, which this load alone owns
     line[size] = '\0';
     QByteArray::DataPointer shared(bytes.data_ptr());
     shared.ptr = line;
@@ -151,12 +151,10 @@ void ReadRecords(QuestionBank& bank, GameText& text)
     // At most one record for every eight lines.
     const std::size_t most = std::size_t((CountLineEnds(text.bytes) + 1 + 7) / 8);
     ForEachList(bank, [most](auto& list) { SizeList(list, most); });
-    // Taken before the first line shares the bytes, which data() would then copy.
-    char* const data = text.bytes.data();
     const RecordCount count =
         ReadRecordLines(text.bytes.constData(), text.bytes.size(), LineRules{false, text.failure.has_value()},
                         [&](qsizetype record, int field, const char* begin, qsizetype size) {
-                            FieldOf(bank, std::size_t(record) + 1, field) = SharedLine(text.bytes, data, begin, size);
+                            FieldOf(bank, std::size_t(record) + 1, field) = SharedLine(text.bytes, begin, size);
                         });
     // The lines a record cut short lacks are empty.
     const std::size_t records = std::size_t(count.Records);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <optional>
@@ -70,13 +71,10 @@ struct Problem {
 // The problems' messages in order, joined by separator.
 inline QString JoinMessages(const std::vector<Problem>& problems, const QString& separator)
 {
-    QString joined;
-    for (const Problem& problem : problems) {
-        if (!joined.isEmpty() || &problem != &problems.front())
-            joined += separator;
-        joined += problem.Message;
-    }
-    return joined;
+    QStringList messages;
+    for (const Problem& problem : problems)
+        messages << problem.Message;
+    return messages.join(separator);
 }
 
 // Base of every error the game lets reach the application's default error handler.
