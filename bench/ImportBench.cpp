@@ -5,8 +5,9 @@
 
 #include "BenchCommon.h"
 
-#include "questions/Export.h"
-#include "questions/Import.h"
+#include "cli/Commands.h"
+#include "interchange/Export.h"
+#include "interchange/Import.h"
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 
@@ -103,8 +104,8 @@ int Run(const Options& options)
         }
         case kSave: {
             const SaveResult result = SaveQuestionFile(saved, model.Records);
-            if (!result.Saved)
-                throw std::runtime_error(result.Error.toStdString());
+            if (!result.Saved())
+                throw std::runtime_error(result.Failure->Message.toStdString());
             return SecondsSince(start);
         }
         default: {

@@ -337,6 +337,11 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
                 vsGetline >= 1.0 ? "met" : "MISSED");
     std::printf("goal: loader at least 1/3 of memchr:     %.2f -> %s\n", vsMemchr,
                 vsMemchr >= 1.0 / 3 ? "met" : "MISSED");
+    if (file.records >= 100'000) {
+        const double per100k = median[kLoader] * 1e3 * 100'000 / double(file.records);
+        std::printf("goal: 100,000 records in at most 50 ms:  %.1f ms -> %s\n", per100k,
+                    per100k <= 50 ? "met" : "MISSED");
+    }
     if (options.memoryRuns > 0) {
         const double times3 = double(peak[kLoader]) / double(file.bytes);
         std::printf("goal: loader peak memory at most 3x file: %.2fx -> %s%s\n", times3, times3 <= 3 ? "met" : "MISSED",

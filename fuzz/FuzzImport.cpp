@@ -8,9 +8,9 @@
 // so libFuzzer reports it as a crash.
 
 #include "FuzzCommon.h"
-#include "questions/Export.h"
+#include "interchange/Export.h"
 #include "questions/FileText.h"
-#include "questions/Import.h"
+#include "interchange/Import.h"
 #include "questions/QuestionFile.h"
 
 #include <algorithm>
@@ -68,10 +68,12 @@ void CheckResult(const ImportResult& result)
                 EXPECT(!text.isEmpty(), question.Number, field);
         }
         EXPECT(question.PictureData.isEmpty() || !record.Picture.isEmpty(), question.Number);
+        for (const Problem& change : question.Changes)
+            EXPECT(change.Record == question.Number, change.Record, question.Number);
     }
-    for (const SkippedQuestion& skipped : result.Skipped) {
-        numbers.push_back(skipped.Number);
-        EXPECT(!skipped.Reason.isEmpty(), skipped.Number);
+    for (const Problem& skipped : result.Skipped) {
+        numbers.push_back(skipped.Record);
+        EXPECT(!skipped.Message.isEmpty(), skipped.Record);
     }
     std::sort(numbers.begin(), numbers.end());
     for (std::size_t k = 0; k < numbers.size(); ++k)
@@ -107,8 +109,8 @@ void CheckRoundTrip(const QuestionRecords& records, bool xml)
     NoFiles files;
     const ExportResult exported = xml ? ExportMoodleXml(records, QString(), files) : ExportGift(records);
     const ImportResult back = xml ? ImportMoodleXml(exported.Bytes) : ImportGift(exported.Bytes);
-    EXPECT(back.Error.isEmpty());
-    EXPECT(back.Skipped.empty(), back.Skipped.size(), back.Skipped.empty() ? 0 : back.Skipped[0].Number);
+    EXPECT(!back.Error);
+    EXPECT(back.Skipped.empty(), back.Skipped.size(), back.Skipped.empty() ? 0 : back.Skipped[0].Record);
     EXPECT(back.Questions.size() == records.size(), back.Questions.size(), records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
         const QuestionRecord& a = records[k];

@@ -7,7 +7,7 @@
 // clarity, not speed. Any difference aborts, so libFuzzer reports it as a crash.
 
 #include "FuzzCommon.h"
-#include "questions/Checker.h"
+#include "cli/Commands.h"
 #include "questions/QuestionBank.h"
 
 #include <QJsonArray>

@@ -1,10 +1,10 @@
-// The program block: creates the four windows in order and runs the event loop.
+// The program block: answers help and the teachers' commands, or creates the four windows in order
+// and runs the event loop.
 
+#include "cli/Commands.h"
 #include "journal/Journal.h"
-#include "questions/Checker.h"
-#include "questions/Export.h"
-#include "questions/Import.h"
 #include "share/TeacherShare.h"
+#include "toolkit/DisplayCheck.h"
 #include "toolkit/ScreenScale.h"
 #include "toolkit/StartupProbe.h"
 #include "windows/Forms.h"
@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace bravikon;
 
@@ -35,6 +36,10 @@ int Finish(const TeacherShare& share, int status, const journal::Journal* journa
 int main(int argc, char** argv) {
     MarkMainStarted();
 
+    // Help and the version need nothing else: no share, no display.
+    if (const std::optional<int> status = AnswerHelpOrVersion(argc, argv))
+        return *status;
+
     // Paths on the teacher's computer go through the share, whose module is loaded only when a
     // network stage file is first looked for. It outlives the windows.
     TeacherShare::Hooks hooks;
@@ -45,24 +50,21 @@ int main(int argc, char** argv) {
     SetNetworkFiles(&teacherShare);
 
     // The teachers' tools need no display.
-    if (argc > 1) {
-        const QByteArray mode = argv[1];
-        if (mode == "--check" || mode == "--import" || mode == "--export") {
-            QCoreApplication app(argc, argv);
-            const QStringList arguments = app.arguments().mid(2);
-            return Finish(teacherShare, mode == "--check"    ? RunChecker(arguments)
-                                        : mode == "--import" ? RunImport(arguments)
-                                                             : RunExport(arguments));
-        }
+    if (IsTeachersCommand(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return Finish(teacherShare, RunTeachersCommand(app.arguments().mid(1)));
     }
 
+    DisplayCheck display(QStringLiteral("bravikon"),
+                         QStringLiteral("нет экрана: игре нужен графический сеанс (X11 или Wayland); проверке, "
+                                        "импорту и экспорту вопросов он не нужен (bravikon --help)"));
     // Drawn larger when the lab's administrator asks for it; only then does this look at a screen.
     ApplyRequestedScale(argc, argv, TForm1::RestoredBounds.center());
-
     QApplication app(argc, argv);
     // Every game goes into the journal, written and sent on threads of its own.
     journal::Journal gameJournal;
     journal::SetGameJournal(&gameJournal);
+    display.End();
     QGuiApplication::setDesktopFileName(QStringLiteral("bravikon"));
     Application()->Icon = {QStringLiteral(":/assets/bravikon.ico")};
     if (qApp->devicePixelRatio() > 1)

@@ -5,13 +5,13 @@
 #include "editor/PreviewPane.h"
 #include "editor/QuestionForm.h"
 #include "editor/TextField.h"
-#include "questions/Errors.h"
-#include "questions/Export.h"
-#include "questions/FileAccess.h"
+#include "system/Problem.h"
+#include "interchange/Export.h"
+#include "system/FileAccess.h"
 #include "questions/FileText.h"
-#include "questions/Import.h"
+#include "interchange/Import.h"
 #include "questions/Location.h"
-#include "questions/Plural.h"
+#include "system/Plural.h"
 #include "questions/QuestionFile.h"
 #include "toolkit/Toolkit.h"
 
@@ -559,7 +559,7 @@ void EditorWindow::showCurrent() {
     const int row = CurrentRow();
     StageModel& model = m_document.Model(stage);
     const bool has = row >= 0 && row < model.Count();
-    static const std::vector<FileProblem> none;
+    static const std::vector<Problem> none;
     m_form->Show(has ? &model.Record(row) : nullptr, has ? model.Problems(row) : none, m_document.Folder(),
                  m_document.IsEditable(stage));
     m_preview->Show(has ? &model.Record(row) : nullptr, m_document.Folder());
@@ -640,7 +640,7 @@ void EditorWindow::updateState() {
                 .arg(ShownPath(file.Location.Path),
                      file.Location.Exists || file.OnDisk ? QString() : QStringLiteral(" (ещё не создан)"),
                      Questions(model.Count()));
-    for (const FileProblem& problem : model.FileProblems())
+    for (const Problem& problem : model.FileProblems())
         info << QStringLiteral("<b>%1</b>").arg(problem.Message.toHtmlEscaped());
     m_stageInfo->setText(info.join(QStringLiteral("<br>")));
 
@@ -1044,8 +1044,8 @@ void EditorWindow::ImportFiles(const QStringList& paths) {
             format = SourceFormatFromName(code);
         }
         const ImportResult result = ImportQuestions(*format, bytes);
-        if (!result.Error.isEmpty()) {
-            lines << QStringLiteral("«%1»: не прочитан: %2").arg(name, result.Error);
+        if (result.Error) {
+            lines << QStringLiteral("«%1»: не прочитан: %2").arg(name, result.Error->Message);
             continue;
         }
         int imported = 0;
@@ -1062,13 +1062,13 @@ void EditorWindow::ImportFiles(const QStringList& paths) {
                     record.Picture.clear();
                 }
             }
-            for (const QString& change : question.Changes)
-                lines << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(question.Number).arg(change);
+            for (const Problem& change : question.Changes)
+                lines << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(question.Number).arg(change.Message);
             records.push_back(record);
             ++imported;
         }
-        for (const SkippedQuestion& skipped : result.Skipped)
-            lines << QStringLiteral("«%1», вопрос %2 пропущен: %3").arg(name).arg(skipped.Number).arg(skipped.Reason);
+        for (const Problem& skipped : result.Skipped)
+            lines << QStringLiteral("«%1», вопрос %2 пропущен: %3").arg(name).arg(skipped.Record).arg(skipped.Message);
         lines.prepend(QStringLiteral("«%1» (%2): взято %3, пропущено %4")
                           .arg(name, SourceFormatName(*format), Questions(imported))
                           .arg(result.Skipped.size()));

@@ -1,7 +1,7 @@
 #include "editor/FolderDocument.h"
 
-#include "questions/Errors.h"
-#include "questions/FileAccess.h"
+#include "system/Problem.h"
+#include "system/FileAccess.h"
 #include "questions/QuestionFile.h"
 
 #include <QDateTime>
@@ -289,7 +289,7 @@ void FolderDocument::readStage(int stage) {
             const QuestionFile partial = ReadQuestionFile(path, ReadingMode::AsTheGame);
             records = partial.Records;
             file.Access = StageAccess::Unreadable;
-            file.Faults << (partial.Error.isEmpty() ? error : partial.Error);
+            file.Faults << (partial.Failure ? partial.Failure->Message : error);
         } else {
             file.DiskBytes = bytes;
             const QuestionFile asGame = ParseQuestionFile(bytes, path, ReadingMode::AsTheGame);
@@ -344,11 +344,11 @@ QString FolderDocument::saveStage(int stage, SaveReport& report) {
     }
     StageModel& model = Model(stage);
     const SaveResult result = SaveQuestionFile(path, model.Records());
-    if (!result.Saved) {
-        report.Errors << QStringLiteral("«%1»: %2").arg(name, result.Error);
-        return result.Error;
+    if (!result.Saved()) {
+        report.Errors << QStringLiteral("«%1»: %2").arg(name, result.Failure->Message);
+        return result.Failure->Message;
     }
-    for (const TextChange& change : result.Changes)
+    for (const Problem& change : result.Changes)
         report.Changes << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(change.Record).arg(change.Message);
 
     // What the file holds now: the texts as the writer fitted them to Windows-1251.
@@ -378,7 +378,7 @@ SaveReport FolderDocument::Save() {
     for (int stage = 1; stage <= 3; ++stage) {
         if (!IsModified(stage))
             continue;
-        for (const TextChange& refused : EncodeQuestionFile(Model(stage).Records()).Refused)
+        for (const Problem& refused : EncodeQuestionFile(Model(stage).Records()).Refused)
             report.Errors << QStringLiteral("«%1», вопрос %2: %3")
                                  .arg(FileName(File(stage)))
                                  .arg(refused.Record)
@@ -404,7 +404,7 @@ SaveReport FolderDocument::Convert(int stage) {
     file.Faults.clear();
     file.MustRewrite = true;
     file.BackedUp = false; // the original is kept as .bak whatever this session saved before
-    for (const TextChange& refused : EncodeQuestionFile(Model(stage).Records()).Refused)
+    for (const Problem& refused : EncodeQuestionFile(Model(stage).Records()).Refused)
         report.Errors << QStringLiteral("«%1», вопрос %2: %3").arg(FileName(file)).arg(refused.Record).arg(refused.Message);
     if (report.Errors.isEmpty())
         saveStage(stage, report);
@@ -422,10 +422,10 @@ SaveReport FolderDocument::SaveCopy(int stage, const QString& path) {
         return report;
     }
     const SaveResult result = SaveQuestionFile(path, Model(stage).Records());
-    if (result.Saved)
+    if (result.Saved())
         report.Saved << ShownPath(path);
     else
-        report.Errors << QStringLiteral("«%1»: %2").arg(QFileInfo(path).fileName(), result.Error);
+        report.Errors << QStringLiteral("«%1»: %2").arg(QFileInfo(path).fileName(), result.Failure->Message);
     return report;
 }
 

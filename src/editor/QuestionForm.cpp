@@ -2,7 +2,7 @@
 
 #include "editor/RecordChecker.h"
 #include "editor/TextField.h"
-#include "questions/Errors.h"
+#include "system/Problem.h"
 #include "questions/Location.h"
 #include "toolkit/Toolkit.h"
 
@@ -167,7 +167,7 @@ void QuestionForm::showThumbnail(QLabel* label, const QString& folder, const QSt
     }
 }
 
-void QuestionForm::Show(const QuestionRecord* record, const std::vector<FileProblem>& problems,
+void QuestionForm::Show(const QuestionRecord* record, const std::vector<Problem>& problems,
                         const QString& folder, bool editable) {
     m_empty->setVisible(!record);
     m_body->setVisible(record);
@@ -178,7 +178,7 @@ void QuestionForm::Show(const QuestionRecord* record, const std::vector<FileProb
         field->SetText((*record)[RecordField(i)]);
         field->setReadOnly(!editable);
         QStringList own;
-        for (const FileProblem& problem : problems)
+        for (const Problem& problem : problems)
             if (problem.Field == RecordField(i))
                 own << problem.Message;
         field->SetProblems(own);
@@ -192,13 +192,13 @@ void QuestionForm::Show(const QuestionRecord* record, const std::vector<FileProb
     for (int row = 0; row < m_problems->count(); ++row)
         shown << m_problems->item(row)->text();
     QStringList wanted;
-    for (const FileProblem& problem : problems)
+    for (const Problem& problem : problems)
         wanted << problem.Message;
     if (wanted.isEmpty())
         wanted << QStringLiteral("Замечаний нет.");
     if (shown != wanted) {
         m_problems->clear();
-        for (const FileProblem& problem : problems) {
+        for (const Problem& problem : problems) {
             auto* item = new QListWidgetItem(problem.Message, m_problems);
             if (problem.Field)
                 item->setData(Qt::UserRole, int(*problem.Field));

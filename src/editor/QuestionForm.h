@@ -27,7 +27,7 @@ public:
     explicit QuestionForm(QWidget* parent = nullptr);
 
     // record nullptr: no record selected. Pictures are looked up in folder.
-    void Show(const QuestionRecord* record, const std::vector<FileProblem>& problems, const QString& folder,
+    void Show(const QuestionRecord* record, const std::vector<Problem>& problems, const QString& folder,
               bool editable);
     TextField* Field(RecordField field) const { return m_fields[std::size_t(field)]; }
     QListWidget* ProblemList() const { return m_problems; }

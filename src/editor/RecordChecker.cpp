@@ -1,6 +1,6 @@
 #include "editor/RecordChecker.h"
 
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "questions/FileText.h"
 #include "questions/Location.h"
 #include "questions/QuestionFile.h"
@@ -20,8 +20,8 @@ QString PictureFile(const QString& folder, const QString& name) {
     return LocalFileSystem::ResolvedPath(QDir(folder).filePath(LocalFileSystem::NativePath(name)));
 }
 
-std::vector<FileProblem> RecordChecker::Check(const QuestionRecord& record, int number, const QString& folder) {
-    std::vector<FileProblem> problems = CheckRecord(record, number, folder);
+std::vector<Problem> RecordChecker::Check(const QuestionRecord& record, int number, const QString& folder) {
+    std::vector<Problem> problems = CheckRecord(record, number, folder);
     if (record.IsEmpty())
         return problems;
     CheckPlaces(record, number, problems);
@@ -30,12 +30,12 @@ std::vector<FileProblem> RecordChecker::Check(const QuestionRecord& record, int 
     return problems;
 }
 
-void RecordChecker::CheckPlaces(const QuestionRecord& record, int number, std::vector<FileProblem>& problems) {
+void RecordChecker::CheckPlaces(const QuestionRecord& record, int number, std::vector<Problem>& problems) {
     // Measured on the text as it will be written, the way the game will show it.
     const QString question = ToFileText(record.Question).Text;
     const QuestionFit fit = m_screen->MeasureQuestion(question);
     if (!fit.Fits())
-        problems.push_back({number, RecordField::Question,
+        problems.push_back({ProblemKind::QuestionTooLong, QString(), number, RecordField::Question,
                             QStringLiteral("вопрос не помещается в панель вопроса: ему нужно строк: %1, а видно "
                                            "только %2; конец вопроса ученик не увидит")
                                 .arg(fit.Lines)
@@ -46,7 +46,7 @@ void RecordChecker::CheckPlaces(const QuestionRecord& record, int number, std::v
         const QString answer = ToFileText(record[field]).Text;
         const AnswerFit width = m_screen->MeasureAnswer(answer);
         if (!width.Fits())
-            problems.push_back({number, field,
+            problems.push_back({ProblemKind::AnswerTooWide, QString(), number, field,
                                 QStringLiteral("%1 шире полосы ответа (%2 из %3 точек): игра обрежет его с обеих "
                                                "сторон")
                                     .arg(FieldName(field))
@@ -56,7 +56,7 @@ void RecordChecker::CheckPlaces(const QuestionRecord& record, int number, std::v
         QString rest = answer;
         rest.replace(QLatin1String("&&"), QString());
         if (rest.contains(QLatin1Char('&')))
-            problems.push_back({number, field,
+            problems.push_back({ProblemKind::LoneAmpersand, QString(), number, field,
                                 QStringLiteral("%1: знак «&» игра не покажет, а следующую букву подчеркнёт; "
                                                "чтобы показать «&», напишите «&&»")
                                     .arg(FieldName(field))});
@@ -82,24 +82,25 @@ RecordChecker::PictureState RecordChecker::Picture(const QString& path) {
 }
 
 void RecordChecker::CheckPicture(const QString& name, RecordField field, int number, const QString& folder,
-                                 std::vector<FileProblem>& problems) {
+                                 std::vector<Problem>& problems) {
     if (name.isEmpty())
         return;
     // Missing files and unknown formats are the checker's; here, what the file itself holds.
     const QString path = PictureFile(folder, name);
-    const bool reported = std::any_of(problems.begin(), problems.end(), [&](const FileProblem& problem) {
+    const bool reported = std::any_of(problems.begin(), problems.end(), [&](const Problem& problem) {
         return problem.Field == field;
     });
     if (reported || !Files().FileExists(path))
         return;
     const PictureState state = Picture(path);
     if (!state.Error.isEmpty()) {
-        problems.push_back({number, field, QStringLiteral("%1: %2").arg(FieldName(field), state.Error)});
+        problems.push_back(
+            {ProblemKind::PictureUnreadable, QString(), number, field, QStringLiteral("%1: %2").arg(FieldName(field), state.Error)});
         return;
     }
     const QSize box = screen::kQuestionPicture.size();
     if (field == RecordField::Picture && (state.Size.width() > box.width() || state.Size.height() > box.height()))
-        problems.push_back({number, field,
+        problems.push_back({ProblemKind::PictureTooLarge, QString(), number, field,
                             QStringLiteral("картинка %1 × %2 точек больше места для неё (%3 × %4): игра покажет "
                                            "только её левую верхнюю часть")
                                 .arg(state.Size.width())

@@ -21,7 +21,7 @@ public:
     ~RecordChecker();
 
     // The problems of one record numbered `number`, in the question file's folder.
-    std::vector<FileProblem> Check(const QuestionRecord& record, int number, const QString& folder);
+    std::vector<Problem> Check(const QuestionRecord& record, int number, const QString& folder);
     // Pictures are decoded once per file version; forget what is known after files changed.
     void ForgetPictures() { m_pictures.clear(); }
 
@@ -35,9 +35,9 @@ public:
     PictureState Picture(const QString& path);
 
 private:
-    void CheckPlaces(const QuestionRecord& record, int number, std::vector<FileProblem>& problems);
+    void CheckPlaces(const QuestionRecord& record, int number, std::vector<Problem>& problems);
     void CheckPicture(const QString& name, RecordField field, int number, const QString& folder,
-                      std::vector<FileProblem>& problems);
+                      std::vector<Problem>& problems);
 
     std::unique_ptr<QuestionScreen> m_screen;
     struct CachedPicture {

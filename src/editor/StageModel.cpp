@@ -24,18 +24,18 @@ void StageModel::SetFolder(const QString& folder) {
     Recheck();
 }
 
-const std::vector<FileProblem>& StageModel::Problems(int row) const {
+const std::vector<Problem>& StageModel::Problems(int row) const {
     auto& cached = m_problems[std::size_t(row)];
     if (!cached)
         cached = m_checker.Check(m_records[std::size_t(row)], row + 1, m_folder);
     return *cached;
 }
 
-const std::vector<FileProblem>& StageModel::FileProblems() const {
+const std::vector<Problem>& StageModel::FileProblems() const {
     if (!m_fileProblems) {
         // The checker's rules on the file as a whole; the records' own come from Problems().
-        std::vector<FileProblem> all = CheckRecords(m_records, m_stage, m_folder);
-        std::erase_if(all, [](const FileProblem& problem) { return problem.Record != 0; });
+        std::vector<Problem> all = CheckRecords(m_records, m_stage, m_folder);
+        std::erase_if(all, [](const Problem& problem) { return problem.Record != 0; });
         m_fileProblems = std::move(all);
     }
     return *m_fileProblems;
@@ -77,7 +77,7 @@ QVariant StageModel::data(const QModelIndex& index, int role) const {
         break;
     case Qt::ToolTipRole: {
         QStringList lines;
-        for (const FileProblem& problem : Problems(index.row()))
+        for (const Problem& problem : Problems(index.row()))
             lines << problem.Message;
         if (!lines.isEmpty())
             return lines.join(QLatin1Char('\n'));

@@ -31,8 +31,8 @@ public:
     int Count() const { return int(m_records.size()); }
 
     // The problems of a record (numbered from 1 in the messages), and of the file as a whole.
-    const std::vector<FileProblem>& Problems(int row) const;
-    const std::vector<FileProblem>& FileProblems() const;
+    const std::vector<Problem>& Problems(int row) const;
+    const std::vector<Problem>& FileProblems() const;
     // Pictures or the folder changed: look again.
     void Recheck();
 
@@ -61,8 +61,8 @@ private:
     RecordChecker& m_checker;
     QString m_folder;
     QuestionRecords m_records;
-    mutable std::vector<std::optional<std::vector<FileProblem>>> m_problems;
-    mutable std::optional<std::vector<FileProblem>> m_fileProblems;
+    mutable std::vector<std::optional<std::vector<Problem>>> m_problems;
+    mutable std::optional<std::vector<Problem>> m_fileProblems;
 };
 
 } // namespace bravikon::editor

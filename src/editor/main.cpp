@@ -1,6 +1,7 @@
 // bravikon-editor [FOLDER]: the teachers' question editor.
 
 #include "editor/EditorWindow.h"
+#include "toolkit/DisplayCheck.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,7 +12,10 @@
 #include <QTranslator>
 
 int main(int argc, char** argv) {
+    bravikon::DisplayCheck display(QStringLiteral("bravikon-editor"),
+                                   QStringLiteral("нет экрана: редактору нужен графический сеанс (X11 или Wayland)"));
     QApplication app(argc, argv);
+    display.End();
     QApplication::setOrganizationName(QStringLiteral("Bravikon"));
     QApplication::setApplicationName(QStringLiteral("bravikon-editor"));
     QApplication::setApplicationVersion(QStringLiteral(BRAVIKON_VERSION));

@@ -2,9 +2,9 @@
 
 #include "game/Clock.h"
 #include "game/StageFiles.h"
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "questions/Location.h"
-#include "questions/RandomSource.h"
+#include "system/RandomSource.h"
 
 #include <QDir>
 

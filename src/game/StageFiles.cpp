@@ -1,9 +1,9 @@
 #include "game/StageFiles.h"
 
-#include "questions/Errors.h"
-#include "questions/FileAccess.h"
+#include "system/Problem.h"
+#include "system/FileAccess.h"
 #include "questions/Location.h"
-#include "questions/Plural.h"
+#include "system/Plural.h"
 
 #include <QDir>
 

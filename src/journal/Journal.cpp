@@ -1,7 +1,7 @@
 #include "journal/Journal.h"
 
 #include "journal/JournalFolder.h"
-#include "questions/Plural.h"
+#include "system/Plural.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "journal/GameRecord.h"
 #include "journal/JournalPlaces.h"
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "journal/GameRecord.h"
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 
 #include <QString>
 #include <QStringList>

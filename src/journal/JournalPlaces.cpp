@@ -1,7 +1,7 @@
 #include "journal/JournalPlaces.h"
 
 #include "questions/Location.h"
-#include "questions/Settings.h"
+#include "system/Settings.h"
 
 #include <QDir>
 #include <QMutex>

@@ -1,42 +1,10 @@
 #include "questions/FileText.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
 
 namespace bravikon {
 
 namespace {
-
-// Windows-1251, bytes 0x80..0xFF. Byte 0x98 has no character; it reads as the control U+0098,
-// as in the game's own decoding.
-constexpr char16_t kUpperHalf[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C,
-    0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A,
-    0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9,
-    0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, 0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415,
-    0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423,
-    0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431,
-    0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
-    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D,
-    0x044E, 0x044F,
-};
-
-// Byte for each UTF-16 unit that Windows-1251 holds (ASCII included, as itself); 0 for none.
-const std::array<unsigned char, 65536>& EncodeTable()
-{
-    static const std::unique_ptr<std::array<unsigned char, 65536>> table = [] {
-        auto t = std::make_unique<std::array<unsigned char, 65536>>();
-        t->fill(0);
-        for (int c = 1; c < 0x80; ++c)
-            (*t)[c] = static_cast<unsigned char>(c);
-        for (int b = 0; b < 128; ++b)
-            (*t)[kUpperHalf[b]] = static_cast<unsigned char>(0x80 + b);
-        return t;
-    }();
-    return *table;
-}
 
 // The table, ordered by character. Windows-1251 has the non-breaking space and the soft hyphen,
 // but a question file is better without them.
@@ -206,7 +174,7 @@ bool IsBreakOrTab(char32_t c)
 
 // A unit that is written as it stands: Windows-1251 has it, and it is neither a control nor in
 // the table.
-inline bool KeptAsIs(char16_t c, const std::array<unsigned char, 65536>& table)
+inline bool KeptAsIs(char16_t c, const unsigned char* table)
 {
     if (c < 0x80)
         return c >= 0x20 && c != 0x7F;
@@ -222,7 +190,7 @@ QString FromUtf8(const char* text)
 
 FileText ToFileText(const QString& text)
 {
-    const auto& table = EncodeTable();
+    const unsigned char* const table = Cp1251Bytes();
     const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
 
@@ -283,44 +251,6 @@ FileText ToFileText(const QString& text)
     }
     result.Text = out;
     return result;
-}
-
-QByteArray EncodeCp1251(const QString& text)
-{
-    const auto& table = EncodeTable();
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char* out = bytes.data();
-    for (QChar c : text) {
-        const unsigned char b = table[c.unicode()];
-        if (b != 0)
-            *out++ = char(b);
-    }
-    bytes.truncate(out - bytes.data());
-    return bytes;
-}
-
-QString DecodeCp1251(const QByteArray& bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (char b : bytes) {
-        const unsigned char u = static_cast<unsigned char>(b);
-        *out++ = QChar(u < 0x80 ? char16_t(u) : kUpperHalf[u - 0x80]);
-    }
-    return text;
-}
-
-const unsigned char* Cp1251Bytes()
-{
-    return EncodeTable().data();
-}
-
-bool FitsCp1251(char32_t character)
-{
-    if (character == 0x09)
-        return true;
-    return character == 0xA0 || character == 0xAD ||
-           (character < 0x10000 && KeptAsIs(char16_t(character), EncodeTable()));
 }
 
 QString DescribeCharacter(char32_t character)

@@ -4,7 +4,8 @@
 // get a stand-in from one fixed table where there is a clear one, and are refused otherwise; they
 // are never written as "?".
 
-#include <QByteArray>
+#include "questions/Cp1251.h"
+
 #include <QString>
 
 #include <vector>
@@ -37,16 +38,6 @@ struct FileText {
 // Applies the stand-in table and joins every run of white space (line breaks included) into one
 // space. Leading and trailing white space is kept as one space; trimming is the caller's business.
 FileText ToFileText(const QString& text);
-
-// Windows-1251 bytes of a text that fits (ToFileText(...).Text). Unencodable characters, which a
-// fitted text never holds, become nothing rather than "?".
-QByteArray EncodeCp1251(const QString& text);
-// The Unicode text of Windows-1251 bytes, exactly as the game shows them.
-QString DecodeCp1251(const QByteArray& bytes);
-// The Windows-1251 byte of every UTF-16 unit, 65536 entries; 0 where there is none.
-const unsigned char* Cp1251Bytes();
-// True when Windows-1251 has the character (control characters other than tab excluded).
-bool FitsCp1251(char32_t character);
 
 // "«²» (U+00B2)": how messages name a character.
 QString DescribeCharacter(char32_t character);

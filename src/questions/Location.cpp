@@ -1,6 +1,6 @@
 #include "questions/Location.h"
 
-#include "questions/Errors.h"
+#include "system/Problem.h"
 
 namespace bravikon {
 
@@ -53,6 +53,13 @@ QString ExtractQuestionFolder(const QString& questionFile)
 {
     const qsizetype slash = questionFile.lastIndexOf(QLatin1Char('\\'));
     return slash < 0 ? QString() : questionFile.left(slash + 1);
+}
+
+QString FolderPrefix(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('\\');
 }
 
 QString GamePath(const QString& commandLinePath)

@@ -1,18 +1,12 @@
 #pragma once
 
-#include "FileAccess.h"
+#include "system/FileAccess.h"
+#include "system/TeacherHost.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace bravikon {
-
-// The network name of the teacher's computer (build default, overridable by a settings file).
-QString TeacherHost();
-// The TCP port of the teacher's file server, from the setting TeacherPort; 0 (the standard
-// ports) when it is not set or not a port number. Not used on Windows, where a UNC path names
-// no port.
-quint16 TeacherPort();
 
 // The stage's file in the current folder: "Вопросы1.txt" .. "Вопросы3.txt".
 QString LocalStageFile(int stage);
@@ -35,6 +29,10 @@ QString LocateStageFile(int stage, bool networkVariant, const QString& gradeFold
 
 // A path from the command line in the game's form: backslashes between folders.
 QString GamePath(const QString& commandLinePath);
+
+// folder followed by a folder separator, unless it is empty (the current folder) or ends in one
+// already: what a file name inside it is appended to. Either path form.
+QString FolderPrefix(const QString& folder);
 
 // The folder part of questionFile up to and including its last backslash, or empty.
 QString ExtractQuestionFolder(const QString& questionFile);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "FileAccess.h"
-#include "RandomSource.h"
+#include "questions/Cp1251.h"
+#include "system/FileAccess.h"
+#include "system/RandomSource.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,7 +11,7 @@
 
 namespace bravikon {
 
-// Texts are kept as the file's bytes (Windows-1251); decode with FromCp1251 when shown.
+// Texts are kept as the file's bytes (Windows-1251); decode with FromCp1251 (Cp1251.h) when shown.
 using Text = QByteArray;
 // Slots 1..4 hold answers; slots 0 and 5 exist and stay empty.
 using AnswerRow = std::array<Text, 6>;
@@ -52,9 +53,5 @@ void MakePermutation(std::vector<int>& Permutation, int n, RandomSource& random 
 // so far then stay in the file-order lists and Answers, and nothing is shuffled.
 void LoadQuestions(QuestionBank& bank, std::vector<int>& Permutation, const QString& path,
                    FileSystem& files = Files(), RandomSource& random = Random());
-
-// Shows a file text on screen.
-QString FromCp1251(const QByteArray& bytes);
-QByteArray ToCp1251(const QString& text);
 
 } // namespace bravikon

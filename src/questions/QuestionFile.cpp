@@ -2,7 +2,8 @@
 
 #include "questions/FileText.h"
 #include "questions/Location.h"
-#include "questions/Plural.h"
+#include "questions/RecordReader.h"
+#include "system/Plural.h"
 
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -10,10 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace bravikon {
 
@@ -33,32 +30,25 @@ bool CanShowPicture(const QString& name)
     return shown.contains(suffix);
 }
 
-QString FolderPrefix(const QString& folder)
-{
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    return folder + QLatin1Char('\\');
-}
-
 // What saving would do to one text, as problems of the record.
-void CheckText(const QString& text, int number, RecordField field, std::vector<FileProblem>& problems)
+void CheckText(const QString& text, int number, RecordField field, std::vector<Problem>& problems)
 {
     const FileText fitted = ToFileText(text);
     const QString name = FieldName(field);
     if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-        problems.push_back({number, field,
+        problems.push_back({ProblemKind::LineFeedInText, {}, number, field,
                             QStringLiteral("%1: внутри строки стоит перевод строки LF без CR; игра не считает его "
                                            "концом строки, и он останется в тексте; при сохранении он станет "
                                            "пробелом")
                                 .arg(name)});
     } else if (fitted.SpacesJoined) {
-        problems.push_back({number, field,
+        problems.push_back({ProblemKind::SpacesJoined, {}, number, field,
                             QStringLiteral("%1: табуляция или несколько пробелов подряд; при сохранении станут "
                                            "одним пробелом")
                                 .arg(name)});
     }
     for (const RefusedCharacter& refused : fitted.Refused) {
-        problems.push_back({number, field,
+        problems.push_back({ProblemKind::NoStandIn, {}, number, field,
                             QStringLiteral("%1: %2 (знак %3) нельзя записать в Windows-1251, и замены для него нет")
                                 .arg(name, DescribeCharacter(refused.Character))
                                 .arg(refused.Position + 1)});
@@ -68,7 +58,7 @@ void CheckText(const QString& text, int number, RecordField field, std::vector<F
         if (seen.contains(replacement.Original))
             continue;
         seen << replacement.Original;
-        problems.push_back({number, field,
+        problems.push_back({ProblemKind::StandIn, {}, number, field,
                             QStringLiteral("%1: %2 при сохранении станет %3")
                                 .arg(name, DescribeCharacter(replacement.Original.toUcs4().value(0)),
                                      replacement.StandIn.isEmpty() ? QStringLiteral("ничем (он будет убран)")
@@ -81,7 +71,8 @@ void CheckText(const QString& text, int number, RecordField field, std::vector<F
 struct ReadBytes {
     QByteArray bytes;
     bool complete = true;
-    QString error;
+    bool cutShort = false; // a read failed: the bytes stop there
+    std::optional<Problem> failure;
 };
 
 ReadBytes ReadEverything(const QString& path, FileSystem& files)
@@ -98,6 +89,7 @@ ReadBytes ReadEverything(const QString& path, FileSystem& files)
                 got = reader->Read(read.bytes.data() + used, read.bytes.size() - used);
             } catch (const EInOutError&) {
                 read.bytes.resize(used);
+                read.cutShort = true;
                 throw;
             }
             if (got == 0)
@@ -108,38 +100,24 @@ ReadBytes ReadEverything(const QString& path, FileSystem& files)
         reader->Close();
     } catch (const EInOutError& error) {
         read.complete = false;
-        read.error = error.Message;
+        read.failure = error.Failure;
     }
     return read;
 }
 
-// The lines of a text: the game's rule (a line ends at CR LF or a lone CR) or the written one
-// (CR LF, CR or LF). The end of the text is looked for only before a record, so a record cut
-// short still counts, its missing lines empty.
+// The records of a text read with rules, each line decoded.
 template <typename Char, typename Decode>
-QuestionRecords SplitRecords(const Char* text, qsizetype end, bool lfEndsLine, Decode decode, qsizetype& lines)
+QuestionRecords ReadRecords(const Char* text, qsizetype end, LineRules rules, Decode decode, qsizetype& lines)
 {
     QuestionRecords records;
-    qsizetype pos = 0;
-    lines = 0;
-    while (pos < end) {
-        QuestionRecord record;
-        for (int field = 0; field < kRecordFields; ++field) {
-            const qsizetype start = pos;
-            while (pos < end && text[pos] != Char('\r') && !(lfEndsLine && text[pos] == Char('\n')))
-                ++pos;
-            if (start < end)
-                ++lines;
-            record[RecordField(field)] = decode(text + start, pos - start);
-            if (pos < end) {
-                const bool cr = text[pos] == Char('\r');
-                ++pos;
-                if (cr && pos < end && text[pos] == Char('\n'))
-                    ++pos;
-            }
-        }
-        records.push_back(std::move(record));
-    }
+    const RecordCount count =
+        ReadRecordLines(text, end, rules, [&](qsizetype record, int field, const Char* begin, qsizetype size) {
+            if (record == qsizetype(records.size()))
+                records.emplace_back();
+            records.back()[RecordField(field)] = decode(begin, size);
+        });
+    records.resize(std::size_t(count.Records));
+    lines = count.Lines;
     return records;
 }
 
@@ -224,7 +202,7 @@ QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding)
 {
     switch (encoding) {
     case FileEncoding::Windows1251:
-        return DecodeCp1251(bytes);
+        return FromCp1251(bytes);
     case FileEncoding::Utf8:
         return QString::fromUtf8(bytes);
     case FileEncoding::Utf8WithBom:
@@ -266,25 +244,25 @@ int RecordsShownByStage(int stage)
     return stage >= 1 && stage <= 3 ? kShownPerStage[stage] : 0;
 }
 
-std::vector<FileProblem> CheckRecord(const QuestionRecord& record, int number, const QString& folder,
+std::vector<Problem> CheckRecord(const QuestionRecord& record, int number, const QString& folder,
                                      FileSystem& files)
 {
-    std::vector<FileProblem> problems;
+    std::vector<Problem> problems;
     if (record.IsEmpty()) {
-        problems.push_back({number, std::nullopt,
+        problems.push_back({ProblemKind::EmptyRecord, {}, number, std::nullopt,
                             QStringLiteral("запись пуста: в игре это пустой вопрос с пустыми ответами (лишние "
                                            "пустые строки в конце файла?)")});
         return problems;
     }
     for (int f = 0; f < 5; ++f) {
         if (record[RecordField(f)].isEmpty())
-            problems.push_back({number, RecordField(f), QStringLiteral("пустой текст: %1").arg(FieldName(RecordField(f)))});
+            problems.push_back({ProblemKind::EmptyText, {}, number, RecordField(f), QStringLiteral("пустой текст: %1").arg(FieldName(RecordField(f)))});
     }
     for (int first = 1; first < 5; ++first) {
         for (int second = first + 1; second < 5; ++second) {
             const QString& a = record[RecordField(first)];
             if (!a.isEmpty() && a == record[RecordField(second)])
-                problems.push_back({number, RecordField(second),
+                problems.push_back({ProblemKind::SameAnswers, {}, number, RecordField(second),
                                     QStringLiteral("одинаковые ответы: %1 и %2")
                                         .arg(FieldName(RecordField(first)), FieldName(RecordField(second)))});
         }
@@ -296,7 +274,7 @@ std::vector<FileProblem> CheckRecord(const QuestionRecord& record, int number, c
             continue;
         if (IsAbsolutePictureName(name)) {
             // Never looked up: the lookup alone would connect to the host such a name gives.
-            problems.push_back({number, field,
+            problems.push_back({ProblemKind::AbsolutePicture, {}, number, field,
                                 QStringLiteral("%1 %2 задана полным путём: игра её не откроет; имена рисунков "
                                                "задаются относительно папки файла вопросов (например «рычаг.bmp» "
                                                "или «рисунки\\рычаг.bmp»)")
@@ -305,9 +283,9 @@ std::vector<FileProblem> CheckRecord(const QuestionRecord& record, int number, c
         }
         if (!files.FileExists(prefix + name))
             problems.push_back(
-                {number, field, QStringLiteral("%1 %2 не найдена рядом с файлом").arg(FieldName(field), Quoted(name))});
+                {ProblemKind::PictureMissing, {}, number, field, QStringLiteral("%1 %2 не найдена рядом с файлом").arg(FieldName(field), Quoted(name))});
         if (!CanShowPicture(name))
-            problems.push_back({number, field,
+            problems.push_back({ProblemKind::PictureFormat, {}, number, field,
                                 QStringLiteral("%1 %2: такой формат игра показать не может (годятся bmp, ico, wmf, "
                                                "emf, png, jpg, gif)")
                                     .arg(FieldName(field), Quoted(name))});
@@ -317,13 +295,13 @@ std::vector<FileProblem> CheckRecord(const QuestionRecord& record, int number, c
     return problems;
 }
 
-std::vector<FileProblem> CheckRecords(const QuestionRecords& records, int stage, const QString& folder,
+std::vector<Problem> CheckRecords(const QuestionRecords& records, int stage, const QString& folder,
                                       FileSystem& files)
 {
-    std::vector<FileProblem> problems;
+    std::vector<Problem> problems;
     const int count = int(records.size());
     if (stage >= 1 && stage <= 3 && count < kShownPerStage[stage]) {
-        problems.push_back({0, std::nullopt,
+        problems.push_back({ProblemKind::TooFewRecords, {}, 0, std::nullopt,
                             QStringLiteral("в файле %1, а этап %2 показывает %3: игре не хватит вопросов")
                                 .arg(CountOf(count, QStringLiteral("запись"), QStringLiteral("записи"),
                                              QStringLiteral("записей")))
@@ -332,13 +310,16 @@ std::vector<FileProblem> CheckRecords(const QuestionRecords& records, int stage,
                                              QStringLiteral("вопроса"), QStringLiteral("вопросов")))});
     }
     for (int k = 0; k < count; ++k) {
-        std::vector<FileProblem> found = CheckRecord(records[std::size_t(k)], k + 1, folder, files);
+        std::vector<Problem> found = CheckRecord(records[std::size_t(k)], k + 1, folder, files);
         problems.insert(problems.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
     return problems;
 }
 
-QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, ReadingMode mode, FileSystem& files)
+namespace {
+
+// cutShort: the bytes stop where reading the file failed.
+QuestionFile Parse(const QByteArray& bytes, const QString& path, ReadingMode mode, FileSystem& files, bool cutShort)
 {
     QuestionFile file;
     file.Path = path;
@@ -356,25 +337,24 @@ QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, Rea
     qsizetype lines = 0;
     if (mode == ReadingMode::AsTheGame) {
         const qsizetype byteStop = bytes.indexOf('\x1A');
-        file.Records = SplitRecords(bytes.constData(), byteStop < 0 ? bytes.size() : byteStop, false,
-                                    [](const char* text, qsizetype size) {
-                                        return DecodeCp1251(QByteArray::fromRawData(text, size));
-                                    },
-                                    lines);
+        file.Records = ReadRecords(
+            bytes.constData(), byteStop < 0 ? bytes.size() : byteStop, LineRules{false, cutShort && byteStop < 0},
+            [](const char* text, qsizetype size) { return FromCp1251(QByteArray::fromRawData(text, size)); }, lines);
     } else {
         const qsizetype textEnd = decoded.indexOf(QChar(0x1A));
-        file.Records = SplitRecords(decoded.constData(), textEnd < 0 ? decoded.size() : textEnd, true,
-                                    [](const QChar* text, qsizetype size) { return QString(text, size); }, lines);
+        file.Records = ReadRecords(decoded.constData(), textEnd < 0 ? decoded.size() : textEnd,
+                                   LineRules{true, cutShort && textEnd < 0},
+                                   [](const QChar* text, qsizetype size) { return QString(text, size); }, lines);
     }
 
     const LineEnds shape = utf16 ? ShapeOf(decoded.constData(), end) : ShapeOf(bytes.constData(), end);
 
     // What the game makes of the bytes.
     if (file.Encoding != FileEncoding::Windows1251)
-        file.Problems.push_back({0, std::nullopt, EncodingProblem(file.Encoding)});
+        file.Problems.push_back({ProblemKind::NotWindows1251, {}, 0, std::nullopt, EncodingProblem(file.Encoding)});
     const bool lfOnly = !shape.anyCr && shape.anyLf;
     if (lfOnly)
-        file.Problems.push_back({0, std::nullopt,
+        file.Problems.push_back({ProblemKind::LfLineEnds, {}, 0, std::nullopt,
                                  QStringLiteral("строки кончаются одним символом LF (как в Linux), а игра делит строки "
                                                 "только по CR LF или CR: весь файл читается как одна запись; "
                                                 "сохраните файл с концами строк Windows (CR LF)")});
@@ -387,7 +367,7 @@ QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, Rea
             textAfterStop = !std::all_of(bytes.begin() + stop, bytes.end(), [&](char c) { return blank(c); });
         if (textAfterStop) {
             const qsizetype after = length - stop - 1;
-            file.Problems.push_back({0, std::nullopt,
+            file.Problems.push_back({ProblemKind::TextAfterCtrlZ, {}, 0, std::nullopt,
                                      QStringLiteral("байт 26 (Ctrl-Z) на позиции %1 обрывает файл: следующие %2 игра "
                                                     "не читает")
                                          .arg(stop)
@@ -396,15 +376,17 @@ QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, Rea
         }
     }
     const qsizetype separator = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    std::vector<FileProblem> records = CheckRecords(file.Records, file.Stage, path.left(separator + 1), files);
-    for (FileProblem& problem : records) {
+    std::vector<Problem> records = CheckRecords(file.Records, file.Stage, path.left(separator + 1), files);
+    for (Problem& problem : records) {
         // A file of LF line ends is one long line: said once for the file.
-        if (lfOnly && problem.Record > 0 && problem.Message.contains(QStringLiteral("перевод строки LF")))
+        if (lfOnly && problem.Kind == ProblemKind::LineFeedInText)
             continue;
         file.Problems.push_back(std::move(problem));
     }
     std::stable_sort(file.Problems.begin(), file.Problems.end(),
-                     [](const FileProblem& a, const FileProblem& b) { return a.Record < b.Record; });
+                     [](const Problem& a, const Problem& b) { return a.Record < b.Record; });
+    for (Problem& problem : file.Problems)
+        problem.File = path;
 
     // What keeps the bytes from being exactly what saving the records would write.
     switch (file.Encoding) {
@@ -439,6 +421,13 @@ QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, Rea
     return file;
 }
 
+} // namespace
+
+QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path, ReadingMode mode, FileSystem& files)
+{
+    return Parse(bytes, path, mode, files, false);
+}
+
 QuestionFile ReadQuestionFile(const QString& path, ReadingMode mode, FileSystem& files)
 {
     if (!files.FileExists(path)) {
@@ -448,18 +437,18 @@ QuestionFile ReadQuestionFile(const QString& path, ReadingMode mode, FileSystem&
         file.Missing = true;
         file.Unreadable = true;
         file.GameFormat = false;
-        file.Error = QStringLiteral("файл не найден");
-        file.Problems.push_back({0, std::nullopt, file.Error});
+        file.Failure = Problem{ProblemKind::FileMissing, path, 0, std::nullopt, QStringLiteral("файл не найден")};
+        file.Problems.push_back(*file.Failure);
         return file;
     }
     const ReadBytes read = ReadEverything(path, files);
-    QuestionFile file = ParseQuestionFile(read.bytes, path, mode, files);
+    QuestionFile file = Parse(read.bytes, path, mode, files, read.cutShort);
     if (!read.complete) {
         // What was read is listed; the only problem is the error.
         file.Unreadable = true;
-        file.Error = read.error;
-        file.Problems = {{0, std::nullopt, read.error}};
-        file.FormatFaults << QStringLiteral("файл прочитан не полностью: %1").arg(read.error);
+        file.Failure = read.failure;
+        file.Problems = {*read.failure};
+        file.FormatFaults << QStringLiteral("файл прочитан не полностью: %1").arg(read.failure->Message);
         file.GameFormat = false;
     }
     return file;
@@ -495,7 +484,7 @@ public:
         m_buffer.resize(chunk);
     }
 
-    void Encode(const QuestionRecords& records, std::vector<TextChange>& changes, std::vector<TextChange>& refused)
+    void Encode(const QuestionRecords& records, std::vector<Problem>& changes, std::vector<Problem>& refused)
     {
         for (std::size_t k = 0; k < records.size(); ++k) {
             for (int f = 0; f < kRecordFields; ++f) {
@@ -538,29 +527,7 @@ private:
         const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
         char* write = m_buffer.data() + m_used;
         char16_t previous = 0;
-        qsizetype i = 0;
-#if defined(__SSE2__)
-        // Eight characters at a time while they are printable ASCII or the Cyrillic А..я, the
-        // bulk of a Russian question file: ASCII is its own byte, А..я lie 0x350 above theirs.
-        const __m128i asciiLow = _mm_set1_epi16(0x1F), asciiHigh = _mm_set1_epi16(0x7F);
-        const __m128i cyrLow = _mm_set1_epi16(0x40F), cyrHigh = _mm_set1_epi16(0x450);
-        const __m128i cyrShift = _mm_set1_epi16(0x350), space = _mm_set1_epi16(0x20);
-        for (; i + 8 <= size; i += 8) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(v, asciiLow), _mm_cmplt_epi16(v, asciiHigh));
-            const __m128i cyr = _mm_and_si128(_mm_cmpgt_epi16(v, cyrLow), _mm_cmplt_epi16(v, cyrHigh));
-            const __m128i spaces = _mm_cmpeq_epi16(v, space);
-            // Each lane's left neighbour is a space too: the previous lane, or the last one before.
-            const __m128i before = _mm_insert_epi16(_mm_slli_si128(spaces, 2), previous == u' ' ? 0xFFFF : 0, 0);
-            if (_mm_movemask_epi8(_mm_or_si128(ascii, cyr)) != 0xFFFF ||
-                _mm_movemask_epi8(_mm_and_si128(spaces, before)) != 0)
-                break;
-            const __m128i bytes = _mm_sub_epi16(v, _mm_and_si128(cyr, cyrShift));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(write + i), _mm_packus_epi16(bytes, bytes));
-            previous = data[i + 7];
-        }
-#endif
-        for (; i < size; ++i) {
+        for (qsizetype i = 0; i < size; ++i) {
             const char16_t c = data[i];
             if (c >= 0x20 && c < 0x7F) {
                 if (c == u' ' && previous == u' ')
@@ -579,8 +546,8 @@ private:
         return true;
     }
 
-    void AppendFitted(const QString& text, int number, RecordField field, std::vector<TextChange>& changes,
-                      std::vector<TextChange>& refusedTexts)
+    void AppendFitted(const QString& text, int number, RecordField field, std::vector<Problem>& changes,
+                      std::vector<Problem>& refusedTexts)
     {
         const FileText fitted = ToFileText(text);
         QStringList seen;
@@ -588,15 +555,15 @@ private:
             if (seen.contains(replacement.Original))
                 continue;
             seen << replacement.Original;
-            changes.push_back({number, field, ChangeMessage(field, replacement)});
+            changes.push_back({ProblemKind::StandIn, {}, number, field, ChangeMessage(field, replacement)});
         }
         if (fitted.SpacesJoined)
-            changes.push_back({number, field,
+            changes.push_back({ProblemKind::SpacesJoined, {}, number, field,
                                QStringLiteral("%1: переводы строк, табуляции и пробелы подряд заменены одним пробелом")
                                    .arg(FieldName(field))});
         for (const RefusedCharacter& refused : fitted.Refused)
-            refusedTexts.push_back({number, field, RefusedMessage(field, refused)});
-        const QByteArray bytes = EncodeCp1251(fitted.Text);
+            refusedTexts.push_back({ProblemKind::NoStandIn, {}, number, field, RefusedMessage(field, refused)});
+        const QByteArray bytes = ToCp1251(fitted.Text);
         Room(bytes.size());
         std::memcpy(m_buffer.data() + m_used, bytes.constData(), std::size_t(bytes.size()));
         m_used += bytes.size();
@@ -627,13 +594,13 @@ EncodedQuestionFile EncodeQuestionFile(const QuestionRecords& records)
     return encoded;
 }
 
-std::vector<TextChange> RefusedTexts(const QuestionRecord& record, int number)
+std::vector<Problem> RefusedTexts(const QuestionRecord& record, int number)
 {
-    std::vector<TextChange> refusedTexts;
+    std::vector<Problem> refusedTexts;
     for (int f = 0; f < kRecordFields; ++f) {
         const RecordField field = RecordField(f);
         for (const RefusedCharacter& refused : ToFileText(record[field]).Refused)
-            refusedTexts.push_back({number, field, RefusedMessage(field, refused)});
+            refusedTexts.push_back({ProblemKind::NoStandIn, {}, number, field, RefusedMessage(field, refused)});
     }
     return refusedTexts;
 }
@@ -676,11 +643,11 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSyste
         files);
 }
 
-bool WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
-                            const QByteArray& tail, std::vector<TextChange>& changes, std::vector<TextChange>& refused,
-                            FileSystem& files)
+WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
+                                      const QByteArray& tail, FileSystem& files)
 {
-    return WriteFileAtomically(
+    WrittenRecords written;
+    WriteFileAtomically(
         path,
         [&](FileWriter& writer) {
             if (!head.isEmpty())
@@ -688,12 +655,13 @@ bool WriteRecordsAtomically(const QString& path, const QByteArray& head, const Q
             RecordEncoder encoder(
                 [&](QByteArrayView chunk) { writer.Write(QByteArray::fromRawData(chunk.data(), chunk.size())); },
                 kWriteChunk);
-            encoder.Encode(records, changes, refused);
+            encoder.Encode(records, written.Changes, written.Refused);
             if (!tail.isEmpty())
                 writer.Write(tail);
-            return refused.empty();
+            return written.Refused.empty();
         },
         files);
+    return written;
 }
 
 SaveResult SaveQuestionFile(const QString& path, const QuestionRecords& records, FileSystem& files)
@@ -701,17 +669,20 @@ SaveResult SaveQuestionFile(const QString& path, const QuestionRecords& records,
     SaveResult result;
     try {
         // Written as encoded; a refused character stops it before the rename.
-        result.Saved = WriteRecordsAtomically(path, {}, records, {}, result.Changes, result.Refused, files);
+        WrittenRecords written = WriteRecordsAtomically(path, {}, records, {}, files);
+        result.Changes = std::move(written.Changes);
+        result.Refused = std::move(written.Refused);
     } catch (const EInOutError& error) {
-        result.Error = error.Message;
+        result.Failure = error.Failure;
         return result;
     }
     if (!result.Refused.empty()) {
         result.Changes.clear();
         QStringList lines;
-        for (const TextChange& refused : result.Refused)
+        for (const Problem& refused : result.Refused)
             lines << QStringLiteral("запись %1, %2").arg(refused.Record).arg(refused.Message);
-        result.Error = QStringLiteral("Файл «%1» не сохранён:\n").arg(path) + lines.join(QLatin1Char('\n'));
+        result.Failure = Problem{ProblemKind::NoStandIn, path, 0, std::nullopt,
+                                 QStringLiteral("Файл «%1» не сохранён:\n").arg(path) + lines.join(QLatin1Char('\n'))};
     }
     return result;
 }

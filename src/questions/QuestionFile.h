@@ -3,14 +3,15 @@
 // A question file as a model: its records, the problems the checker finds in it, whether it is
 // in the game's format, and writing it back.
 
-#include "FileAccess.h"
-#include "QuestionRecord.h"
+#include "system/FileAccess.h"
+#include "questions/QuestionRecord.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace bravikon {
@@ -39,7 +40,7 @@ struct QuestionFile {
     int Stage = 0;            // 1..3 for "вопросы1.txt".."вопросы3.txt" in any letter case, else 0
     QuestionRecords Records;  // in file order
     // Every problem the checker finds: the file's first (record 0), then by record.
-    std::vector<FileProblem> Problems;
+    std::vector<Problem> Problems;
 
     FileEncoding Encoding = FileEncoding::Windows1251;
     // Windows-1251, every line ended by CR LF, nothing after or at a Ctrl-Z, whole records, read
@@ -49,8 +50,8 @@ struct QuestionFile {
     QStringList FormatFaults;
 
     bool Missing = false;     // no file of that name
-    bool Unreadable = false;  // missing, or opening or reading it failed (Error says why)
-    QString Error;
+    bool Unreadable = false;  // missing, or opening or reading it failed (Failure says why)
+    std::optional<Problem> Failure;
 
     // No problem, in the game's format, read completely.
     bool IsWellFormed() const { return !Unreadable && GameFormat && Problems.empty(); }
@@ -69,10 +70,10 @@ QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path,
 // format the game cannot show, texts that saving would change or cannot write.
 // folder: the question file's folder in either path form, with or without a final separator;
 // empty for the current folder.
-std::vector<FileProblem> CheckRecords(const QuestionRecords& records, int stage, const QString& folder,
+std::vector<Problem> CheckRecords(const QuestionRecords& records, int stage, const QString& folder,
                                       FileSystem& files = Files());
 // The problems of one record, numbered `number` in reports.
-std::vector<FileProblem> CheckRecord(const QuestionRecord& record, int number, const QString& folder,
+std::vector<Problem> CheckRecord(const QuestionRecord& record, int number, const QString& folder,
                                      FileSystem& files = Files());
 
 // 1..3 when the file name is a stage file's ("вопросы1.txt".."вопросы3.txt", any letter case), else 0.
@@ -80,31 +81,26 @@ int StageOfFileName(const QString& path);
 // The stage's least number of records: 5, 6, 4.
 int RecordsShownByStage(int stage);
 
-// A text that saving changes or refuses.
-struct TextChange {
-    int Record = 0;         // 1-based
-    RecordField Field = RecordField::Question;
-    QString Message;        // e.g. "вопрос: «²» (U+00B2) записан как «2»"
-};
-
 // The bytes of records as a question file: Windows-1251, every line ended by CR LF, eight lines a
 // record, no byte-order mark. Refused characters are left out of Bytes and listed in Refused.
 struct EncodedQuestionFile {
     QByteArray Bytes;
-    std::vector<TextChange> Changes; // stand-ins used, white space joined
-    std::vector<TextChange> Refused; // characters that cannot be written: saving refuses the file
+    std::vector<Problem> Changes; // stand-ins used, white space joined (StandIn, SpacesJoined)
+    std::vector<Problem> Refused; // characters that cannot be written: saving refuses the file (NoStandIn)
 };
 EncodedQuestionFile EncodeQuestionFile(const QuestionRecords& records);
 
 // The characters of a record's texts that cannot be written, worded as EncodeQuestionFile words
 // them; empty when the record can be saved.
-std::vector<TextChange> RefusedTexts(const QuestionRecord& record, int number);
+std::vector<Problem> RefusedTexts(const QuestionRecord& record, int number);
 
 struct SaveResult {
-    bool Saved = false;
-    QString Error; // when not saved: the refused characters, one a line, or the file system's reason
-    std::vector<TextChange> Changes;
-    std::vector<TextChange> Refused;
+    // When not saved: the refused characters, one a line (NoStandIn), or the file system's reason.
+    std::optional<Problem> Failure;
+    std::vector<Problem> Changes;
+    std::vector<Problem> Refused;
+
+    bool Saved() const { return !Failure; }
 };
 
 // Writes records to path atomically (see WriteFileAtomically). Refuses to write anything when a
@@ -119,11 +115,17 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSyste
 // false is returned).
 bool WriteFileAtomically(const QString& path, const std::function<bool(FileWriter&)>& produce,
                          FileSystem& files = Files());
+// What writing records did to their texts.
+struct WrittenRecords {
+    std::vector<Problem> Changes; // stand-ins used, white space joined
+    std::vector<Problem> Refused; // characters that cannot be written: nothing was replaced
+
+    bool Written() const { return Refused.empty(); }
+};
 // Writes head, then the records encoded as EncodeQuestionFile does, then tail, atomically; a
 // chunk at a time, so a large file is never held whole. Refused characters leave the old file in
-// place and return false. Throws EInOutError.
-bool WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
-                            const QByteArray& tail, std::vector<TextChange>& changes, std::vector<TextChange>& refused,
-                            FileSystem& files = Files());
+// place. Throws EInOutError.
+WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
+                                      const QByteArray& tail, FileSystem& files = Files());
 
 } // namespace bravikon

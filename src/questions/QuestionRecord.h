@@ -1,15 +1,16 @@
 #pragma once
 
+#include "system/Problem.h"
+
 #include <QString>
 
 #include <array>
-#include <optional>
 #include <vector>
 
 namespace bravikon {
 
 // The eight lines of a record, in file order.
-enum class RecordField { Question, RightAnswer, WrongAnswer1, WrongAnswer2, WrongAnswer3, Picture, Hint, NotesPicture };
+enum class RecordField : int { Question, RightAnswer, WrongAnswer1, WrongAnswer2, WrongAnswer3, Picture, Hint, NotesPicture };
 constexpr int kRecordFields = 8;
 
 // One question of a question file as the teacher sees it: Unicode texts, in file order.
@@ -33,14 +34,5 @@ using QuestionRecords = std::vector<QuestionRecord>;
 
 // How reports name a field: "вопрос", "верный ответ", "неверный ответ 1", ..., "картинка конспекта".
 QString FieldName(RecordField field);
-
-// One thing wrong with a question file, as the checker words it for the teacher.
-struct FileProblem {
-    int Record = 0;                   // 1-based record number; 0: the file as a whole
-    std::optional<RecordField> Field; // the field it is about, when it is about one
-    QString Message;
-
-    friend bool operator==(const FileProblem&, const FileProblem&) = default;
-};
 
 } // namespace bravikon

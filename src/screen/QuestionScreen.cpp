@@ -1,6 +1,6 @@
 #include "screen/QuestionScreen.h"
 
-#include "questions/Errors.h"
+#include "system/Problem.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetrics>

@@ -2,7 +2,7 @@
 
 // What the share module (libbravikon-share, loaded at the first network lookup) offers the game.
 
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 
 #include <QString>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "share/TeacherShare.h"
 
-#include "questions/Location.h"
-#include "questions/Modules.h"
+#include "system/TeacherHost.h"
+#include "system/Modules.h"
 #include "share/ShareClient.h"
 
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 
 #include <QHash>
 #include <QString>

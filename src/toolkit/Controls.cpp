@@ -1,6 +1,6 @@
 // The controls: properties over their Qt widgets.
 
-#include "questions/Errors.h"
+#include "system/Problem.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/Widgets.h"
 

@@ -1,6 +1,6 @@
 // Loading a picture from a file through the game's file access.
 
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "toolkit/Toolkit.h"
 
 namespace bravikon {

@@ -1,7 +1,7 @@
 // Decoding pictures by the extension of their file name.
 
-#include "questions/Errors.h"
-#include "questions/Modules.h"
+#include "system/Problem.h"
+#include "system/Modules.h"
 #include "toolkit/Toolkit.h"
 
 #include <QImage>

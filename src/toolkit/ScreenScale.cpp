@@ -1,5 +1,5 @@
 #include "toolkit/ScreenScale.h"
-#include "questions/Settings.h"
+#include "system/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,8 +1,8 @@
 // The toolkit's core: components, handlers and their errors, message boxes, the application.
 
 #include "toolkit/Toolkit.h"
-#include "questions/Errors.h"
-#include "questions/FileAccess.h"
+#include "system/Problem.h"
+#include "system/FileAccess.h"
 #include "toolkit/Widgets.h"
 
 #include <QAbstractButton>

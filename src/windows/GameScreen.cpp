@@ -1,6 +1,6 @@
 #include "windows/GameScreen.h"
 
-#include "questions/Errors.h"
+#include "system/Problem.h"
 #include "questions/Location.h"
 
 namespace bravikon::game {

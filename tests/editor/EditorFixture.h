@@ -5,7 +5,7 @@
 
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "questions/FileText.h"
 
 #include <QDir>
@@ -116,7 +116,7 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes) {
 inline QByteArray RecordBytes(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines)
-        bytes += EncodeCp1251(line) + "\r\n";
+        bytes += ToCp1251(line) + "\r\n";
     return bytes;
 }
 

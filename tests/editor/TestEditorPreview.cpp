@@ -39,7 +39,7 @@ void TestEditorPreview::previewMatchesTheGame() {
         records[0][RecordField(field)] = record[field];
     for (int k = 1; k < 5; ++k)
         records[std::size_t(k)].Question = QStringLiteral("Другой вопрос");
-    QVERIFY(SaveQuestionFile(folder.filePath("Вопросы1.txt"), records).Saved);
+    QVERIFY(SaveQuestionFile(folder.filePath("Вопросы1.txt"), records).Saved());
 
     // The game: started in that folder, every order left as in the file.
     const QString previous = QDir::currentPath();

@@ -600,7 +600,7 @@ void TestEditorWindow::lengthMarks() {
     StageModel& model = window->Document().Model(1);
     auto problems = [&] {
         QStringList texts;
-        for (const FileProblem& problem : model.Problems(0))
+        for (const Problem& problem : model.Problems(0))
             texts << problem.Message;
         return texts.join('\n');
     };

@@ -4,7 +4,7 @@
 // step of a write and can fail at one, or end the process there.
 
 #include "journal/GameRecord.h"
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 
 #include <QStringList>
 #include <QTimeZone>

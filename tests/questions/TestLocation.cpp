@@ -1,24 +1,10 @@
 #include "questions/Location.h"
 #include "support/FakeFiles.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace bravikon;
 using namespace bravikon::test;
-
-namespace {
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-} // namespace
 
 class TestLocation : public QObject {
     Q_OBJECT
@@ -31,9 +17,6 @@ private slots:
     void variantIsReadAtEachStage();
     void extractQuestionFolder_data();
     void extractQuestionFolder();
-    void localDisk();
-    void networkPathsGoToTheNetworkFiles();
-    void nameCaseIsIgnoredWhenNoExactMatch();
 };
 
 void TestLocation::networkPath_data()
@@ -122,79 +105,6 @@ void TestLocation::extractQuestionFolder()
     QFETCH(QString, file);
     QFETCH(QString, folder);
     QCOMPARE(ExtractQuestionFolder(file), folder);
-}
-
-void TestLocation::localDisk()
-{
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkpath("pics/sub"));
-    WriteFile(dir.filePath("pics/sub/a.bmp"), "BM");
-    WriteFile(dir.filePath("Вопросы1.txt"), "q\r\n");
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
-
-    LocalFileSystem disk;
-    QVERIFY(disk.FileExists("Вопросы1.txt"));
-    QVERIFY(disk.FileExists("pics\\sub\\a.bmp"));
-    QVERIFY(!disk.FileExists("pics\\sub")); // a folder is no file
-    QVERIFY(!disk.FileExists("pics\\sub\\b.bmp"));
-    QVERIFY(!disk.FileExists(""));
-    QCOMPARE(disk.ReadAll("pics\\sub\\a.bmp"), "BM");
-    QCOMPARE(LocalFileSystem::NativePath("pics\\sub\\a.bmp"), "pics/sub/a.bmp");
-
-    try {
-        disk.OpenRead("pics\\missing.bmp");
-        QFAIL("no error raised");
-    } catch (const EInOutError& error) {
-        QVERIFY2(error.Message.contains("pics\\missing.bmp") && error.Message.contains("No such file"),
-                 qPrintable(error.Message));
-    }
-    try {
-        disk.ReadAll("pics");
-        QFAIL("no error raised");
-    } catch (const EInOutError& error) {
-        QVERIFY2(error.Message.contains("«pics»") && error.Message.contains("directory"), qPrintable(error.Message));
-    }
-    // A picture name in a question file can lead anywhere; a device must not be read forever.
-    QVERIFY_THROWS_EXCEPTION(EInOutError, disk.ReadAll("\\dev\\zero"));
-    QDir::setCurrent(previous);
-}
-
-void TestLocation::networkPathsGoToTheNetworkFiles()
-{
-    LocalFileSystem disk;
-    const QString path = NetworkStageFile(1, "pc", "7кл");
-    QVERIFY(!disk.FileExists(path));
-    QVERIFY_THROWS_EXCEPTION(EInOutError, disk.OpenRead(path));
-
-    FakeFiles share(false);
-    share.Add(path, "from the share");
-    SetNetworkFiles(&share);
-    QVERIFY(disk.FileExists(path));
-    QCOMPARE(disk.ReadAll(path), "from the share");
-    QVERIFY(!disk.FileExists(NetworkStageFile(2, "pc", "7кл")));
-    SetNetworkFiles(nullptr);
-}
-
-// Files copied from a Windows lab often differ from the expected names in letter case only.
-void TestLocation::nameCaseIsIgnoredWhenNoExactMatch()
-{
-    QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkpath("Pics"));
-    WriteFile(dir.filePath("вопросы1.txt"), "lower");
-    WriteFile(dir.filePath("Pics/Lever.BMP"), "BM");
-    WriteFile(dir.filePath("Вопросы2.txt"), "exact");
-    WriteFile(dir.filePath("вопросы2.txt"), "other");
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
-
-    LocalFileSystem disk;
-    QVERIFY(disk.FileExists(LocalStageFile(1)));
-    QCOMPARE(disk.ReadAll(LocalStageFile(1)), "lower");
-    QCOMPARE(disk.ReadAll("pics\\lever.bmp"), "BM");
-    QCOMPARE(disk.ReadAll(LocalStageFile(2)), "exact");
-    QVERIFY(!disk.FileExists(LocalStageFile(3)));
-    QDir::setCurrent(previous);
 }
 
 QTEST_GUILESS_MAIN(TestLocation)

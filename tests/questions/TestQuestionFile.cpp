@@ -1,5 +1,4 @@
 #include "questions/FileText.h"
-#include "questions/Plural.h"
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 #include "support/FakeFiles.h"
@@ -8,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,8 +63,6 @@ private slots:
     void atomicWriteKeepsTheOldFile();
     void savesOnDisk();
     void liveCheckOfRecords();
-    void plural_data();
-    void plural();
 };
 
 // The model's records are the loader's, field for field, for every byte layout the loader knows.
@@ -123,14 +121,14 @@ void TestQuestionFile::wellFormedFilesSaveByteForByte()
     const QuestionFile file = ParseQuestionFile(bytes, "extra.txt", ReadingMode::AsTheGame, files);
     QVERIFY2(file.GameFormat, qPrintable(file.FormatFaults.join("; ")));
     // Sample pictures are not in the fake file system: only the texts' problems count here.
-    for (const FileProblem& problem : file.Problems)
-        QVERIFY2(problem.Message.contains("не найдена"), qPrintable(problem.Message));
+    for (const Problem& problem : file.Problems)
+        QVERIFY2(problem.Kind == ProblemKind::PictureMissing, qPrintable(problem.Message));
     const QuestionFile written = ParseQuestionFile(bytes, "extra.txt", ReadingMode::AsWritten, files);
     QCOMPARE(written.Records, file.Records);
 
     files.Add("extra.txt", "old");
     const SaveResult saved = SaveQuestionFile("extra.txt", file.Records, files);
-    QVERIFY2(saved.Saved, qPrintable(saved.Error));
+    QVERIFY2(saved.Saved(), qPrintable(saved.Failure->Message));
     QVERIFY(saved.Changes.empty());
     QCOMPARE(files.Contents["extra.txt"], bytes);
 }
@@ -187,7 +185,7 @@ void TestQuestionFile::readsWhatTheTeacherMeant()
     QVERIFY(!meant.Unreadable);
 
     // Saving turns it into a file the game reads as six records.
-    QVERIFY(SaveQuestionFile("q.txt", meant.Records, files).Saved);
+    QVERIFY(SaveQuestionFile("q.txt", meant.Records, files).Saved());
     const QuestionFile saved = ReadQuestionFile("q.txt", ReadingMode::AsTheGame, files);
     QVERIFY(saved.GameFormat);
     QCOMPARE(saved.Records.size(), std::size_t(6));
@@ -210,13 +208,16 @@ void TestQuestionFile::readsWhatTheTeacherMeant()
     QVERIFY(ReadQuestionFile("none.txt", ReadingMode::AsTheGame, files).Missing);
 }
 
+// Every byte as the system's own Windows-1251 decoder reads it, and back.
 void TestQuestionFile::decodesLikeTheGame()
 {
     QByteArray all;
     for (int b = 1; b < 256; ++b)
         all += char(b);
-    QCOMPARE(DecodeCp1251(all), FromCp1251(all));
-    QCOMPARE(EncodeCp1251(DecodeCp1251(all)), all);
+    QStringDecoder system("windows-1251", QStringDecoder::Flag::Stateless);
+    QVERIFY(system.isValid());
+    QCOMPARE(FromCp1251(all), system.decode(all));
+    QCOMPARE(ToCp1251(FromCp1251(all)), all);
 }
 
 void TestQuestionFile::standIns_data()
@@ -264,7 +265,7 @@ void TestQuestionFile::standIns()
         positions << refused.Position;
     QCOMPARE(positions, refusedAt);
     QCOMPARE(fitted.SpacesJoined, joined);
-    QCOMPARE(DecodeCp1251(EncodeCp1251(fitted.Text)), fitted.Text);
+    QCOMPARE(FromCp1251(ToCp1251(fitted.Text)), fitted.Text);
 }
 
 void TestQuestionFile::savingRefusesWhatCannotBeWritten()
@@ -275,11 +276,14 @@ void TestQuestionFile::savingRefusesWhatCannotBeWritten()
     QuestionRecords records = {MakeQuestion("a"), MakeQuestion("b")};
     records[1].WrongAnswers[1] = "x ≠ y";
     const SaveResult result = SaveQuestionFile("q.txt", records, files);
-    QVERIFY(!result.Saved);
+    QVERIFY(!result.Saved());
     QCOMPARE(result.Refused.size(), std::size_t(1));
+    QCOMPARE(result.Refused[0].Kind, ProblemKind::NoStandIn);
     QCOMPARE(result.Refused[0].Record, 2);
     QCOMPARE(result.Refused[0].Field, RecordField::WrongAnswer2);
-    QVERIFY2(result.Error.contains("запись 2, неверный ответ 2: «≠» (U+2260) (знак 3)"), qPrintable(result.Error));
+    QCOMPARE(result.Failure->Kind, ProblemKind::NoStandIn);
+    QVERIFY2(result.Failure->Message.contains("запись 2, неверный ответ 2: «≠» (U+2260) (знак 3)"),
+             qPrintable(result.Failure->Message));
     QCOMPARE(files.Contents["q.txt"], old);
     QVERIFY(files.Renamed.isEmpty());
 }
@@ -291,9 +295,9 @@ void TestQuestionFile::savingChangesAreReported()
     records[0].Question = "v = 3·10⁸ м/с², а λ²?";
     records[0].Hint = "строка\nвторая";
     const SaveResult result = SaveQuestionFile("q.txt", records, files);
-    QVERIFY(result.Saved);
+    QVERIFY(result.Saved());
     QStringList messages;
-    for (const TextChange& change : result.Changes)
+    for (const Problem& change : result.Changes)
         messages << QString("%1 %2").arg(change.Record).arg(change.Message);
     QCOMPARE(messages, QStringList({"1 вопрос: «⁸» (U+2078) заменён на «8»", "1 вопрос: «²» (U+00B2) заменён на «2»",
                                     "1 вопрос: «λ» (U+03BB) заменён на «лямбда»",
@@ -321,13 +325,14 @@ void TestQuestionFile::atomicWriteKeepsTheOldFile()
     files.Failures["q.txt"] = {FileOperation(operation), afterBytes, "No space left on device (код 28)"};
 
     const SaveResult result = SaveQuestionFile("q.txt", {MakeQuestion("a"), MakeQuestion("b")}, files);
-    QVERIFY(!result.Saved);
-    QVERIFY2(result.Error.contains("код 28"), qPrintable(result.Error));
+    QVERIFY(!result.Saved());
+    QCOMPARE(result.Failure->Kind, ProblemKind::FileFailed);
+    QVERIFY2(result.Failure->Message.contains("код 28"), qPrintable(result.Failure->Message));
     QCOMPARE(files.Contents["q.txt"], old);
     QCOMPARE(files.Contents.size(), std::size_t(1)); // no temporary file left behind
 
     files.Failures.clear();
-    QVERIFY(SaveQuestionFile("q.txt", {MakeQuestion("a")}, files).Saved);
+    QVERIFY(SaveQuestionFile("q.txt", {MakeQuestion("a")}, files).Saved());
     QVERIFY(!files.Synced.isEmpty());
     QCOMPARE(files.Contents["q.txt"], Cp1251("a?\r\na+\r\na-1\r\na-2\r\na-3\r\n\r\na hint\r\n\r\n"));
 }
@@ -339,23 +344,23 @@ void TestQuestionFile::savesOnDisk()
     const QString path = dir.filePath("Вопросы1.txt");
     WriteDisk(path, "old");
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0640) == 0);
-    QVERIFY(SaveQuestionFile(path, {MakeQuestion("a")}).Saved);
+    QVERIFY(SaveQuestionFile(path, {MakeQuestion("a")}).Saved());
     QCOMPARE(ReadDisk(path), Cp1251("a?\r\na+\r\na-1\r\na-2\r\na-3\r\n\r\na hint\r\n\r\n"));
     QCOMPARE(QFileInfo(path).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                           QFileDevice::ReadUser | QFileDevice::WriteUser |
                                                           QFileDevice::ReadGroup);
 
     QVERIFY(QFile::link(path, dir.filePath("link.txt")));
-    QVERIFY(SaveQuestionFile(dir.filePath("link.txt"), {MakeQuestion("b")}).Saved);
+    QVERIFY(SaveQuestionFile(dir.filePath("link.txt"), {MakeQuestion("b")}).Saved());
     QVERIFY(QFileInfo(dir.filePath("link.txt")).isSymLink());
     QVERIFY(ReadDisk(path).startsWith("b?"));
 
     // A new file in the game's path form; a folder that is not there.
-    QVERIFY(SaveQuestionFile(QDir::toNativeSeparators(dir.path()).replace('/', '\\') + "\\new.txt", {}).Saved);
+    QVERIFY(SaveQuestionFile(QDir::toNativeSeparators(dir.path()).replace('/', '\\') + "\\new.txt", {}).Saved());
     QCOMPARE(ReadDisk(dir.filePath("new.txt")), QByteArray());
     const SaveResult missing = SaveQuestionFile(dir.filePath("no/such.txt"), {});
-    QVERIFY(!missing.Saved);
-    QVERIFY(!missing.Error.isEmpty());
+    QVERIFY(!missing.Saved());
+    QVERIFY(!missing.Failure->Message.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
@@ -371,8 +376,11 @@ void TestQuestionFile::liveCheckOfRecords()
     records[3].Question.clear();
     records[3].Hint = "§ 2  повторить";
     QStringList found;
-    for (const FileProblem& problem : CheckRecords(records, 2, "класс", files))
+    QList<ProblemKind> kinds;
+    for (const Problem& problem : CheckRecords(records, 2, "класс", files)) {
         found << QString("%1 %2 %3").arg(problem.Record).arg(problem.Field ? int(*problem.Field) : -1).arg(problem.Message);
+        kinds << problem.Kind;
+    }
     QCOMPARE(found, QStringList({"0 -1 в файле 4 записи, а этап 2 показывает 6 вопросов: игре не хватит вопросов",
                                  "2 4 одинаковые ответы: верный ответ и неверный ответ 3",
                                  "2 5 картинка «b.bmp» не найдена рядом с файлом",
@@ -381,30 +389,13 @@ void TestQuestionFile::liveCheckOfRecords()
                                  "4 0 пустой текст: вопрос",
                                  "4 6 подсказка: табуляция или несколько пробелов подряд; при сохранении станут "
                                  "одним пробелом"}));
+    QCOMPARE(kinds, QList<ProblemKind>({ProblemKind::TooFewRecords, ProblemKind::SameAnswers,
+                                        ProblemKind::PictureMissing, ProblemKind::EmptyRecord, ProblemKind::EmptyText,
+                                        ProblemKind::SpacesJoined}));
     QVERIFY(CheckRecords({MakeQuestion("a")}, 0, "класс/", files).empty());
     const auto three = CheckRecords({MakeQuestion("a"), MakeQuestion("b"), MakeQuestion("c")}, 3, {}, files);
     QCOMPARE(three.size(), std::size_t(1));
     QCOMPARE(three[0].Message, QString("в файле 3 записи, а этап 3 показывает 4 вопроса: игре не хватит вопросов"));
-}
-
-void TestQuestionFile::plural_data()
-{
-    QTest::addColumn<int>("n");
-    QTest::addColumn<QString>("word");
-    for (int n : {1, 21, 101, 1001})
-        QTest::addRow("%d", n) << n << "вопрос";
-    for (int n : {2, 3, 4, 22, 34, 102})
-        QTest::addRow("%d", n) << n << "вопроса";
-    for (int n : {0, 5, 11, 12, 13, 14, 19, 20, 25, 111, 112, 114})
-        QTest::addRow("%d", n) << n << "вопросов";
-}
-
-void TestQuestionFile::plural()
-{
-    QFETCH(int, n);
-    QFETCH(QString, word);
-    QCOMPARE(QuestionsWord(n), word);
-    QCOMPARE(CountOf(n, "запись", "записи", "записей").section(' ', 0, 0), QString::number(n));
 }
 
 QTEST_GUILESS_MAIN(TestQuestionFile)

@@ -1,7 +1,7 @@
 // The teacher's share through the share module and Samba's client library, against a real smbd,
 // in a network of the test's own: every way the teacher's computer can fail to answer.
 
-#include "questions/Checker.h"
+#include "cli/Commands.h"
 #include "questions/Location.h"
 #include "questions/QuestionBank.h"
 #include "support/PrivateNetwork.h"

@@ -1,7 +1,7 @@
 // How the game waits for the teacher's computer, with a scripted client in place of the module:
 // bounds, the memory of an unreachable computer, the busy pointer, and calls given up on.
 
-#include "questions/Modules.h"
+#include "system/Modules.h"
 #include "share/ShareClient.h"
 #include "share/TeacherShare.h"
 #include "toolkit/Toolkit.h"

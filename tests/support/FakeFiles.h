@@ -5,7 +5,7 @@
 // fail when the temporary file is created, after a number of bytes written, at the sync, or at
 // the rename (failures of writes are keyed by the file being replaced or created).
 
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -5,10 +5,10 @@
 // changed while the game runs (files vanish and come back, the share goes away, reads fail).
 // Everything follows from one seed.
 
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "questions/Location.h"
 #include "questions/QuestionBank.h"
-#include "questions/RandomSource.h"
+#include "system/RandomSource.h"
 
 #include <QBuffer>
 #include <QByteArrayList>

@@ -3,7 +3,7 @@
 // Test stand-ins for the game's seams. Each installs itself for its lifetime.
 
 #include "game/Clock.h"
-#include "questions/RandomSource.h"
+#include "system/RandomSource.h"
 #include "toolkit/Toolkit.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // The share module's client as the tests use it: on a given port, and one that freezes the
 // server in the middle of a file.
 
-#include "questions/Modules.h"
+#include "system/Modules.h"
 #include "share/ShareClient.h"
 #include "share/TeacherShare.h"
 #include "support/SambaServer.h"

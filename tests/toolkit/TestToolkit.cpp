@@ -1,6 +1,6 @@
 // The toolkit's controls, windows, message boxes and the handler edge.
 
-#include "questions/Errors.h"
+#include "system/Problem.h"
 #include "support/Seams.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/Widgets.h"
@@ -565,7 +565,7 @@ void TestToolkit::exceptionEscapingAHandlerIsShownAndTheLoopGoesOn() {
     RecordingDialogs dialogs;
     auto fail = [kind, message] {
         if (kind == 0)
-            throw EInOutError(message);
+            throw EInOutError({ProblemKind::FileFailed, QString(), 0, std::nullopt, message});
         if (kind == 1)
             throw std::out_of_range(message.toStdString());
         throw 42;

@@ -4,7 +4,7 @@
 // message boxes scripted through the seams.
 
 #include "support/Seams.h"
-#include "questions/FileAccess.h"
+#include "system/FileAccess.h"
 #include "questions/QuestionBank.h"
 #include "windows/Forms.h"
 #include "windows/PupilName.h"
@@ -84,7 +84,7 @@ public:
     std::unique_ptr<FileReader> OpenRead(const QString& path) override
     {
         if (Unreadable.contains(path))
-            throw EInOutError(QStringLiteral("Отказано в доступе."));
+            throw EInOutError({ProblemKind::FileFailed, path, 0, std::nullopt, QStringLiteral("Отказано в доступе.")});
         if (Network.contains(path))
             return std::make_unique<MemoryReader>(Network.value(path));
         return m_local.OpenRead(path);

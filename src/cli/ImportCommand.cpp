@@ -1,0 +1,319 @@
+// bravikon --import: every source's questions appended to a question file, in one atomic write.
+
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "interchange/Import.h"
+#include "questions/FileText.h"
+#include "questions/Location.h"
+#include "questions/QuestionFile.h"
+#include "system/Plural.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <map>
+
+namespace bravikon {
+
+namespace {
+
+struct Options {
+    bool json = false;
+    std::optional<SourceFormat> format;
+    QStringList sources;
+    QString to;
+};
+
+const char kUsage[] =
+    "Использование: bravikon --import [--json] [--format gift|aiken|csv|moodle] ИСТОЧНИК... --to ФАЙЛ\n"
+    "  Добавляет вопросы из файлов GIFT, Aiken, CSV/TSV (таблица) или Moodle XML в конец\n"
+    "  файла вопросов ФАЙЛ (он создаётся, если его нет).\n"
+    "  Формат узнаётся по расширению (.gift, .xml, .csv, .tsv) или, для .txt, по содержимому.\n"
+    "  --json  отчёт одним объектом JSON в одну строку.\n"
+    "  Код выхода: 0 — все вопросы добавлены без изменений, 1 — какие-то пропущены или\n"
+    "  изменены, 2 — источник не прочитан или ФАЙЛ не записан (тогда он не изменился).\n";
+
+// The options, or the exit status when the command line says all there is to do.
+std::optional<int> ReadOptions(const QStringList& arguments, Options& options, QTextStream& out, QTextStream& err)
+{
+    CommandLine line(QStringLiteral("--import"), QString::fromUtf8(kUsage));
+    line.AddFlag(QStringLiteral("json"));
+    line.AddValue(QStringLiteral("format"), QStringLiteral("gift|aiken|csv|moodle"));
+    line.AddValue(QStringLiteral("to"), QStringLiteral("ФАЙЛ"));
+    if (const std::optional<int> done = line.Parse(arguments, out, err))
+        return done;
+    options.json = line.IsSet(QStringLiteral("json"));
+    options.sources = line.Positional();
+    const QStringList to = line.Values(QStringLiteral("to"));
+    if (to.size() > 1)
+        return line.Refuse(QStringLiteral("--to можно указать только один раз"), err);
+    options.to = to.value(0);
+    const QStringList formats = line.Values(QStringLiteral("format"));
+    if (!formats.isEmpty() && !(options.format = SourceFormatFromName(formats.last())))
+        return line.Refuse(
+            QStringLiteral("неизвестный формат «%1»: годятся gift, aiken, csv, moodle").arg(formats.last()), err);
+    if (options.sources.isEmpty())
+        return line.Refuse(QStringLiteral("не указан ни один источник"), err);
+    if (options.to.isEmpty())
+        return line.Refuse(QStringLiteral("не указан файл вопросов: --to ФАЙЛ"), err);
+    return std::nullopt;
+}
+
+// The imported questions of one source, with where they came from.
+struct Source {
+    QString shown;
+    ImportResult result;
+};
+
+// How new records join an existing file without touching its bytes: after its last full line,
+// its last record filled up with empty lines, and before a Ctrl-Z, which would hide them.
+struct Append {
+    QByteArray head;
+    QByteArray tail;
+    std::optional<Problem> refusal; // the file would be spoilt: nothing is appended
+};
+
+Append PlanAppend(const QByteArray& bytes, const QString& shown)
+{
+    Append plan;
+    if (DetectEncoding(bytes) != FileEncoding::Windows1251) {
+        plan.refusal = Problem{ProblemKind::NotWindows1251, shown, 0, std::nullopt,
+                               QStringLiteral("файл «%1» записан не в Windows-1251, и вопросы в другой кодировке "
+                                              "его бы испортили; пересохраните его в Windows-1251 (ANSI) или "
+                                              "укажите новый файл")
+                                   .arg(shown)};
+        return plan;
+    }
+    const qsizetype stop = bytes.indexOf('\x1A');
+    plan.head = stop < 0 ? bytes : bytes.left(stop);
+    plan.tail = stop < 0 ? QByteArray() : bytes.mid(stop);
+    if (!plan.head.contains('\r') && plan.head.contains('\n')) {
+        plan.refusal = Problem{ProblemKind::LfLineEnds, shown, 0, std::nullopt,
+                               QStringLiteral("в файле «%1» строки кончаются одним LF, игра читает его как одну "
+                                              "запись; пересохраните его с концами строк Windows (CR LF) или "
+                                              "укажите новый файл")
+                                   .arg(shown)};
+        return plan;
+    }
+    if (!plan.head.isEmpty() && !plan.head.endsWith('\r') && !plan.head.endsWith("\r\n"))
+        plan.head += "\r\n";
+    // Every CR ends a line for the game: a last record cut short is filled up to eight lines.
+    const qsizetype lines = plan.head.count('\r');
+    for (qsizetype k = lines % kRecordFields; k != 0 && k < kRecordFields; ++k)
+        plan.head += "\r\n";
+    return plan;
+}
+
+QString Place(const Source& source, int number)
+{
+    return QStringLiteral("%1, вопрос %2").arg(source.shown).arg(number);
+}
+
+} // namespace
+
+int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    Options options;
+    if (const std::optional<int> done = ReadOptions(arguments, options, out, err))
+        return *done;
+
+    FileSystem& files = Files();
+    QStringList errors;
+    std::vector<Source> sources;
+    for (const QString& shown : options.sources) {
+        const QString path = GamePath(shown);
+        if (!files.FileExists(path)) {
+            errors << QStringLiteral("%1: файл не найден").arg(shown);
+            continue;
+        }
+        QByteArray bytes;
+        try {
+            bytes = files.ReadAll(path);
+        } catch (const EInOutError& error) {
+            errors << error.Message;
+            continue;
+        }
+        const std::optional<SourceFormat> format = options.format ? options.format : DetectSourceFormat(shown, bytes);
+        if (!format) {
+            errors << QStringLiteral("%1: не понять, GIFT это или Aiken; укажите --format").arg(shown);
+            continue;
+        }
+        Source source{shown, ImportQuestions(*format, bytes)};
+        if (source.result.Error) {
+            errors << QStringLiteral("%1: %2").arg(shown, source.result.Error->Message);
+            continue;
+        }
+        sources.push_back(std::move(source));
+    }
+
+    const QString to = GamePath(options.to);
+    Append append;
+    if (errors.isEmpty() && files.FileExists(to)) {
+        try {
+            append = PlanAppend(files.ReadAll(to), options.to);
+        } catch (const EInOutError& error) {
+            append.refusal = error.Failure;
+        }
+        if (append.refusal)
+            errors << append.refusal->Message;
+    }
+
+    // Pictures first, so that a failure leaves no question file naming a missing picture.
+    const qsizetype folderEnd = to.lastIndexOf(QLatin1Char('\\'));
+    const QString folder = to.left(folderEnd + 1);
+    struct Kept {
+        Source* source;
+        ImportedQuestion* question;
+        QString createdPicture; // a picture file this import made for it
+    };
+    std::vector<Kept> kept;
+    QStringList createdPictures;
+    auto removeCreated = [&](const QString& path) {
+        try {
+            files.Remove(path);
+        } catch (const EInOutError&) {
+        }
+    };
+    if (errors.isEmpty()) {
+        try {
+            for (Source& source : sources) {
+                for (ImportedQuestion& question : source.result.Questions) {
+                    Kept entry{&source, &question, QString()};
+                    if (!question.PictureData.isEmpty()) {
+                        bool created = false;
+                        const QString name =
+                            StorePicture(question.PictureData, question.Record.Picture, folder, files, &created);
+                        if (created)
+                            createdPictures << (entry.createdPicture = folder + name);
+                        if (name != question.Record.Picture)
+                            question.Changes.push_back({ProblemKind::PictureRenamed, QString(), question.Number,
+                                                        RecordField::Picture,
+                                                        QStringLiteral("картинка «%1» сохранена как «%2»")
+                                                            .arg(question.Record.Picture, name)});
+                        question.Record.Picture = name;
+                    }
+                    kept.push_back(std::move(entry));
+                }
+            }
+        } catch (const EInOutError& error) {
+            errors << error.Message;
+        }
+    }
+
+    QuestionRecords records;
+    if (errors.isEmpty()) {
+        records.reserve(kept.size());
+        for (const Kept& entry : kept)
+            records.push_back(std::move(entry.question->Record));
+        try {
+            WrittenRecords written = WriteRecordsAtomically(to, append.head, records, append.tail, files);
+            if (!written.Written()) {
+                // A question Windows-1251 cannot hold is skipped, naming the characters; the rest is
+                // written again without it.
+                std::map<int, QStringList> reasons;
+                for (const Problem& text : written.Refused)
+                    reasons[text.Record] << text.Message;
+                std::vector<Kept> rest;
+                QuestionRecords restRecords;
+                QStringList orphans;
+                for (std::size_t k = 0; k < kept.size(); ++k) {
+                    auto found = reasons.find(int(k) + 1);
+                    if (found == reasons.end()) {
+                        rest.push_back(kept[k]);
+                        restRecords.push_back(std::move(records[k]));
+                        continue;
+                    }
+                    kept[k].source->result.Skipped.push_back({ProblemKind::NoStandIn, QString(),
+                                                              kept[k].question->Number, std::nullopt,
+                                                              found->second.join(QStringLiteral("; "))});
+                    if (!kept[k].createdPicture.isEmpty())
+                        orphans << kept[k].createdPicture;
+                }
+                kept = std::move(rest);
+                records = std::move(restRecords);
+                // A picture made for a skipped question goes, unless a question kept uses it too.
+                for (const QString& path : orphans) {
+                    const bool used = std::any_of(records.begin(), records.end(), [&](const QuestionRecord& record) {
+                        return !record.Picture.isEmpty() && folder + record.Picture == path;
+                    });
+                    if (!used) {
+                        createdPictures.removeOne(path);
+                        removeCreated(path);
+                    }
+                }
+                written = WriteRecordsAtomically(to, append.head, records, append.tail, files);
+            }
+            for (Problem& change : written.Changes) {
+                ImportedQuestion& question = *kept[std::size_t(change.Record) - 1].question;
+                change.Record = question.Number;
+                question.Changes.push_back(std::move(change));
+            }
+        } catch (const EInOutError& error) {
+            errors << error.Message;
+        }
+    }
+    if (!errors.isEmpty()) {
+        for (const QString& path : createdPictures)
+            removeCreated(path);
+        if (options.json) {
+            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", options.to},
+                                                                {"imported", 0},
+                                                                {"skipped", QJsonArray()},
+                                                                {"changed", QJsonArray()},
+                                                                {"errors", QJsonArray::fromStringList(errors)}})
+                                         .toJson(QJsonDocument::Compact))
+                << "\n";
+        }
+        for (const QString& error : errors)
+            err << "Ошибка: " << error << "\n";
+        err << "Файл «" << options.to << "» не изменён.\n";
+        return 2;
+    }
+
+    // The report.
+    int skippedCount = 0, changedCount = 0;
+    QJsonArray skipped, changed;
+    QStringList skippedLines, changedLines;
+    for (Source& source : sources) {
+        std::stable_sort(source.result.Skipped.begin(), source.result.Skipped.end(),
+                         [](const Problem& a, const Problem& b) { return a.Record < b.Record; });
+        for (const Problem& skip : source.result.Skipped) {
+            ++skippedCount;
+            skipped.append(QJsonObject{{"source", source.shown}, {"question", skip.Record}, {"reason", skip.Message}});
+            skippedLines << QStringLiteral("  %1: %2").arg(Place(source, skip.Record), skip.Message);
+        }
+    }
+    for (const Kept& entry : kept) {
+        const ImportedQuestion& question = *entry.question;
+        if (question.Changes.empty())
+            continue;
+        ++changedCount;
+        const QString message = JoinMessages(question.Changes, QStringLiteral("; "));
+        changed.append(QJsonObject{{"source", entry.source->shown}, {"question", question.Number}, {"message", message}});
+        changedLines << QStringLiteral("  %1: %2").arg(Place(*entry.source, question.Number), message);
+    }
+    const int imported = int(records.size());
+    if (options.json) {
+        const QJsonObject report{{"to", options.to}, {"imported", imported}, {"skipped", skipped}, {"changed", changed}};
+        out << QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) << "\n";
+    } else {
+        out << "В файл «" << options.to << "» "
+            << Plural(imported, QStringLiteral("добавлен"), QStringLiteral("добавлено"), QStringLiteral("добавлено"))
+            << " " << CountOf(imported, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов"))
+            << ".\n";
+        if (skippedCount > 0)
+            out << "Пропущено (" << skippedCount << "):\n" << skippedLines.join(QLatin1Char('\n')) << "\n";
+        if (changedCount > 0)
+            out << "Добавлено с изменениями (" << changedCount << "):\n" << changedLines.join(QLatin1Char('\n')) << "\n";
+    }
+    return skippedCount + changedCount > 0 ? 1 : 0;
+}
+
+int RunImport(const QStringList& arguments)
+{
+    return RunOnStandardStreams(RunImport, arguments);
+}
+
+} // namespace bravikon

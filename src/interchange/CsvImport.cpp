@@ -1,0 +1,223 @@
+// CSV and TSV as spreadsheets save them: the separator (";", "," or tab) found from the first
+// line, RFC 4180 quoting, an optional header row naming the columns in Russian or English.
+
+#include "interchange/Import.h"
+#include "interchange/ImportRules.h"
+#include "questions/Location.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace bravikon {
+
+namespace {
+
+using importing::SourceQuestion;
+
+using Row = QStringList;
+
+QChar FindSeparator(QStringView firstLine)
+{
+    int semicolons = 0, commas = 0, tabs = 0;
+    bool quoted = false;
+    for (QChar c : firstLine) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (!quoted)
+            semicolons += c == QLatin1Char(';'), commas += c == QLatin1Char(','), tabs += c == QLatin1Char('\t');
+    }
+    if (tabs > 0 && tabs >= semicolons && tabs >= commas)
+        return QLatin1Char('\t');
+    if (semicolons > 0 && semicolons >= commas)
+        return QLatin1Char(';');
+    return commas > 0 ? QLatin1Char(',') : QLatin1Char(';');
+}
+
+std::vector<Row> ParseRows(QStringView text, QChar separator)
+{
+    std::vector<Row> rows;
+    Row row;
+    QString field;
+    bool quoted = false;     // inside a quoted field
+    bool wasQuoted = false;  // the current field began with a quote
+    const qsizetype size = text.size();
+    auto endField = [&] {
+        row << field;
+        field.clear();
+        wasQuoted = false;
+    };
+    auto endRow = [&] {
+        endField();
+        rows.push_back(std::move(row));
+        row = Row();
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < size && text[i + 1] == QLatin1Char('"')) {
+                    field += QLatin1Char('"');
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
+            quoted = true;
+            wasQuoted = true;
+            field.clear();
+        } else if (c == separator) {
+            endField();
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            endRow();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty() || wasQuoted)
+        endRow();
+    return rows;
+}
+
+enum Column { Question, Right, Wrong, Picture, Hint, Notes, Unknown };
+
+// A header cell's column, and for a wrong answer its number (0 when it has none).
+Column ColumnOf(const QString& cell, int& wrongNumber)
+{
+    QString name = cell.toLower();
+    wrongNumber = 0;
+    QString digits;
+    for (QChar c : name)
+        if (c.isDigit())
+            digits += c;
+    if (!digits.isEmpty())
+        wrongNumber = digits.toInt();
+    name.remove(QRegularExpression(QStringLiteral("[^\\p{L}]")));
+    auto starts = [&](std::initializer_list<const char*> prefixes) {
+        for (const char* prefix : prefixes)
+            if (name.startsWith(QString::fromUtf8(prefix)))
+                return true;
+        return false;
+    };
+    if (starts({"неверн", "неправильн", "wrong", "incorrect", "distractor"}))
+        return Wrong;
+    if (starts({"вопрос", "question"}))
+        return Question;
+    if (starts({"верн", "правильн", "right", "correct"}))
+        return Right;
+    if (starts({"картинк", "рисун", "изображен", "picture", "image"}))
+        return Picture;
+    if (starts({"подсказк", "hint"}))
+        return Hint;
+    if (starts({"конспект", "notes"}))
+        return Notes;
+    return Unknown;
+}
+
+struct Layout {
+    int question = 0, right = 1;
+    std::vector<int> wrong = {2, 3, 4};
+    int picture = 5, hint = 6, notes = 7;
+};
+
+// The columns a header row names; false when the row is no header.
+bool HeaderLayout(const Row& row, Layout& layout)
+{
+    Layout found;
+    found.question = found.right = found.picture = found.hint = found.notes = -1;
+    found.wrong.clear();
+    std::vector<std::pair<int, int>> wrongs; // number, column
+    for (int k = 0; k < row.size(); ++k) {
+        const QString cell = row[k].trimmed();
+        if (cell.isEmpty())
+            continue;
+        int number = 0;
+        switch (ColumnOf(cell, number)) {
+        case Question: found.question = found.question < 0 ? k : found.question; break;
+        case Right: found.right = found.right < 0 ? k : found.right; break;
+        case Wrong: wrongs.push_back({number > 0 ? number : 1000 + k, k}); break;
+        case Picture: found.picture = found.picture < 0 ? k : found.picture; break;
+        case Hint: found.hint = found.hint < 0 ? k : found.hint; break;
+        case Notes: found.notes = found.notes < 0 ? k : found.notes; break;
+        case Unknown: return false;
+        }
+    }
+    if (found.question < 0)
+        return false;
+    std::stable_sort(wrongs.begin(), wrongs.end());
+    for (const auto& [number, column] : wrongs)
+        found.wrong.push_back(column);
+    layout = found;
+    return true;
+}
+
+QString Cell(const Row& row, int column)
+{
+    return column >= 0 && column < row.size() ? PlainText(row[column]) : QString();
+}
+
+} // namespace
+
+ImportResult ImportCsv(const QByteArray& source)
+{
+    QString text = DecodeSource(source);
+    QChar separator;
+    // Spreadsheets may name the separator on a first line of its own: "sep=;".
+    if (text.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) && text.size() > 4) {
+        separator = text[4];
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+        text = lineEnd < 0 ? QString() : text.mid(lineEnd + 1);
+    } else {
+        qsizetype lineEnd = 0;
+        while (lineEnd < text.size() && text[lineEnd] != QLatin1Char('\n') && text[lineEnd] != QLatin1Char('\r'))
+            ++lineEnd;
+        separator = FindSeparator(QStringView(text).left(lineEnd));
+    }
+    std::vector<Row> rows = ParseRows(text, separator);
+
+    Layout layout;
+    std::size_t first = 0;
+    if (!rows.empty() && HeaderLayout(rows[0], layout))
+        first = 1;
+
+    ImportResult result;
+    int number = 0;
+    for (std::size_t r = first; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (std::all_of(row.begin(), row.end(), [](const QString& cell) { return cell.trimmed().isEmpty(); }))
+            continue;
+        SourceQuestion question;
+        question.Text = Cell(row, layout.question);
+        question.Answers.push_back({Cell(row, layout.right), 100});
+        // A blank cell is no answer: the row then has fewer wrong answers.
+        for (int column : layout.wrong) {
+            const QString wrong = Cell(row, column);
+            if (!wrong.isEmpty())
+                question.Answers.push_back({wrong, 0});
+        }
+        question.PictureName = Cell(row, layout.picture);
+        // The game reads pictures only from beside the question file.
+        if (IsAbsolutePictureName(question.PictureName)) {
+            const QString& full = question.PictureName;
+            const QString name = full.mid(std::max(full.lastIndexOf(QLatin1Char('\\')), full.lastIndexOf(QLatin1Char('/'))) + 1);
+            question.Changes.push_back(
+                importing::Change(ProblemKind::PicturePathDropped,
+                                  QStringLiteral("у картинки «%1» убран путь: игра берёт картинки только из папки "
+                                                 "файла вопросов, положите «%2» туда")
+                                      .arg(full, name)));
+            question.PictureName = name;
+        }
+        question.Hint = Cell(row, layout.hint);
+        importing::AddQuestion(result, ++number, std::move(question));
+        if (!result.Questions.empty() && result.Questions.back().Number == number)
+            result.Questions.back().Record.NotesPicture = Cell(row, layout.notes);
+    }
+    return result;
+}
+
+} // namespace bravikon
