@@ -1,19 +1,18 @@
 #include "editor/EditorWindow.h"
 
 #include "editor/EditorDialogs.h"
+#include "editor/FolderSearch.h"
 #include "editor/HelpWindow.h"
+#include "editor/PictureAdoption.h"
 #include "editor/PreviewPane.h"
 #include "editor/QuestionForm.h"
+#include "editor/StageExport.h"
+#include "editor/StageImport.h"
 #include "editor/TextField.h"
 #include "questions/Errors.h"
-#include "questions/Export.h"
-#include "questions/FileAccess.h"
-#include "questions/FileText.h"
-#include "questions/Import.h"
 #include "questions/Location.h"
 #include "questions/Plural.h"
 #include "questions/QuestionFile.h"
-#include "toolkit/Toolkit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +26,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -40,6 +38,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTime>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -50,8 +49,8 @@ namespace bravikon::editor {
 namespace {
 
 const QString kTitle = QStringLiteral("Бравикон: редактор вопросов");
-constexpr int kRecoveryInterval = 30 * 1000;
 constexpr int kRecentFolders = 8;
+constexpr int kNoIcon = -1;
 
 QString StageQuestions(int stage) {
     switch (stage) {
@@ -76,24 +75,11 @@ QSettings Settings() {
     return QSettings(QStringLiteral("Bravikon"), QStringLiteral("bravikon-editor"));
 }
 
-// A name for a picture copied into the question folder that Windows-1251 can hold.
-QString CopyName(const QString& fileName) {
-    QString name = ToFileText(fileName).Text.trimmed();
-    for (QChar& c : name)
-        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':') || c == QLatin1Char('*') ||
-            c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
-            c == QLatin1Char('|'))
-            c = QLatin1Char('_');
-    const QFileInfo info(name);
-    if (info.completeBaseName().isEmpty())
-        name = QStringLiteral("рисунок.") + QFileInfo(fileName).suffix().toLower();
-    return name;
-}
-
 } // namespace
 
 EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* parent)
-    : QMainWindow(parent), m_recovery(recovery ? std::move(recovery) : std::make_unique<RecoveryStore>()) {
+    : QMainWindow(parent), m_recovery(recovery ? std::move(recovery) : std::make_unique<RecoveryStore>()),
+      m_keeper(m_document, *m_recovery, this), m_disk(m_document, this) {
     setObjectName(QStringLiteral("EditorWindow"));
     setWindowTitle(kTitle);
     setAcceptDrops(true);
@@ -118,29 +104,23 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
     addDockWidget(Qt::BottomDockWidgetArea, m_reportDock);
     m_reportDock->hide();
 
-    connect(&m_document, &FolderDocument::stateChanged, this, [this] {
-        updateState();
-        showCurrent();
-    });
+    m_recoveryWarning = new QLabel(this);
+    m_recoveryWarning->setObjectName(QStringLiteral("recoveryWarning"));
+    m_recoveryWarning->setStyleSheet(QStringLiteral("QLabel { color: #a00000; font-weight: bold; }"));
+    statusBar()->addPermanentWidget(m_recoveryWarning);
+    m_recoveryWarning->hide();
+
+    connect(&m_document, &FolderDocument::stateChanged, this, &EditorWindow::updateState);
+    connect(&m_document, &FolderDocument::stateChanged, this, &EditorWindow::showCurrent);
     connect(&m_document, &FolderDocument::focusRecord, this, &EditorWindow::focusRecord);
     connect(&m_document, &FolderDocument::focusRecords, this, &EditorWindow::focusRecords);
-    for (int stage = 1; stage <= 3; ++stage)
-        connect(&m_document.Model(stage), &StageModel::changed, this, [this] { ++m_generation; });
-    connect(&m_document.Undo(), &QUndoStack::indexChanged, this, &EditorWindow::updateActions);
+    connect(&m_document.History(), &QUndoStack::indexChanged, this, &EditorWindow::updateActions);
+    connect(&m_disk, &DiskChanges::noticed, this, &EditorWindow::CheckDisk);
+    connect(&m_keeper, &RecoveryKeeper::problemChanged, this, &EditorWindow::updateRecoveryWarning);
 
-    m_diskTimer.setSingleShot(true);
-    m_diskTimer.setInterval(300);
-    connect(&m_diskTimer, &QTimer::timeout, this, &EditorWindow::CheckDisk);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_diskTimer.start(); });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        // A picture may have come or gone.
-        for (int stage = 1; stage <= 3; ++stage)
-            m_document.Model(stage).Recheck();
-        m_diskTimer.start();
-    });
-
-    m_recoveryTimer.setInterval(kRecoveryInterval);
-    connect(&m_recoveryTimer, &QTimer::timeout, this, &EditorWindow::WriteRecoveryCopy);
+    // Often enough that a copy comes soon after it is due.
+    m_recoveryTimer.setInterval(5000);
+    connect(&m_recoveryTimer, &QTimer::timeout, &m_keeper, &RecoveryKeeper::Tick);
     m_recoveryTimer.start();
 
     updateState();
@@ -149,114 +129,71 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
 EditorWindow::~EditorWindow() {
     // The document goes before the widgets: nothing it says may reach them any more.
     m_recoveryTimer.stop();
-    m_diskTimer.stop();
+    m_disk.Stop();
     QItemSelectionModel* old = m_list->selectionModel();
     m_list->setModel(nullptr);
     delete old;
     disconnect(&m_document, nullptr, this, nullptr);
-    disconnect(&m_document.Undo(), nullptr, this, nullptr);
-    for (int stage = 1; stage <= 3; ++stage)
-        disconnect(&m_document.Model(stage), nullptr, this, nullptr);
+    disconnect(&m_document.History(), nullptr, this, nullptr);
+    disconnect(&m_keeper, nullptr, this, nullptr);
 }
 
 // ---- building ----------------------------------------------------------------------------------
 
-void EditorWindow::buildActions() {
-    auto add = [this](const QString& name, const QString& text, const QList<QKeySequence>& keys,
-                      QStyle::StandardPixmap icon, auto&& slot) {
-        auto* action = new QAction(text, this);
-        action->setObjectName(name);
-        action->setShortcuts(keys);
-        if (icon != QStyle::SP_CustomBase)
-            action->setIcon(style()->standardIcon(icon));
-        connect(action, &QAction::triggered, this, slot);
-        m_actions[name] = action;
-        return action;
-    };
-    constexpr auto none = QStyle::SP_CustomBase;
-    add("open", QStringLiteral("&Открыть папку…"), {QKeySequence::Open}, QStyle::SP_DirOpenIcon, [this] {
-        const QString folder = Dialogs().ChooseFolder(this, QStringLiteral("Папка с файлами вопросов"),
-                                                      m_document.IsOpen() ? m_document.Folder() : QDir::homePath());
-        if (!folder.isEmpty())
-            OpenFolder(folder);
-    });
-    add("newGrade", QStringLiteral("&Новая папка класса…"), {}, QStyle::SP_FileDialogNewFolder,
-        [this] { NewGradeFolder(); });
-    add("save", QStringLiteral("&Сохранить"), {QKeySequence::Save}, QStyle::SP_DialogSaveButton, [this] { Save(); });
-    add("import", QStringLiteral("&Импорт в этап…"), {QKeySequence(Qt::CTRL | Qt::Key_I)}, QStyle::SP_ArrowDown, [this] {
-        const QStringList files = Dialogs().ChooseFiles(
-            this, QStringLiteral("Импорт вопросов в этап %1").arg(CurrentStage()), m_document.Folder(),
-            QStringLiteral("Вопросы (*.gift *.txt *.csv *.tsv *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;"
-                           "Таблица CSV (*.csv *.tsv *.txt);;Moodle XML (*.xml);;Все файлы (*)"));
-        if (!files.isEmpty())
-            ImportFiles(files);
-    });
-    add("export", QStringLiteral("&Экспорт этапа…"), {QKeySequence(Qt::CTRL | Qt::Key_E)}, QStyle::SP_ArrowUp, [this] {
-        const QString start = QDir(m_document.Folder())
-                                  .filePath(QFileInfo(m_document.File(CurrentStage()).Location.Path).completeBaseName() +
-                                            QStringLiteral(".gift"));
-        const QString path = Dialogs().ChooseSaveFile(this, QStringLiteral("Экспорт этапа %1").arg(CurrentStage()), start,
-                                                      QStringLiteral("GIFT (*.gift);;Moodle XML (*.xml)"));
-        if (!path.isEmpty())
-            ExportStage(path);
-    });
-    add("quit", QStringLiteral("В&ыход"), {QKeySequence::Quit}, none, [this] { close(); });
+QAction* EditorWindow::makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys, int icon,
+                                  void (EditorWindow::*slot)()) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    if (icon != kNoIcon)
+        action->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+    connect(action, &QAction::triggered, this, slot);
+    m_actions[action->objectName()] = action;
+    return action;
+}
 
-    QAction* undo = add("undo", QStringLiteral("&Отменить"), {QKeySequence::Undo}, QStyle::SP_ArrowBack,
-                        [this] { m_document.Undo().undo(); });
-    undo->setShortcuts({QKeySequence::Undo});
-    add("redo", QStringLiteral("&Повторить"),
-        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}, QStyle::SP_ArrowForward,
-        [this] { m_document.Undo().redo(); });
-    add("addQuestion", QStringLiteral("&Новый вопрос"), {QKeySequence::New}, QStyle::SP_FileIcon, [this] {
-        const int row = CurrentRow() < 0 ? m_document.Model(CurrentStage()).Count() : CurrentRow() + 1;
-        m_document.InsertRecords(CurrentStage(), row, {QuestionRecord{}}, QStringLiteral("новый вопрос"));
-        m_form->Field(RecordField::Question)->setFocus();
-    });
-    add("duplicate", QStringLiteral("&Копия вопроса"), {QKeySequence(Qt::CTRL | Qt::Key_D)}, none, [this] {
-        const QList<int> rows = SelectedRows();
-        if (rows.isEmpty())
-            return;
-        QuestionRecords copies;
-        for (int row : rows)
-            copies.push_back(m_document.Model(CurrentStage()).Record(row));
-        m_document.InsertRecords(CurrentStage(), rows.back() + 1, copies, QStringLiteral("копия вопроса"));
-    });
-    QAction* remove = add("delete", QStringLiteral("&Удалить вопрос"), {QKeySequence::Delete}, QStyle::SP_TrashIcon,
-                          [this] { m_document.RemoveRecords(CurrentStage(), SelectedRows()); });
+void EditorWindow::buildActions() {
+    makeAction("open", QStringLiteral("&Открыть папку…"), {QKeySequence::Open}, QStyle::SP_DirOpenIcon,
+               &EditorWindow::chooseFolder);
+    makeAction("newGrade", QStringLiteral("&Новая папка класса…"), {}, QStyle::SP_FileDialogNewFolder,
+               &EditorWindow::NewGradeFolder);
+    makeAction("save", QStringLiteral("&Сохранить"), {QKeySequence::Save}, QStyle::SP_DialogSaveButton,
+               &EditorWindow::saveNow);
+    makeAction("import", QStringLiteral("&Импорт в этап…"), {QKeySequence(Qt::CTRL | Qt::Key_I)}, QStyle::SP_ArrowDown,
+               &EditorWindow::chooseImport);
+    makeAction("export", QStringLiteral("&Экспорт этапа…"), {QKeySequence(Qt::CTRL | Qt::Key_E)}, QStyle::SP_ArrowUp,
+               &EditorWindow::chooseExport);
+    makeAction("quit", QStringLiteral("В&ыход"), {QKeySequence::Quit}, kNoIcon, &EditorWindow::quit);
+    makeAction("undo", QStringLiteral("&Отменить"), {QKeySequence::Undo}, QStyle::SP_ArrowBack, &EditorWindow::undo);
+    makeAction("redo", QStringLiteral("&Повторить"),
+               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
+               QStyle::SP_ArrowForward, &EditorWindow::redo);
+    makeAction("addQuestion", QStringLiteral("&Новый вопрос"), {QKeySequence::New}, QStyle::SP_FileIcon,
+               &EditorWindow::addQuestion);
+    makeAction("duplicate", QStringLiteral("&Копия вопроса"), {QKeySequence(Qt::CTRL | Qt::Key_D)}, kNoIcon,
+               &EditorWindow::duplicate);
     // Delete in a text field deletes a character: the command's key works in the list only.
-    remove->setShortcutContext(Qt::WidgetShortcut);
-    add("moveUp", QStringLiteral("В&ыше"), {QKeySequence(Qt::CTRL | Qt::Key_Up)}, QStyle::SP_ArrowUp,
-        [this] { m_document.MoveRecords(CurrentStage(), SelectedRows(), -1); });
-    add("moveDown", QStringLiteral("Н&иже"), {QKeySequence(Qt::CTRL | Qt::Key_Down)}, QStyle::SP_ArrowDown,
-        [this] { m_document.MoveRecords(CurrentStage(), SelectedRows(), +1); });
-    for (int stage = 1; stage <= 3; ++stage)
-        add(QStringLiteral("toStage%1").arg(stage), QStringLiteral("Перенести в этап &%1").arg(stage), {}, none,
-            [this, stage] {
-                const int moved = int(SelectedRows().size());
-                m_document.MoveToStage(CurrentStage(), SelectedRows(), stage);
-                statusBar()->showMessage(QStringLiteral("Перенесено в этап %1: %2").arg(stage).arg(Questions(moved)), 5000);
-            });
-    add("find", QStringLiteral("&Найти…"), {QKeySequence::Find}, QStyle::SP_FileDialogContentsView, [this] {
-        m_findBar->show();
-        m_findText->setFocus();
-        m_findText->selectAll();
-    });
-    add("findNext", QStringLiteral("Найти &далее"), {QKeySequence::FindNext}, none, [this] { Find(+1); });
-    add("findPrevious", QStringLiteral("Найти &ранее"), {QKeySequence::FindPrevious}, none, [this] { Find(-1); });
-    add("help", QStringLiteral("&Как готовить вопросы"), {QKeySequence::HelpContents}, QStyle::SP_DialogHelpButton, [this] {
-        if (!m_help)
-            m_help = new HelpWindow(this);
-        m_help->show();
-        m_help->raise();
-        m_help->activateWindow();
-    });
-    add("about", QStringLiteral("&О редакторе"), {}, none, [this] {
-        Inform(this, QStringLiteral("О редакторе"),
-               QStringLiteral("Бравикон: редактор вопросов, версия %1.\n\nГотовит файлы вопросов игры «Бравикон»: "
-                              "три этапа класса, картинки к ним, импорт из Moodle, Aiken и таблиц, экспорт в Moodle.")
-                   .arg(QApplication::applicationVersion()));
-    });
+    makeAction("delete", QStringLiteral("&Удалить вопрос"), {QKeySequence::Delete}, QStyle::SP_TrashIcon,
+               &EditorWindow::removeSelected)
+        ->setShortcutContext(Qt::WidgetShortcut);
+    makeAction("moveUp", QStringLiteral("В&ыше"), {QKeySequence(Qt::CTRL | Qt::Key_Up)}, QStyle::SP_ArrowUp,
+               &EditorWindow::moveUp);
+    makeAction("moveDown", QStringLiteral("Н&иже"), {QKeySequence(Qt::CTRL | Qt::Key_Down)}, QStyle::SP_ArrowDown,
+               &EditorWindow::moveDown);
+    for (int stage = 1; stage <= 3; ++stage) {
+        const QByteArray name = "toStage" + QByteArray::number(stage);
+        makeAction(name.constData(), QStringLiteral("Перенести в этап &%1").arg(stage), {}, kNoIcon,
+                   &EditorWindow::moveToStage)
+            ->setData(stage);
+    }
+    makeAction("find", QStringLiteral("&Найти…"), {QKeySequence::Find}, QStyle::SP_FileDialogContentsView,
+               &EditorWindow::showFind);
+    makeAction("findNext", QStringLiteral("Найти &далее"), {QKeySequence::FindNext}, kNoIcon, &EditorWindow::findNext);
+    makeAction("findPrevious", QStringLiteral("Найти &ранее"), {QKeySequence::FindPrevious}, kNoIcon,
+               &EditorWindow::findPrevious);
+    makeAction("help", QStringLiteral("&Как готовить вопросы"), {QKeySequence::HelpContents},
+               QStyle::SP_DialogHelpButton, &EditorWindow::showHelp);
+    makeAction("about", QStringLiteral("&О редакторе"), {}, kNoIcon, &EditorWindow::showAbout);
 }
 
 void EditorWindow::buildMenus() {
@@ -274,21 +211,13 @@ void EditorWindow::buildMenus() {
     file->addAction(Action("quit"));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
-    edit->addAction(Action("undo"));
-    edit->addAction(Action("redo"));
-    edit->addSeparator();
-    edit->addAction(Action("addQuestion"));
-    edit->addAction(Action("duplicate"));
-    edit->addAction(Action("delete"));
-    edit->addSeparator();
-    edit->addAction(Action("moveUp"));
-    edit->addAction(Action("moveDown"));
-    for (int stage = 1; stage <= 3; ++stage)
-        edit->addAction(Action(QStringLiteral("toStage%1").arg(stage)));
-    edit->addSeparator();
-    edit->addAction(Action("find"));
-    edit->addAction(Action("findNext"));
-    edit->addAction(Action("findPrevious"));
+    for (const char* name : {"undo", "redo", "", "addQuestion", "duplicate", "delete", "", "moveUp", "moveDown",
+                             "toStage1", "toStage2", "toStage3", "", "find", "findNext", "findPrevious"}) {
+        if (*name)
+            edit->addAction(Action(QString::fromLatin1(name)));
+        else
+            edit->addSeparator();
+    }
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Справка"));
     help->addAction(Action("help"));
@@ -302,7 +231,7 @@ void EditorWindow::buildMenus() {
     // Window-wide actions must live on the window for their keys to work without the menu.
     for (const auto& [name, action] : m_actions)
         if (action->shortcutContext() != Qt::WidgetShortcut)
-            addAction(action);
+            QWidget::addAction(action);
 }
 
 QWidget* EditorWindow::buildWelcome() {
@@ -334,6 +263,29 @@ QWidget* EditorWindow::buildWelcome() {
     return page;
 }
 
+QWidget* EditorWindow::buildStageBar(QWidget* page) {
+    m_bar = new QFrame(page);
+    m_bar->setObjectName(QStringLiteral("stageBar"));
+    m_bar->setFrameShape(QFrame::StyledPanel);
+    m_bar->setAutoFillBackground(true);
+    auto* bar = new QHBoxLayout(m_bar);
+    m_barText = new QLabel(m_bar);
+    m_barText->setWordWrap(true);
+    m_barText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    bar->addWidget(m_barText, 1);
+    m_convert = new QPushButton(QStringLiteral("Преобразовать в формат игры"), m_bar);
+    m_convert->setObjectName(QStringLiteral("convert"));
+    connect(m_convert, &QPushButton::clicked, this, &EditorWindow::ConvertStage);
+    m_reread = new QPushButton(QStringLiteral("Прочитать снова"), m_bar);
+    connect(m_reread, &QPushButton::clicked, this, &EditorWindow::rereadStage);
+    m_saveCopy = new QPushButton(QStringLiteral("Сохранить прочитанное в новый файл…"), m_bar);
+    connect(m_saveCopy, &QPushButton::clicked, this, &EditorWindow::saveWhatWasRead);
+    for (QPushButton* button : {m_convert, m_reread, m_saveCopy})
+        bar->addWidget(button);
+    m_bar->hide();
+    return m_bar;
+}
+
 QWidget* EditorWindow::buildEditor() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
@@ -351,37 +303,7 @@ QWidget* EditorWindow::buildEditor() {
     m_stageInfo->setWordWrap(true);
     m_stageInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_stageInfo);
-
-    m_bar = new QFrame(page);
-    m_bar->setObjectName(QStringLiteral("stageBar"));
-    m_bar->setFrameShape(QFrame::StyledPanel);
-    m_bar->setAutoFillBackground(true);
-    auto* bar = new QHBoxLayout(m_bar);
-    m_barText = new QLabel(m_bar);
-    m_barText->setWordWrap(true);
-    m_barText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    bar->addWidget(m_barText, 1);
-    m_convert = new QPushButton(QStringLiteral("Преобразовать в формат игры"), m_bar);
-    m_convert->setObjectName(QStringLiteral("convert"));
-    connect(m_convert, &QPushButton::clicked, this, &EditorWindow::ConvertStage);
-    m_reread = new QPushButton(QStringLiteral("Прочитать снова"), m_bar);
-    connect(m_reread, &QPushButton::clicked, this, [this] { m_document.Reread(CurrentStage()); });
-    m_saveCopy = new QPushButton(QStringLiteral("Сохранить прочитанное в новый файл…"), m_bar);
-    connect(m_saveCopy, &QPushButton::clicked, this, [this] {
-        const QString path = Dialogs().ChooseSaveFile(this, QStringLiteral("Новый файл для прочитанных вопросов"),
-                                                      m_document.Folder(), QStringLiteral("Файлы вопросов (*.txt)"));
-        if (path.isEmpty())
-            return;
-        const SaveReport result = m_document.SaveCopy(CurrentStage(), path);
-        if (!result.Ok())
-            Warn(this, QStringLiteral("Не сохранено"), result.Errors.join(QLatin1Char('\n')));
-        else
-            statusBar()->showMessage(QStringLiteral("Записано: %1").arg(result.Saved.join(QStringLiteral(", "))), 8000);
-    });
-    for (QPushButton* button : {m_convert, m_reread, m_saveCopy})
-        bar->addWidget(button);
-    layout->addWidget(m_bar);
-    m_bar->hide();
+    layout->addWidget(buildStageBar(page));
 
     auto* splitter = new QSplitter(Qt::Horizontal, page);
     m_list = new QTreeView(splitter);
@@ -404,13 +326,7 @@ QWidget* EditorWindow::buildEditor() {
     connect(m_form, &QuestionForm::edited, this, [this](RecordField field, const QString& text) {
         m_document.EditField(CurrentStage(), CurrentRow(), field, text);
     });
-    connect(m_form, &QuestionForm::choosePicture, this, [this](RecordField field) {
-        const QStringList files = Dialogs().ChooseFiles(
-            this, field == RecordField::Picture ? QStringLiteral("Картинка к вопросу") : QStringLiteral("Картинка конспекта"),
-            m_document.Folder(), QStringLiteral("Рисунки (*.bmp *.ico *.png *.jpg *.jpeg *.gif *.wmf *.emf)"));
-        if (!files.isEmpty())
-            AdoptPicture(field, files.front());
-    });
+    connect(m_form, &QuestionForm::choosePicture, this, &EditorWindow::choosePicture);
     connect(m_form, &QuestionForm::pictureDropped, this, &EditorWindow::AdoptPicture);
 
     m_preview = new PreviewPane(m_document.Checker().Screen(), splitter);
@@ -437,11 +353,11 @@ QWidget* EditorWindow::buildFindBar() {
     m_findText->setObjectName(QStringLiteral("findText"));
     m_findText->setClearButtonEnabled(true);
     layout->addWidget(m_findText, 1);
-    connect(m_findText, &QLineEdit::returnPressed, this, [this] { Find(+1); });
+    connect(m_findText, &QLineEdit::returnPressed, this, &EditorWindow::findNext);
     auto* previous = new QPushButton(QStringLiteral("Назад"), m_findBar);
-    connect(previous, &QPushButton::clicked, this, [this] { Find(-1); });
+    connect(previous, &QPushButton::clicked, this, &EditorWindow::findPrevious);
     auto* next = new QPushButton(QStringLiteral("Далее"), m_findBar);
-    connect(next, &QPushButton::clicked, this, [this] { Find(+1); });
+    connect(next, &QPushButton::clicked, this, &EditorWindow::findNext);
     layout->addWidget(previous);
     layout->addWidget(next);
     m_findStatus = new QLabel(m_findBar);
@@ -460,15 +376,162 @@ QWidget* EditorWindow::buildFindBar() {
     return m_findBar;
 }
 
+// ---- menu commands -----------------------------------------------------------------------------
+
+QString EditorWindow::lastFolder(const char* key) const {
+    const QString last = Settings().value(QString::fromLatin1(key)).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return m_document.IsOpen() ? m_document.Folder() : QDir::homePath();
+}
+
+void EditorWindow::rememberFolder(const char* key, const QString& path) {
+    const QFileInfo info(path);
+    Settings().setValue(QString::fromLatin1(key), info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+}
+
+void EditorWindow::saveNow() {
+    Save();
+}
+
+void EditorWindow::quit() {
+    close();
+}
+
+void EditorWindow::undo() {
+    m_document.UndoStep();
+}
+
+void EditorWindow::redo() {
+    m_document.RedoStep();
+}
+
+void EditorWindow::findNext() {
+    Find(+1);
+}
+
+void EditorWindow::findPrevious() {
+    Find(-1);
+}
+
+void EditorWindow::chooseFolder() {
+    const QString folder = Dialogs().ChooseFolder(this, QStringLiteral("Папка с файлами вопросов"),
+                                                  m_document.IsOpen() ? m_document.Folder() : QDir::homePath());
+    if (!folder.isEmpty())
+        OpenFolder(folder);
+}
+
+void EditorWindow::chooseImport() {
+    const QStringList files = Dialogs().ChooseFiles(
+        this, QStringLiteral("Импорт вопросов в этап %1").arg(CurrentStage()), lastFolder("importFolder"),
+        ImportFilter());
+    if (files.isEmpty())
+        return;
+    rememberFolder("importFolder", files.front());
+    ImportFiles(files);
+}
+
+void EditorWindow::chooseExport() {
+    const QString start = QDir(lastFolder("exportFolder")).filePath(ExportName(m_document, CurrentStage()));
+    const QString path = Dialogs().ChooseSaveFile(this, QStringLiteral("Экспорт этапа %1").arg(CurrentStage()), start,
+                                                  QStringLiteral("GIFT (*.gift);;Moodle XML (*.xml)"));
+    if (path.isEmpty())
+        return;
+    rememberFolder("exportFolder", path);
+    ExportStage(path);
+}
+
+void EditorWindow::choosePicture(RecordField field) {
+    const QStringList files = Dialogs().ChooseFiles(
+        this, field == RecordField::Picture ? QStringLiteral("Картинка к вопросу") : QStringLiteral("Картинка конспекта"),
+        lastFolder("pictureFolder"), PictureFilter());
+    if (files.isEmpty())
+        return;
+    rememberFolder("pictureFolder", files.front());
+    AdoptPicture(field, files.front());
+}
+
+void EditorWindow::addQuestion() {
+    const int row = CurrentRow() < 0 ? m_document.Model(CurrentStage()).Count() : CurrentRow() + 1;
+    m_document.InsertRecords(CurrentStage(), row, {QuestionRecord{}}, QStringLiteral("новый вопрос"));
+    m_form->Field(RecordField::Question)->setFocus();
+}
+
+void EditorWindow::duplicate() {
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty())
+        return;
+    QuestionRecords copies;
+    for (int row : rows)
+        copies.push_back(m_document.Model(CurrentStage()).Record(row));
+    m_document.InsertRecords(CurrentStage(), rows.back() + 1, copies, QStringLiteral("копия вопроса"));
+}
+
+void EditorWindow::removeSelected() {
+    m_document.RemoveRecords(CurrentStage(), SelectedRows());
+}
+
+void EditorWindow::moveUp() {
+    m_document.MoveRecords(CurrentStage(), SelectedRows(), -1);
+}
+
+void EditorWindow::moveDown() {
+    m_document.MoveRecords(CurrentStage(), SelectedRows(), +1);
+}
+
+void EditorWindow::moveToStage() {
+    const auto* action = qobject_cast<const QAction*>(sender());
+    if (!action)
+        return;
+    const int stage = action->data().toInt();
+    const int moved = int(SelectedRows().size());
+    m_document.MoveToStage(CurrentStage(), SelectedRows(), stage);
+    statusBar()->showMessage(QStringLiteral("Перенесено в этап %1: %2").arg(stage).arg(Questions(moved)), 5000);
+}
+
+void EditorWindow::showFind() {
+    m_findBar->show();
+    m_findText->setFocus();
+    m_findText->selectAll();
+}
+
+void EditorWindow::showHelp() {
+    if (!m_help)
+        m_help = new HelpWindow(this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
+}
+
+void EditorWindow::showAbout() {
+    Inform(this, QStringLiteral("О редакторе"),
+           QStringLiteral("Бравикон: редактор вопросов, версия %1.\n\nГотовит файлы вопросов игры «Бравикон»: "
+                          "три этапа класса, картинки к ним, импорт из Moodle, Aiken и таблиц, экспорт в Moodle.")
+               .arg(QApplication::applicationVersion()));
+}
+
+void EditorWindow::saveWhatWasRead() {
+    const QString path = Dialogs().ChooseSaveFile(this, QStringLiteral("Новый файл для прочитанных вопросов"),
+                                                  m_document.Folder(), QStringLiteral("Файлы вопросов (*.txt)"));
+    if (path.isEmpty())
+        return;
+    const SaveReport result = m_document.SaveCopy(CurrentStage(), path);
+    if (!result.Ok())
+        Warn(this, QStringLiteral("Не сохранено"), result.Errors.join(QLatin1Char('\n')));
+    else
+        statusBar()->showMessage(QStringLiteral("Записано: %1").arg(result.Saved.join(QStringLiteral(", "))), 8000);
+}
+
+void EditorWindow::rereadStage() {
+    m_document.Reread(CurrentStage());
+    m_disk.Watch();
+}
+
 // ---- state -------------------------------------------------------------------------------------
 
 QAction* EditorWindow::Action(const QString& name) const {
     auto found = m_actions.find(name);
     return found == m_actions.end() ? nullptr : found->second;
-}
-
-QWidget* EditorWindow::StageBar() const {
-    return m_bar;
 }
 
 int EditorWindow::CurrentStage() const {
@@ -485,7 +548,7 @@ int EditorWindow::CurrentRow() const {
 }
 
 void EditorWindow::SelectRow(int row) {
-    StageModel& model = m_document.Model(CurrentStage());
+    const StageModel& model = m_document.Model(CurrentStage());
     if (row < 0 || row >= model.Count()) {
         m_list->selectionModel()->clear();
         m_list->setCurrentIndex({});
@@ -493,8 +556,7 @@ void EditorWindow::SelectRow(int row) {
         return;
     }
     const QModelIndex index = model.index(row, 0);
-    m_list->selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_list->scrollTo(index);
 }
 
@@ -511,11 +573,11 @@ QList<int> EditorWindow::SelectedRows() const {
 void EditorWindow::stageChanged(int index) {
     if (index < 0)
         return;
-    StageModel& model = m_document.Model(index + 1);
-    if (m_list->model() != &model) {
+    QAbstractItemModel* model = m_document.ListModel(index + 1);
+    if (m_list->model() != model) {
         // The view makes a selection model per model and leaves the old one to us.
         QItemSelectionModel* old = m_list->selectionModel();
-        m_list->setModel(&model);
+        m_list->setModel(model);
         delete old;
         m_list->header()->setSectionResizeMode(StageModel::NumberColumn, QHeaderView::ResizeToContents);
         m_list->header()->setSectionResizeMode(StageModel::QuestionColumn, QHeaderView::Stretch);
@@ -525,7 +587,7 @@ void EditorWindow::stageChanged(int index) {
         connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EditorWindow::showCurrent);
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditorWindow::updateActions);
     }
-    if (!m_list->currentIndex().isValid() && model.Count() > 0)
+    if (!m_list->currentIndex().isValid() && model->rowCount() > 0)
         SelectRow(0);
     updateState();
     showCurrent();
@@ -544,11 +606,10 @@ void EditorWindow::focusRecords(int stage, const QList<int>& rows) {
     if (stage != CurrentStage())
         SetCurrentStage(stage);
     SelectRow(rows.front());
-    StageModel& model = m_document.Model(stage);
+    const StageModel& model = m_document.Model(stage);
     for (int row : rows) {
         if (row >= 0 && row < model.Count())
-            m_list->selectionModel()->select(model.index(row, 0),
-                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            m_list->selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -557,7 +618,7 @@ void EditorWindow::showCurrent() {
         return;
     const int stage = CurrentStage();
     const int row = CurrentRow();
-    StageModel& model = m_document.Model(stage);
+    const StageModel& model = m_document.Model(stage);
     const bool has = row >= 0 && row < model.Count();
     static const std::vector<FileProblem> none;
     m_form->Show(has ? &model.Record(row) : nullptr, has ? model.Problems(row) : none, m_document.Folder(),
@@ -577,14 +638,12 @@ void EditorWindow::updateActions() {
     Action("save")->setEnabled(open && m_document.IsModified());
     Action("import")->setEnabled(editable);
     Action("export")->setEnabled(open && count > 0);
-    Action("undo")->setEnabled(m_document.Undo().canUndo());
-    Action("redo")->setEnabled(m_document.Undo().canRedo());
-    Action("undo")->setText(m_document.Undo().canUndo()
-                                ? QStringLiteral("&Отменить: %1").arg(m_document.Undo().undoText())
-                                : QStringLiteral("&Отменить"));
-    Action("redo")->setText(m_document.Undo().canRedo()
-                                ? QStringLiteral("&Повторить: %1").arg(m_document.Undo().redoText())
-                                : QStringLiteral("&Повторить"));
+    Action("undo")->setEnabled(m_document.CanUndo());
+    Action("redo")->setEnabled(m_document.CanRedo());
+    Action("undo")->setText(m_document.CanUndo() ? QStringLiteral("&Отменить: %1").arg(m_document.UndoText())
+                                                 : QStringLiteral("&Отменить"));
+    Action("redo")->setText(m_document.CanRedo() ? QStringLiteral("&Повторить: %1").arg(m_document.RedoText())
+                                                 : QStringLiteral("&Повторить"));
     Action("addQuestion")->setEnabled(editable);
     Action("duplicate")->setEnabled(editable && selected);
     Action("delete")->setEnabled(editable && selected);
@@ -597,17 +656,7 @@ void EditorWindow::updateActions() {
         Action(QString::fromLatin1(name))->setEnabled(open);
 }
 
-void EditorWindow::updateState() {
-    const bool open = m_document.IsOpen();
-    m_pages->setCurrentIndex(open ? 1 : 0);
-    if (!open) {
-        setWindowTitle(kTitle);
-        updateActions();
-        return;
-    }
-    setWindowTitle(QStringLiteral("%1[*] — %2").arg(QDir::toNativeSeparators(m_document.Folder()), kTitle));
-    setWindowModified(m_document.IsModified());
-
+void EditorWindow::updateTabs() {
     for (int stage = 1; stage <= 3; ++stage) {
         const StageModel& model = m_document.Model(stage);
         const StageFile& file = m_document.File(stage);
@@ -627,24 +676,13 @@ void EditorWindow::updateState() {
             icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
         m_tabs->setTabIcon(stage - 1, icon);
     }
+}
 
+void EditorWindow::updateBar() {
+    // The bar above the form: why the stage is read-only, or that another spelling exists.
     const int stage = CurrentStage();
     const StageFile& file = m_document.File(stage);
     const StageModel& model = m_document.Model(stage);
-    QStringList info;
-    info << QStringLiteral("Этап %1 — %2 игры; каждый раз игра берёт из файла %3 случайно.")
-                .arg(stage)
-                .arg(StageQuestions(stage))
-                .arg(Questions(RecordsShownByStage(stage)));
-    info << QStringLiteral("Файл «%1»%2; в нём %3.")
-                .arg(ShownPath(file.Location.Path),
-                     file.Location.Exists || file.OnDisk ? QString() : QStringLiteral(" (ещё не создан)"),
-                     Questions(model.Count()));
-    for (const FileProblem& problem : model.FileProblems())
-        info << QStringLiteral("<b>%1</b>").arg(problem.Message.toHtmlEscaped());
-    m_stageInfo->setText(info.join(QStringLiteral("<br>")));
-
-    // The bar above the form: why the stage is read-only, or that another spelling exists.
     QString bar;
     QColor colour(255, 240, 200);
     m_convert->setVisible(file.Access == StageAccess::NeedsConversion);
@@ -663,8 +701,7 @@ void EditorWindow::updateState() {
     } else if (!file.Location.OtherSpellings.isEmpty()) {
         colour = QColor(220, 235, 255);
         bar = QStringLiteral("В папке есть и «%1», и %2. Игра читает «%1» — он и открыт здесь; %3 игра не читает.")
-                  .arg(FileNameOf(file),
-                       QStringLiteral("«%1»").arg(file.Location.OtherSpellings.join(QStringLiteral("», «"))),
+                  .arg(FileNameOf(file), QStringLiteral("«%1»").arg(file.Location.OtherSpellings.join(QStringLiteral("», «"))),
                        file.Location.OtherSpellings.size() == 1 ? QStringLiteral("второй файл")
                                                                 : QStringLiteral("остальные файлы"));
     }
@@ -673,7 +710,59 @@ void EditorWindow::updateState() {
     palette.setColor(QPalette::Window, colour);
     m_bar->setPalette(palette);
     m_bar->setVisible(!bar.isEmpty());
+}
+
+void EditorWindow::updateState() {
+    const bool open = m_document.IsOpen();
+    m_pages->setCurrentIndex(open ? 1 : 0);
+    if (!open) {
+        setWindowTitle(kTitle);
+        updateActions();
+        return;
+    }
+    setWindowTitle(QStringLiteral("%1[*] — %2").arg(QDir::toNativeSeparators(m_document.Folder()), kTitle));
+    setWindowModified(m_document.IsModified());
+    updateTabs();
+
+    const int stage = CurrentStage();
+    const StageFile& file = m_document.File(stage);
+    const StageModel& model = m_document.Model(stage);
+    QStringList info;
+    info << QStringLiteral("Этап %1 — %2 игры; каждый раз игра берёт из файла %3 случайно.")
+                .arg(stage)
+                .arg(StageQuestions(stage))
+                .arg(Questions(RecordsShownByStage(stage)));
+    info << QStringLiteral("Файл «%1»%2; в нём %3.")
+                .arg(ShownPath(file.Location.Path),
+                     file.Location.Exists || file.OnDisk ? QString() : QStringLiteral(" (ещё не создан)"),
+                     Questions(model.Count()));
+    for (const FileProblem& problem : model.FileProblems())
+        info << QStringLiteral("<b>%1</b>").arg(problem.Message.toHtmlEscaped());
+    m_stageInfo->setText(info.join(QStringLiteral("<br>")));
+    updateBar();
     updateActions();
+    updateRecoveryWarning();
+}
+
+void EditorWindow::updateRecoveryWarning() {
+    const QString problem = m_keeper.Problem();
+    m_recoveryWarning->setText(problem.isEmpty() ? QString() : QStringLiteral("⚠ ") + problem);
+    m_recoveryWarning->setToolTip(problem);
+    m_recoveryWarning->setVisible(!problem.isEmpty());
+}
+
+void EditorWindow::tell(const Outcome& outcome) {
+    if (!outcome.ReportTitle.isEmpty()) {
+        m_report->appendPlainText(
+            QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")), outcome.ReportTitle));
+        for (const QString& line : outcome.Report)
+            m_report->appendPlainText(QStringLiteral("    ") + line);
+        m_reportDock->show();
+    }
+    if (!outcome.Status.isEmpty())
+        statusBar()->showMessage(outcome.Status, 10000);
+    if (!outcome.Warning.isEmpty())
+        Warn(this, outcome.WarningTitle, outcome.Warning);
 }
 
 // ---- folders -----------------------------------------------------------------------------------
@@ -694,87 +783,77 @@ bool EditorWindow::maybeSave() {
     if (answer == 0)
         return Save();
     if (answer == 1) {
-        m_recovery->Remove(m_document.Folder());
+        m_keeper.Discard();
         return true;
     }
     return false;
 }
 
-bool EditorWindow::OpenFolder(const QString& folder) {
+bool EditorWindow::OpenFolder(const QString& folder, int stage) {
     const QFileInfo info(folder);
     if (!info.isDir()) {
-        Warn(this, QStringLiteral("Папка не открыта"),
-             QStringLiteral("Папки «%1» нет.").arg(QDir::toNativeSeparators(folder)));
+        Warn(this, QStringLiteral("Папка не открыта"), QStringLiteral("Папки «%1» нет.").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
     if (!maybeSave())
         return false;
-    m_recovery->Release();
+    m_keeper.End();
+    m_disk.Stop();
     m_document.Open(info.absoluteFilePath());
-    m_recoveryWritten = false;
-    m_recoveryGeneration = m_generation;
-    const bool claimed = m_recovery->Claim(m_document.Folder());
+    const bool elsewhere = m_keeper.Begin();
     QItemSelectionModel* old = m_list->selectionModel();
     m_list->setModel(nullptr);
     delete old;
-    m_tabs->setCurrentIndex(0);
-    stageChanged(0);
-    rewatch();
+    const int index = std::clamp(stage, 1, 3) - 1;
+    if (m_tabs->currentIndex() != index)
+        m_tabs->setCurrentIndex(index);
+    else
+        stageChanged(index);
+    m_disk.Watch();
+    m_recoveryTimer.start();
     addRecent(m_document.Folder());
-    if (!claimed) {
+    if (elsewhere)
         Warn(this, QStringLiteral("Папка уже открыта"),
-             QStringLiteral("Эта папка уже открыта в другом окне редактора. Если править её в двух окнах сразу, "
-                            "одно сохранение может затереть другое: редактор предупредит, когда файл изменится."));
-    } else if (auto left = m_recovery->Left(m_document.Folder())) {
-        offerRecovery(*left);
-    }
+             QStringLiteral("Эта папка уже открыта в другом окне редактора. Правки каждого окна копируются отдельно и "
+                            "не пропадут. Если одно окно сохранит файл, другое возьмёт чужие правки к себе и спросит "
+                            "только о вопросах, которые изменили оба."));
+    tell(m_keeper.OfferLeft());
     return true;
 }
 
-void EditorWindow::offerRecovery(const RecoveryCopy& copy) {
-    QStringList stages;
-    for (const auto& [stage, records] : copy.Stages)
-        stages << QStringLiteral("этап %1 (%2)").arg(stage).arg(Questions(int(records.size())));
-    const int answer = Dialogs().Ask(
-        this, QMessageBox::Question, QStringLiteral("Восстановить правки?"),
-        QStringLiteral("Редактор был закрыт, не сохранив правки в папке «%1» (копия от %2): %3.\n\n"
-                       "Восстановить их? Они появятся как несохранённые изменения; отменить — Ctrl+Z.")
-            .arg(QDir::toNativeSeparators(copy.Folder),
-                 QLocale(QLocale::Russian, QLocale::Russia).toString(copy.Written, QStringLiteral("d MMMM, HH:mm")),
-                 stages.join(QStringLiteral(", "))),
-        {QStringLiteral("Восстановить"), QStringLiteral("Удалить копию"), QStringLiteral("Не сейчас")}, 0);
-    if (answer == 1) {
-        m_recovery->Remove(copy.Folder);
-        return;
+bool EditorWindow::OpenPath(const QString& path) {
+    const QFileInfo given(path);
+    if (given.isDir())
+        return OpenFolder(given.absoluteFilePath());
+    if (!given.exists()) {
+        Warn(this, QStringLiteral("Папка не открыта"),
+             QStringLiteral("Нет ни папки, ни файла «%1».").arg(QDir::toNativeSeparators(path)));
+        return false;
     }
-    if (answer != 0)
-        return;
-    QStringList skipped;
-    m_document.Undo().beginMacro(QStringLiteral("восстановление правок"));
-    for (const auto& [stage, records] : copy.Stages) {
-        if (m_document.IsEditable(stage))
-            m_document.ReplaceStage(stage, records, QStringLiteral("восстановление правок"));
-        else
-            skipped << QString::number(stage);
-    }
-    m_document.Undo().endMacro();
-    if (!skipped.isEmpty())
-        Warn(this, QStringLiteral("Восстановлено не всё"),
-             QStringLiteral("Этапы %1 открыты только для чтения; их правки остались в копии.").arg(skipped.join(", ")));
-    statusBar()->showMessage(QStringLiteral("Правки восстановлены. Сохраните их (Ctrl+S)."), 10000);
+    // A stage file stands for its folder, opened on that stage.
+    if (const int stage = StageOfFileName(given.fileName()); stage > 0 && given.isFile())
+        return OpenFolder(given.absolutePath(), stage);
+    Warn(this, QStringLiteral("Это не файл вопросов"),
+         QStringLiteral("«%1» — не папка с вопросами и не файл этапа. Редактор открывает папку, в которой лежат "
+                        "«Вопросы1.txt»–«Вопросы3.txt», или один из этих файлов.")
+             .arg(QDir::toNativeSeparators(given.absoluteFilePath())));
+    return false;
 }
 
-void EditorWindow::OfferLeftRecovery() {
-    const std::vector<RecoveryCopy> left = m_recovery->AllLeft();
-    if (left.empty())
-        return;
-    const RecoveryCopy& copy = left.front();
-    if (!QFileInfo(copy.Folder).isDir()) {
-        m_recovery->Remove(copy.Folder);
+void EditorWindow::OpenAtStart(const QString& labFolder) {
+    const QString left = m_keeper.FolderWithLeftWork();
+    if (!left.isEmpty()) {
+        OpenFolder(left);
         return;
     }
-    // Opening the folder offers the copy.
-    OpenFolder(copy.Folder);
+    const QStringList recent = Settings().value(QStringLiteral("recentFolders")).toStringList();
+    if (!recent.isEmpty()) {
+        if (QFileInfo(recent.front()).isDir())
+            OpenFolder(recent.front());
+        return;
+    }
+    if (!labFolder.isEmpty() && QFileInfo(labFolder).isDir())
+        OpenFolder(labFolder);
 }
 
 void EditorWindow::NewGradeFolder() {
@@ -783,8 +862,7 @@ void EditorWindow::NewGradeFolder() {
     if (base.isEmpty())
         return;
     const QString grade = Dialogs().ChooseItem(this, QStringLiteral("Новая папка класса"),
-                                               QStringLiteral("Класс (как в списке классов игры):"),
-                                               GradeFolderNames(), true);
+                                               QStringLiteral("Класс (как в списке классов игры):"), GradeFolderNames(), true);
     if (grade.trimmed().isEmpty())
         return;
     if (!NamesGradeFolder(grade.trimmed())) {
@@ -832,26 +910,27 @@ void EditorWindow::fillRecentMenu() {
     }
 }
 
-// ---- saving and the disk -----------------------------------------------------------------------
+// ---- saving, the disk, and the other use cases -------------------------------------------------
 
 bool EditorWindow::Save() {
     if (!m_document.IsOpen())
         return false;
     CheckDisk();
     const SaveReport result = m_document.Save();
-    rewatch();
+    m_disk.Watch();
     if (!result.Changes.isEmpty())
-        report(QStringLiteral("При сохранении заменены знаки, которых нет в Windows-1251:"), result.Changes);
+        tell({{}, QStringLiteral("При сохранении тексты приведены к формату файла:"), result.Changes, {}, {}});
     if (!result.Ok()) {
-        report(QStringLiteral("Не сохранено:"), result.Errors);
-        Warn(this, QStringLiteral("Не сохранено"),
-             QStringLiteral("Изменения не сохранены и остаются в редакторе.\n\n") + result.Errors.join(QLatin1Char('\n')));
+        QString text;
+        if (!result.Saved.isEmpty())
+            text += QStringLiteral("Сохранено: %1.\n").arg(result.Saved.join(QStringLiteral(", ")));
+        text += QStringLiteral("Не сохранено (изменения остаются в редакторе): %1.\n\n")
+                    .arg(result.NotSaved.join(QStringLiteral(", ")));
+        tell({{}, QStringLiteral("Не сохранено:"), result.Errors, {}, {}});
+        Warn(this, QStringLiteral("Не всё сохранено"), text + result.Errors.join(QLatin1Char('\n')));
         return false;
     }
-    if (!m_document.IsModified()) {
-        m_recovery->Remove(m_document.Folder());
-        m_recoveryWritten = false;
-    }
+    m_keeper.Saved();
     statusBar()->showMessage(result.Saved.isEmpty() ? QStringLiteral("Сохранять нечего.")
                                                     : QStringLiteral("Сохранено: %1").arg(result.Saved.join(QStringLiteral(", "))),
                              8000);
@@ -861,9 +940,9 @@ bool EditorWindow::Save() {
 void EditorWindow::ConvertStage() {
     const int stage = CurrentStage();
     const SaveReport result = m_document.Convert(stage);
-    rewatch();
+    m_disk.Watch();
     if (!result.Changes.isEmpty())
-        report(QStringLiteral("При преобразовании заменены знаки, которых нет в Windows-1251:"), result.Changes);
+        tell({{}, QStringLiteral("При преобразовании тексты приведены к формату файла:"), result.Changes, {}, {}});
     if (!result.Ok()) {
         Warn(this, QStringLiteral("Файл не записан"),
              QStringLiteral("Файл открыт для правки, но пока не записан: %1\n\nИсправьте отмеченные знаки и сохраните "
@@ -876,286 +955,45 @@ void EditorWindow::ConvertStage() {
                              10000);
 }
 
-void EditorWindow::WriteRecoveryCopy() {
-    if (!m_document.IsOpen() || !m_recovery->Claimed())
-        return;
-    if (!m_document.IsModified()) {
-        if (m_recoveryWritten)
-            m_recovery->Remove(m_document.Folder());
-        m_recoveryWritten = false;
-        return;
-    }
-    if (m_recoveryWritten && m_recoveryGeneration == m_generation)
-        return;
-    RecoveryCopy copy;
-    copy.Folder = m_document.Folder();
-    copy.Written = QDateTime::currentDateTime();
-    for (int stage = 1; stage <= 3; ++stage)
-        if (m_document.IsModified(stage))
-            copy.Stages[stage] = m_document.Model(stage).Records();
-    if (m_recovery->Write(copy)) {
-        m_recoveryWritten = true;
-        m_recoveryGeneration = m_generation;
-    }
-}
-
-void EditorWindow::rewatch() {
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    if (!m_watcher.directories().isEmpty())
-        m_watcher.removePaths(m_watcher.directories());
-    if (!m_document.IsOpen())
-        return;
-    QStringList paths{m_document.Folder()};
-    for (int stage = 1; stage <= 3; ++stage)
-        if (QFileInfo::exists(m_document.File(stage).Location.Path))
-            paths << m_document.File(stage).Location.Path;
-    m_watcher.addPaths(paths);
-}
-
 void EditorWindow::CheckDisk() {
-    if (!m_document.IsOpen() || m_checkingDisk)
-        return;
-    m_checkingDisk = true;
-    for (int stage : m_document.ChangedOnDisk()) {
-        const QString name = FileNameOf(m_document.File(stage));
-        if (!m_document.IsModified(stage)) {
-            m_document.TakeDiskVersion(stage);
-            statusBar()->showMessage(
-                QStringLiteral("Файл «%1» изменили вне редактора: показано новое содержимое.").arg(name), 10000);
-            continue;
-        }
-        const int answer = Dialogs().Ask(
-            this, QMessageBox::Question, QStringLiteral("Файл изменён"),
-            QStringLiteral("Файл «%1» изменили вне редактора (другая программа или другой человек), а в редакторе "
-                           "есть несохранённые правки этого этапа.\n\nЧто оставить?")
-                .arg(name),
-            {QStringLiteral("Файл с диска"), QStringLiteral("Мои правки")}, 1);
-        if (answer == 0)
-            m_document.TakeDiskVersion(stage);
-        else
-            m_document.KeepEditorVersion(stage);
-    }
-    rewatch();
-    m_checkingDisk = false;
+    tell(m_disk.Check());
 }
-
-// ---- pictures, import, export ------------------------------------------------------------------
 
 void EditorWindow::AdoptPicture(RecordField field, const QString& path) {
-    const int stage = CurrentStage();
-    const int row = CurrentRow();
-    if (!m_document.IsEditable(stage) || row < 0)
-        return;
-    const QFileInfo source(path);
-    const QString title = QStringLiteral("Картинка не добавлена");
-    if (!source.isFile()) {
-        Warn(this, title, QStringLiteral("Файла «%1» нет.").arg(QDir::toNativeSeparators(path)));
-        return;
-    }
-    // Only what the game can show.
-    try {
-        TPicture picture([] {});
-        picture.LoadFromFile(source.absoluteFilePath());
-    } catch (const Exception& error) {
-        Warn(this, title, QStringLiteral("Игра не сможет показать эту картинку.\n\n") + error.Message);
-        return;
-    }
-
-    const QDir folder(m_document.Folder());
-    QString name;
-    const QString relative = folder.relativeFilePath(source.absoluteFilePath());
-    if (!relative.startsWith(QLatin1String("..")) && !QDir::isAbsolutePath(relative)) {
-        // Already beside the question files (or in a subfolder): named as it is, if it can be.
-        QString inFile = relative;
-        inFile.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        const FileText fitted = ToFileText(inFile);
-        if (fitted.Fits() && fitted.Text == inFile)
-            name = inFile;
-    }
-    if (name.isEmpty()) {
-        QByteArray data;
-        try {
-            data = Files().ReadAll(source.absoluteFilePath());
-            const QString wanted = CopyName(source.fileName());
-            const QString target = folder.filePath(wanted);
-            if (QFileInfo(target).exists() && Files().ReadAll(target) != data) {
-                const int answer = Dialogs().Ask(
-                    this, QMessageBox::Question, QStringLiteral("Такой файл уже есть"),
-                    QStringLiteral("Рядом с файлами вопросов уже есть другой файл «%1». Заменить его этой картинкой? "
-                                   "Если он нужен другим вопросам, лучше сохранить картинку под другим именем.")
-                        .arg(wanted),
-                    {QStringLiteral("Заменить"), QStringLiteral("Другое имя"), QStringLiteral("Отмена")}, 1);
-                if (answer == 0) {
-                    WriteFileAtomically(target, data);
-                    name = wanted;
-                } else if (answer == 1) {
-                    name = StorePicture(data, wanted, m_document.Folder());
-                } else {
-                    return;
-                }
-            } else {
-                name = StorePicture(data, wanted, m_document.Folder());
-            }
-        } catch (const Exception& error) {
-            Warn(this, title, error.Message);
-            return;
-        }
-        statusBar()->showMessage(QStringLiteral("Картинка скопирована к файлам вопросов как «%1».").arg(name), 8000);
-    }
-    m_document.EditField(stage, row, field, name);
-    m_document.Model(stage).Recheck();
-}
-
-QString EditorWindow::chooseSourceFormat(const QString& file) {
-    const QStringList names{QStringLiteral("GIFT"), QStringLiteral("Aiken"), QStringLiteral("CSV"),
-                            QStringLiteral("Moodle XML")};
-    const QString chosen = Dialogs().ChooseItem(
-        this, QStringLiteral("Формат файла"),
-        QStringLiteral("В каком формате вопросы в файле «%1»?").arg(QFileInfo(file).fileName()), names, false);
-    const QStringList codes{QStringLiteral("gift"), QStringLiteral("aiken"), QStringLiteral("csv"),
-                            QStringLiteral("moodle")};
-    const qsizetype index = names.indexOf(chosen);
-    return index < 0 ? QString() : codes[index];
+    tell(PictureAdoption(m_document, this).Adopt(CurrentStage(), CurrentRow(), field, path));
 }
 
 void EditorWindow::ImportFiles(const QStringList& paths) {
-    const int stage = CurrentStage();
-    if (!m_document.IsEditable(stage))
-        return;
-    QuestionRecords records;
-    QStringList lines;
-    for (const QString& path : paths) {
-        const QString name = QFileInfo(path).fileName();
-        QByteArray bytes;
-        try {
-            bytes = Files().ReadAll(path);
-        } catch (const Exception& error) {
-            lines << QStringLiteral("«%1»: не прочитан: %2").arg(name, error.Message);
-            continue;
-        }
-        std::optional<SourceFormat> format = DetectSourceFormat(name, bytes);
-        if (!format) {
-            const QString code = chooseSourceFormat(path);
-            if (code.isEmpty()) {
-                lines << QStringLiteral("«%1»: пропущен, формат не выбран").arg(name);
-                continue;
-            }
-            format = SourceFormatFromName(code);
-        }
-        const ImportResult result = ImportQuestions(*format, bytes);
-        if (!result.Error.isEmpty()) {
-            lines << QStringLiteral("«%1»: не прочитан: %2").arg(name, result.Error);
-            continue;
-        }
-        int imported = 0;
-        for (const ImportedQuestion& question : result.Questions) {
-            QuestionRecord record = question.Record;
-            if (!question.PictureData.isEmpty()) {
-                try {
-                    record.Picture = StorePicture(question.PictureData, record.Picture, m_document.Folder());
-                } catch (const Exception& error) {
-                    lines << QStringLiteral("«%1», вопрос %2: картинка не сохранена: %3")
-                                 .arg(name)
-                                 .arg(question.Number)
-                                 .arg(error.Message);
-                    record.Picture.clear();
-                }
-            }
-            for (const QString& change : question.Changes)
-                lines << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(question.Number).arg(change);
-            records.push_back(record);
-            ++imported;
-        }
-        for (const SkippedQuestion& skipped : result.Skipped)
-            lines << QStringLiteral("«%1», вопрос %2 пропущен: %3").arg(name).arg(skipped.Number).arg(skipped.Reason);
-        lines.prepend(QStringLiteral("«%1» (%2): взято %3, пропущено %4")
-                          .arg(name, SourceFormatName(*format), Questions(imported))
-                          .arg(result.Skipped.size()));
-    }
-    const int row = m_document.Model(stage).Count();
-    m_document.InsertRecords(stage, row, records, QStringLiteral("импорт"));
-    report(QStringLiteral("Импорт в этап %1: добавлено %2.").arg(stage).arg(Questions(int(records.size()))), lines);
-    m_document.Model(stage).Recheck();
+    tell(ImportIntoStage(m_document, CurrentStage(), paths, AskSourceFormat(this)));
 }
 
-void EditorWindow::ExportStage(const QString& chosen) {
-    const int stage = CurrentStage();
-    QString path = chosen;
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != QLatin1String("xml") && suffix != QLatin1String("gift"))
-        path += QStringLiteral(".gift");
-    const QuestionRecords& records = m_document.Model(stage).Records();
-    const ExportResult result = path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)
-                                    ? ExportMoodleXml(records, m_document.Folder())
-                                    : ExportGift(records);
-    try {
-        WriteFileAtomically(path, result.Bytes);
-    } catch (const Exception& error) {
-        Warn(this, QStringLiteral("Экспорт не удался"), error.Message);
-        return;
-    }
-    report(QStringLiteral("Этап %1 выгружен в «%2»: %3.")
-               .arg(stage)
-               .arg(QDir::toNativeSeparators(path), Questions(int(records.size()))),
-           result.Warnings);
+void EditorWindow::ExportStage(const QString& path) {
+    tell(editor::ExportStage(m_document, CurrentStage(), path));
 }
-
-void EditorWindow::report(const QString& title, const QStringList& lines) {
-    m_report->appendPlainText(QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")), title));
-    for (const QString& line : lines)
-        m_report->appendPlainText(QStringLiteral("    ") + line);
-    m_reportDock->show();
-}
-
-// ---- search ------------------------------------------------------------------------------------
 
 void EditorWindow::Find(int direction) {
     const QString text = m_findText->text();
     if (!m_document.IsOpen() || text.isEmpty()) {
-        Action("find")->trigger();
-        return;
-    }
-    struct Match {
-        int stage, row, field, position;
-        auto operator<=>(const Match&) const = default;
-    };
-    std::vector<Match> matches;
-    for (int stage = 1; stage <= 3; ++stage) {
-        const StageModel& model = m_document.Model(stage);
-        for (int row = 0; row < model.Count(); ++row)
-            for (int field = 0; field < kRecordFields; ++field) {
-                const QString& value = model.Record(row)[RecordField(field)];
-                for (qsizetype at = value.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
-                     at = value.indexOf(text, at + 1, Qt::CaseInsensitive))
-                    matches.push_back({stage, row, field, int(at)});
-            }
-    }
-    if (matches.empty()) {
-        m_findStatus->setText(QStringLiteral("не найдено"));
+        showFind();
         return;
     }
     // Where the teacher is now: the selection in a field, else the record's start.
-    Match here{CurrentStage(), std::max(CurrentRow(), 0), -1, 0};
+    TextPlace here{CurrentStage(), std::max(CurrentRow(), 0), -1, 0};
     if (auto* field = qobject_cast<TextField*>(QApplication::focusWidget()); field && m_form->isAncestorOf(field)) {
-        here.field = int(field->Field());
-        here.position = field->textCursor().selectionStart();
+        here.Field = int(field->Field());
+        here.Position = field->textCursor().selectionStart();
     }
-    std::size_t next = 0;
-    if (direction > 0) {
-        auto it = std::upper_bound(matches.begin(), matches.end(), here);
-        next = it == matches.end() ? 0 : std::size_t(it - matches.begin());
-    } else {
-        auto it = std::lower_bound(matches.begin(), matches.end(), here);
-        next = it == matches.begin() ? matches.size() - 1 : std::size_t(it - matches.begin()) - 1;
+    const std::optional<Found> found = FindText(m_document, text, here, direction);
+    if (!found) {
+        m_findStatus->setText(QStringLiteral("не найдено"));
+        return;
     }
-    const Match& found = matches[next];
-    focusRecord(found.stage, found.row);
+    focusRecord(found->Place.Stage, found->Place.Row);
     showCurrent();
-    TextField* field = m_form->Field(RecordField(found.field));
+    TextField* field = m_form->Field(RecordField(found->Place.Field));
     field->setFocus();
-    field->SelectRange(found.position, int(text.size()));
-    m_findStatus->setText(QStringLiteral("%1 из %2").arg(next + 1).arg(matches.size()));
+    field->SelectRange(found->Place.Position, int(text.size()));
+    m_findStatus->setText(QStringLiteral("%1 из %2").arg(found->Number).arg(found->Total));
 }
 
 // ---- window events -----------------------------------------------------------------------------
@@ -1165,9 +1003,9 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (m_document.IsOpen() && !m_document.IsModified())
-        m_recovery->Remove(m_document.Folder());
-    m_recovery->Release();
+    m_recoveryTimer.stop();
+    m_disk.Stop();
+    m_keeper.End();
     event->accept();
 }
 
@@ -1178,16 +1016,15 @@ void EditorWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void EditorWindow::dropEvent(QDropEvent* event) {
-    const QFileInfo dropped(DroppedFile(event->mimeData()));
+    const QString dropped = DroppedFile(event->mimeData());
     event->acceptProposedAction();
-    // A question file stands for its folder.
-    OpenFolder(dropped.isDir() ? dropped.absoluteFilePath() : dropped.absolutePath());
+    OpenPath(dropped);
 }
 
 void EditorWindow::changeEvent(QEvent* event) {
     // Back from another program: it may have changed the files.
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        m_diskTimer.start();
+        QTimer::singleShot(300, this, &EditorWindow::CheckDisk);
     QMainWindow::changeEvent(event);
 }
 

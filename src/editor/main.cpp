@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -30,18 +29,16 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("ПАПКА"),
                                  QStringLiteral("папка с файлами «Вопросы1.txt».."
-                                                "«Вопросы3.txt» (или «вопросы1.txt».. в папке класса)"));
+                                                "«Вопросы3.txt» (или «вопросы1.txt».. в папке класса), или один "
+                                                "из этих файлов: папка откроется на его этапе"));
     parser.process(app);
 
     bravikon::editor::EditorWindow window;
     window.show();
     const QStringList folders = parser.positionalArguments();
-    if (!folders.isEmpty()) {
-        // A question file stands for its folder.
-        const QFileInfo given(folders.front());
-        window.OpenFolder(given.isFile() ? given.absolutePath() : given.absoluteFilePath());
-    } else {
-        window.OfferLeftRecovery();
-    }
+    if (!folders.isEmpty())
+        window.OpenPath(folders.front());
+    else
+        window.OpenAtStart(QStringLiteral(BRAVIKON_DATA_DIR));
     return QApplication::exec();
 }

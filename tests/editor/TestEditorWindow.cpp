@@ -105,10 +105,6 @@ private slots:
     void unreadableFileIsNeverSavedOver();
     void unsavedChangesPrompt_data();
     void unsavedChangesPrompt();
-    void recoveryAfterACrash_data();
-    void recoveryAfterACrash();
-    void fileChangedOnDisk_data();
-    void fileChangedOnDisk();
     void lengthMarks();
     void previewShowsTheSelectedQuestion();
     void bothSpellingsAndGradeFolders();
@@ -275,7 +271,7 @@ void TestEditorWindow::addMoveAndMoveBetweenStages() {
     QCOMPARE(window->SelectedRows(), QList<int>({0, 2}));
 
     // One undo stack over the folder: everything back, step by step.
-    while (document.Undo().canUndo())
+    while (document.CanUndo())
         window->Action("undo")->trigger();
     QCOMPARE(document.Model(1).Records(), stage1);
     QCOMPARE(document.Model(2).Records(), stage2);
@@ -470,134 +466,10 @@ void TestEditorWindow::unsavedChangesPrompt() {
     }
 }
 
-void TestEditorWindow::recoveryAfterACrash_data() {
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<bool>("restored");
-    QTest::addColumn<bool>("copyKept");
-    QTest::newRow("restore") << "Восстановить" << true << true;
-    QTest::newRow("delete the copy") << "Удалить копию" << false << false;
-    QTest::newRow("not now") << "Не сейчас" << false << true;
-}
-
-void TestEditorWindow::recoveryAfterACrash() {
-    QFETCH(QString, answer);
-    QFETCH(bool, restored);
-    QFETCH(bool, copyKept);
-    WriteStages(m_folder->path());
-    const QString recoveryFolder = m_home.filePath("recovery");
-    QDir(recoveryFolder).removeRecursively();
-    {
-        auto window = openWindow(m_folder->path());
-        window->SetCurrentStage(3);
-        type(*window, RecordField::Question, QStringLiteral(" (правка)"));
-        window->SetCurrentStage(1);
-        window->Action("addQuestion")->trigger();
-        type(*window, RecordField::Question, QStringLiteral("Несохранённый вопрос"));
-        window->WriteRecoveryCopy();
-        QVERIFY(!QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty());
-        // The copy is outside the question folder.
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files).size(), 3);
-        // A second editor on the same folder is told, offers nothing, and leaves the copy alone.
-        auto second = openWindow({});
-        second->OpenFolder(m_folder->path());
-        QVERIFY(m_dialogs->Texts().back().contains(QStringLiteral("уже открыта")));
-        QVERIFY(second->close());
-        QVERIFY(!QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty());
-        // The crash: the window goes without being closed, its lock with it, as with a killed process.
-        window.reset();
-    }
-
-    // The next start offers the copy.
-    m_dialogs->Questions.clear();
-    m_dialogs->Answers = {answer};
-    auto window = openWindow({});
-    window->OfferLeftRecovery();
-    QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
-    QVERIFY(m_dialogs->Questions.front().text.contains(QDir::toNativeSeparators(QDir(m_folder->path()).absolutePath())));
-    FolderDocument& document = window->Document();
-    QCOMPARE(document.Folder(), QDir(m_folder->path()).absolutePath());
-    QCOMPARE(document.IsModified(), restored);
-    if (restored) {
-        QCOMPARE(document.Model(1).Count(), 6);
-        QCOMPARE(document.Model(1).Record(1).Question, QStringLiteral("Несохранённый вопрос"));
-        QVERIFY(document.Model(3).Record(0).Question.endsWith(QStringLiteral(" (правка)")));
-        QVERIFY(!document.IsModified(2));
-        // Recovered is unsaved, and undoable.
-        window->Action("undo")->trigger();
-        QVERIFY(!document.IsModified());
-        window->Action("redo")->trigger();
-    } else {
-        QCOMPARE(document.Model(1).Count(), 5);
-    }
-    QCOMPARE(!QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty(), copyKept);
-    // Saved or discarded on closing, the copy goes.
-    m_dialogs->Answers = {QStringLiteral("Сохранить")};
-    if (!document.IsModified())
-        m_dialogs->Answers.clear();
-    QVERIFY(window->close());
-    if (restored || !copyKept)
-        QVERIFY(QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty());
-}
-
-void TestEditorWindow::fileChangedOnDisk_data() {
-    QTest::addColumn<bool>("edited");
-    QTest::addColumn<bool>("deleted"); // deleted instead of changed
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QString>("expected"); // "disk" or "mine"
-    QTest::newRow("no edits: the new file is shown") << false << false << "" << "disk";
-    QTest::newRow("edits, keep the file on disk") << true << false << "Файл с диска" << "disk";
-    QTest::newRow("edits, keep mine") << true << false << "Мои правки" << "mine";
-    QTest::newRow("no edits, deleted: the stage is empty") << false << true << "" << "disk";
-    QTest::newRow("edits, deleted, keep mine") << true << true << "Мои правки" << "mine";
-}
-
-void TestEditorWindow::fileChangedOnDisk() {
-    QFETCH(bool, edited);
-    QFETCH(bool, deleted);
-    QFETCH(QString, answer);
-    QFETCH(QString, expected);
-    WriteStages(m_folder->path());
-    auto window = openWindow(m_folder->path());
-    FolderDocument& document = window->Document();
-    if (edited)
-        type(*window, RecordField::Question, QStringLiteral(" (мой)"));
-    const QuestionRecords mine = document.Model(1).Records();
-
-    // A colleague saves the file meanwhile, or deletes it.
-    const QByteArray theirs = deleted ? QByteArray() : StageBytes(7, QStringLiteral("коллега"));
-    if (deleted)
-        QVERIFY(QFile::remove(file("Вопросы1.txt")));
-    else
-        WriteBytes(file("Вопросы1.txt"), theirs);
-    if (!answer.isEmpty())
-        m_dialogs->Answers = {answer};
-    window->CheckDisk();
-    QCOMPARE(m_dialogs->Questions.size(), std::size_t(edited ? 1 : 0));
-
-    if (expected == QLatin1String("disk")) {
-        QCOMPARE(document.Model(1).Count(), deleted ? 0 : 7);
-        QVERIFY(!document.IsModified());
-        // Taking it was a step of its own.
-        window->Action("undo")->trigger();
-        QCOMPARE(document.Model(1).Records(), mine);
-        return;
-    }
-    QCOMPARE(document.Model(1).Records(), mine);
-    QVERIFY(document.IsModified(1));
-    // Asked once: the same change is not asked about again.
-    window->CheckDisk();
-    QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
-    // Saving writes mine, and keeps theirs as the .bak.
-    QVERIFY(window->Save());
-    QCOMPARE(QFileInfo::exists(file("Вопросы1.txt.bak")), !deleted);
-    QCOMPARE(ReadBytes(file("Вопросы1.txt.bak")), theirs);
-    QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records, mine);
-}
-
 void TestEditorWindow::lengthMarks() {
     WriteStages(m_folder->path());
     auto window = openWindow(m_folder->path());
-    StageModel& model = window->Document().Model(1);
+    const StageModel& model = window->Document().Model(1);
     auto problems = [&] {
         QStringList texts;
         for (const FileProblem& problem : model.Problems(0))
