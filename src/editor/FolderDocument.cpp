@@ -16,7 +16,9 @@ QString ShownPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-std::vector<QByteArray> RecordBytes(const QByteArray& bytes, std::size_t records) {
+namespace {
+
+std::vector<QByteArray> splitRecords(const QByteArray& bytes, std::size_t records) {
     std::vector<QByteArray> result;
     result.reserve(records);
     qsizetype start = 0, at = 0;
@@ -40,17 +42,27 @@ std::vector<QByteArray> RecordBytes(const QByteArray& bytes, std::size_t records
     return result;
 }
 
+} // namespace
+
+std::vector<QByteArray> SplitRecordBytes(const QByteArray& bytes, std::size_t records) {
+    std::vector<QByteArray> split = splitRecords(bytes, records);
+    // A file whose last line, empty, had no line end: the game reads it all the same.
+    if (split.empty() && records > 0 && bytes.endsWith("\r\n"))
+        split = splitRecords(bytes + "\r\n", records);
+    return split;
+}
+
 namespace {
 
 // What a game-format file holds, or a file that is one but for the line end after its last line
-// (the game reads that line all the same; saving writes the line end).
+// (the game reads that line all the same, an empty one too; saving writes the line end).
 bool TakesAsItIs(const QByteArray& bytes, const QString& path, QuestionRecords& records) {
     const QuestionFile asGame = ParseQuestionFile(bytes, path, ReadingMode::AsTheGame);
     if (asGame.GameFormat) {
         records = asGame.Records;
         return true;
     }
-    if (bytes.isEmpty() || bytes.endsWith('\r') || bytes.endsWith('\n'))
+    if (bytes.isEmpty())
         return false;
     const QuestionFile ended = ParseQuestionFile(bytes + "\r\n", path, ReadingMode::AsTheGame);
     if (!ended.GameFormat)
@@ -649,7 +661,7 @@ QString FolderDocument::saveStage(int stage, SaveReport& report) {
 
     // Records read from the file and not edited keep their bytes.
     const std::vector<QByteArray> original =
-        file.MustRewrite ? std::vector<QByteArray>() : RecordBytes(file.DiskBytes, file.Saved.size());
+        file.MustRewrite ? std::vector<QByteArray>() : SplitRecordBytes(file.DiskBytes, file.Saved.size());
     const RecordIndex saved(file.Saved);
     const StageModel& model = Model(stage);
     QByteArray bytes;

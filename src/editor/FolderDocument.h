@@ -184,6 +184,6 @@ QString ShownPath(const QString& path);
 
 // The bytes of the records a stage file in the game's format holds, one entry per record, as
 // they stand (the last line given its CR LF if it had none); empty when they do not split so.
-std::vector<QByteArray> RecordBytes(const QByteArray& bytes, std::size_t records);
+std::vector<QByteArray> SplitRecordBytes(const QByteArray& bytes, std::size_t records);
 
 } // namespace bravikon::editor
