@@ -633,6 +633,12 @@ bool FolderDocument::backUp(int stage, QString& error) {
         return true;
     // The first .bak of a session stays; a later version someone else made goes beside it.
     QString target = file.Location.Path + QStringLiteral(".bak");
+    if (!file.BackedUp && file.ChangedByOthers && !file.KeepAside && QFileInfo::exists(target)) {
+        // Another editor saved meanwhile; its .bak holds the file as it was before both, and what it
+        // saved is in the editor's records now.
+        file.BackedUp = true;
+        return true;
+    }
     for (int n = 2; file.BackedUp && QFileInfo::exists(target); ++n)
         target = QStringLiteral("%1.%2.bak").arg(file.Location.Path).arg(n);
     try {
@@ -811,6 +817,7 @@ void FolderDocument::TakeDisk(int stage, const DiskVersion& disk, const Question
     file.DiskBytes = disk.Bytes;
     file.MustRewrite = false;
     file.KeepAside = false;
+    file.ChangedByOthers = true;
     if (Model(stage).Records() != records)
         ReplaceStage(stage, records, what);
     emit stateChanged();

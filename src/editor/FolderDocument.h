@@ -44,6 +44,9 @@ struct StageFile {
     // The file on disk is a version someone else made that the next save writes over: it is kept
     // beside the first .bak of the session instead of replacing it.
     bool KeepAside = false;
+    // Someone else saved the file during this session (and made the .bak of the file as it was
+    // before, when they are another editor): an existing .bak is left alone.
+    bool ChangedByOthers = false;
 };
 
 // A stage file as it is on disk now.

@@ -250,13 +250,13 @@ Outcome RecoveryKeeper::offer(const RecoveryCopy& copy) {
     const int answer = Dialogs().Ask(m_parent, QMessageBox::Question, QStringLiteral("Восстановить правки?"), text,
                                      buttons, 0);
     const QString chosen = answer >= 0 ? buttons[answer] : QString();
-    if (chosen == QLatin1String("Удалить копию") && confirmDelete(copy)) {
+    if (chosen == QStringLiteral("Удалить копию") && confirmDelete(copy)) {
         m_store.Remove(copy.Id);
         return {};
     }
-    if (chosen == QLatin1String("Восстановить") || chosen == QLatin1String("Только копия"))
+    if (chosen == QStringLiteral("Восстановить") || chosen == QStringLiteral("Только копия"))
         return restore(copy, false);
-    if (chosen == QLatin1String("Объединить"))
+    if (chosen == QStringLiteral("Объединить"))
         return restore(copy, true);
     // Not now: the copy stays as it is, for the next start.
     m_store.LetGo(copy.Id);
