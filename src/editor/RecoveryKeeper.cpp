@@ -254,9 +254,9 @@ Outcome RecoveryKeeper::offer(const RecoveryCopy& copy) {
         m_store.Remove(copy.Id);
         return {};
     }
-    if (chosen == QStringLiteral("Восстановить") || chosen == QStringLiteral("Только копия"))
+    if (chosen == QStringLiteral("Только копия"))
         return restore(copy, false);
-    if (chosen == QStringLiteral("Объединить"))
+    if (chosen == QStringLiteral("Восстановить") || chosen == QStringLiteral("Объединить"))
         return restore(copy, true);
     // Not now: the copy stays as it is, for the next start.
     m_store.LetGo(copy.Id);
@@ -272,9 +272,10 @@ Outcome RecoveryKeeper::restore(const RecoveryCopy& copy, bool merge) {
             skipped << QString::number(number);
             continue;
         }
+        // The copy's work goes onto the records as they are now, unless they are what it was
+        // made on (or the teacher chose the copy alone).
         const StageFile& file = m_document.File(number);
-        const bool fileChanged = file.OnDisk != stage.BaseOnDisk || FileHash(file.DiskBytes) != stage.BaseHash;
-        if (!merge || !stage.HasBase || !fileChanged) {
+        if (!merge || !stage.HasBase || m_document.Model(number).Records() == stage.Base) {
             m_document.ReplaceStage(number, stage.Records, QStringLiteral("восстановление правок"));
             continue;
         }
@@ -295,7 +296,8 @@ Outcome RecoveryKeeper::restore(const RecoveryCopy& copy, bool merge) {
     }
     m_document.EndStep();
     const QUndoStack& history = m_document.History();
-    if (history.index() > 0)
+    // A copy restored only in part stays for the next start.
+    if (skipped.isEmpty() && history.index() > 0)
         m_restored.emplace_back(copy.Id, history.command(history.index() - 1));
     if (!skipped.isEmpty()) {
         outcome.WarningTitle = QStringLiteral("Восстановлено не всё");
