@@ -579,13 +579,14 @@ void EditorWindow::stageChanged(int index) {
         QItemSelectionModel* old = m_list->selectionModel();
         m_list->setModel(model);
         delete old;
-        m_list->header()->setSectionResizeMode(StageModel::NumberColumn, QHeaderView::ResizeToContents);
+        m_list->header()->setSectionResizeMode(StageModel::NumberColumn, QHeaderView::Fixed);
         m_list->header()->setSectionResizeMode(StageModel::QuestionColumn, QHeaderView::Stretch);
         m_list->header()->setStretchLastSection(false);
         m_list->header()->setSectionResizeMode(StageModel::RightAnswerColumn, QHeaderView::Interactive);
         m_list->setColumnWidth(StageModel::RightAnswerColumn, 110);
         connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EditorWindow::showCurrent);
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditorWindow::updateActions);
+        fitNumberColumn();
     }
     if (!m_list->currentIndex().isValid() && model->rowCount() > 0)
         SelectRow(0);
@@ -656,6 +657,19 @@ void EditorWindow::updateActions() {
         Action(QString::fromLatin1(name))->setEnabled(open);
 }
 
+void EditorWindow::fitNumberColumn() {
+    // Wide enough for the stage's largest number and the problem mark, wherever the list is
+    // scrolled (the view measures only the rows it shows).
+    if (!m_list->model())
+        return;
+    const int count = m_document.Model(CurrentStage()).Count();
+    const QString widest = QString(QString::number(std::max(count, 99)).size(), QLatin1Char('0'));
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const int width = m_list->fontMetrics().horizontalAdvance(widest) + icon + 24;
+    if (m_list->header()->sectionSize(StageModel::NumberColumn) != width)
+        m_list->header()->resizeSection(StageModel::NumberColumn, width);
+}
+
 void EditorWindow::updateTabs() {
     for (int stage = 1; stage <= 3; ++stage) {
         const StageModel& model = m_document.Model(stage);
@@ -723,6 +737,7 @@ void EditorWindow::updateState() {
     setWindowTitle(QStringLiteral("%1[*] — %2").arg(QDir::toNativeSeparators(m_document.Folder()), kTitle));
     setWindowModified(m_document.IsModified());
     updateTabs();
+    fitNumberColumn();
 
     const int stage = CurrentStage();
     const StageFile& file = m_document.File(stage);

@@ -125,6 +125,7 @@ private:
     bool maybeSave();
     void updateState();
     void updateTabs();
+    void fitNumberColumn();
     void updateBar();
     void showCurrent();
     void updateActions();

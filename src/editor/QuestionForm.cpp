@@ -61,6 +61,7 @@ QuestionForm::QuestionForm(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
 
     m_empty = new QLabel(QStringLiteral("Выберите вопрос в списке слева или добавьте новый (Ctrl+N)."), this);
+    m_empty->setObjectName(QStringLiteral("emptyForm"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     outer->addWidget(m_empty);
@@ -169,6 +170,9 @@ void QuestionForm::showThumbnail(QLabel* label, const QString& folder, const QSt
 
 void QuestionForm::Show(const QuestionRecord* record, const std::vector<FileProblem>& problems,
                         const QString& folder, bool editable) {
+    // Ctrl+N is offered only where it works.
+    m_empty->setText(editable ? QStringLiteral("Выберите вопрос в списке слева или добавьте новый (Ctrl+N).")
+                              : QStringLiteral("Выберите вопрос в списке слева."));
     m_empty->setVisible(!record);
     m_body->setVisible(record);
     if (!record)

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
+#include <QHeaderView>
 #include <QTreeView>
 
 using namespace bravikon;
@@ -105,6 +106,12 @@ private slots:
     void unreadableFileIsNeverSavedOver();
     void unsavedChangesPrompt_data();
     void unsavedChangesPrompt();
+    void lettersWithCombiningMarksAreComposed();
+    void enterGoesOnAtTheEndOfTheNextField();
+    void whatTheProgramIsGiven_data();
+    void whatTheProgramIsGiven();
+    void numbersOfLargeStagesFit();
+    void recoveryProblemsAreSaidAndShown();
     void lengthMarks();
     void previewShowsTheSelectedQuestion();
     void bothSpellingsAndGradeFolders();
@@ -464,6 +471,110 @@ void TestEditorWindow::unsavedChangesPrompt() {
         QVERIFY(window->Document().IsModified());
         QCOMPARE(window->Document().Folder(), QDir(m_folder->path()).absolutePath());
     }
+}
+
+void TestEditorWindow::lettersWithCombiningMarksAreComposed() {
+    WriteStages(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    TextField* question = window->Form()->Field(RecordField::Question);
+    question->SetText(QString());
+    question->setFocus();
+    // Pasted from a PDF: и + U+0306, е + U+0308; then typed on.
+    question->insertPlainText(QStringLiteral("мои\u0306 е\u0308ж"));
+    TypeText(question, QStringLiteral(" и"));
+    TypeText(question, QStringLiteral("\u0306"));
+    TypeText(question, QStringLiteral("!"));
+    QCOMPARE(window->Document().Model(1).Record(0).Question, QStringLiteral("мой ёж й!"));
+    QCOMPARE(question->Text(), QStringLiteral("мой ёж й!"));
+    QVERIFY(window->Save());
+    QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].Question, QStringLiteral("мой ёж й!"));
+}
+
+void TestEditorWindow::enterGoesOnAtTheEndOfTheNextField() {
+    WriteStages(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    QuestionForm* form = window->Form();
+    // The cursor was left inside the right answer earlier.
+    form->Field(RecordField::RightAnswer)->SelectRange(2, 0);
+    form->Field(RecordField::Question)->setFocus();
+    QTest::keyClick(form->Field(RecordField::Question), Qt::Key_Return);
+    TypeText(QApplication::focusWidget(), QStringLiteral("!"));
+    QCOMPARE(window->Document().Model(1).Record(0).RightAnswer, QStringLiteral("верно 1!"));
+    // From the picture's name past its buttons to the hint.
+    form->Field(RecordField::Picture)->setFocus();
+    QTest::keyClick(form->Field(RecordField::Picture), Qt::Key_Enter);
+    QCOMPARE(QApplication::focusWidget(), form->Field(RecordField::Hint));
+}
+
+void TestEditorWindow::whatTheProgramIsGiven_data() {
+    QTest::addColumn<QString>("given"); // in the question folder
+    QTest::addColumn<int>("stage");     // 0: nothing opens
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the folder") << "" << 1 << "";
+    QTest::newRow("a stage file") << "Вопросы2.txt" << 2 << "";
+    QTest::newRow("a stage file in another letter case") << "ВОПРОСЫ3.TXT" << 3 << "";
+    QTest::newRow("a picture") << "рычаг.bmp" << 0 << "не папка с вопросами и не файл этапа";
+    QTest::newRow("nothing there") << "нет такого" << 0 << "Нет ни папки, ни файла";
+}
+
+void TestEditorWindow::whatTheProgramIsGiven() {
+    QFETCH(QString, given);
+    QFETCH(int, stage);
+    QFETCH(QString, said);
+    WriteStages(m_folder->path());
+    QVERIFY(QFile::rename(file("Вопросы3.txt"), file("ВОПРОСЫ3.TXT")));
+    QVERIFY(QFile::copy(SamplesFolder() + QStringLiteral("/рычаг.bmp"), file("рычаг.bmp")));
+    auto window = openWindow({});
+    QCOMPARE(window->OpenPath(given.isEmpty() ? m_folder->path() : file(given)), stage > 0);
+    QCOMPARE(window->Document().IsOpen(), stage > 0);
+    if (stage > 0) {
+        QCOMPARE(window->CurrentStage(), stage);
+        QVERIFY(m_dialogs->Questions.empty());
+        return;
+    }
+    QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
+    QVERIFY2(m_dialogs->Questions.front().text.contains(said), qPrintable(m_dialogs->Questions.front().text));
+    QVERIFY(m_dialogs->Questions.front().text.contains(given));
+}
+
+void TestEditorWindow::numbersOfLargeStagesFit() {
+    WriteBytes(file("Вопросы1.txt"), StageBytes(1200, QStringLiteral("Э")));
+    auto window = openWindow(m_folder->path());
+    window->SelectRow(1199);
+    const int needed = window->List()->fontMetrics().horizontalAdvance(QStringLiteral("1200"));
+    QVERIFY(window->List()->header()->sectionSize(StageModel::NumberColumn) > needed + 16);
+
+    // A stage that cannot be edited offers no new question.
+    WriteBytes(file("Вопросы2.txt"), "not\nthe game's\nformat");
+    window->Document().Reread(2);
+    window->SetCurrentStage(2);
+    window->SelectRow(-1);
+    auto* empty = window->Form()->findChild<QLabel*>(QStringLiteral("emptyForm"));
+    QVERIFY(empty && empty->isVisible());
+    QVERIFY2(!empty->text().contains(QStringLiteral("Ctrl+N")), qPrintable(empty->text()));
+}
+
+void TestEditorWindow::recoveryProblemsAreSaidAndShown() {
+    WriteStages(m_folder->path());
+    // Where the copies should go, a file stands.
+    WriteBytes(m_home.filePath("blocked"), "файл");
+    EditorWindow window(std::make_unique<RecoveryStore>(m_home.filePath("blocked/recovery")));
+    window.show();
+    window.OpenFolder(m_folder->path());
+    QVERIFY(!window.RecoveryWarning()->isVisible());
+    type(window, RecordField::Hint, QStringLiteral("!"));
+    QVERIFY(window.RecoveryWarning()->isVisible());
+    QVERIFY2(window.RecoveryWarning()->text().contains(QStringLiteral("не записываются")),
+             qPrintable(window.RecoveryWarning()->text()));
+    QVERIFY(window.Save());
+    QVERIFY(!window.RecoveryWarning()->isVisible());
+
+    // A second window on the folder says that each keeps its own copies.
+    auto second = openWindow(m_folder->path());
+    auto third = openWindow(m_folder->path());
+    QVERIFY(!m_dialogs->Questions.empty());
+    QVERIFY2(m_dialogs->Questions.back().text.contains(QStringLiteral("копируются отдельно")),
+             qPrintable(m_dialogs->Questions.back().text));
 }
 
 void TestEditorWindow::lengthMarks() {
