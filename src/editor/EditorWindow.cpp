@@ -83,10 +83,6 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
     setObjectName(QStringLiteral("EditorWindow"));
     setWindowTitle(kTitle);
     setAcceptDrops(true);
-    // Room for the list, the form and the game-sized preview, within the screen.
-    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                          : QRect(0, 0, 1480, 900);
-    resize(std::min(1480, screen.width() * 9 / 10), std::min(900, screen.height() * 9 / 10));
 
     buildActions();
     buildMenus();
@@ -117,6 +113,7 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
     connect(&m_document.History(), &QUndoStack::indexChanged, this, &EditorWindow::updateActions);
     connect(&m_disk, &DiskChanges::noticed, this, &EditorWindow::CheckDisk);
     connect(&m_keeper, &RecoveryKeeper::problemChanged, this, &EditorWindow::updateRecoveryWarning);
+    fitScreen();
 
     // Often enough that a copy comes soon after it is due.
     m_recoveryTimer.setInterval(5000);
@@ -139,6 +136,19 @@ EditorWindow::~EditorWindow() {
 }
 
 // ---- building ----------------------------------------------------------------------------------
+
+void EditorWindow::fitScreen() {
+    // Room for the list, the form and the game's screen at its size where the screen has it, and
+    // never more than the screen's free area, the window's frame included.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QSize frame(16, 48);
+    const QSize size(std::min(1600, room.width() - frame.width()), std::min(1000, room.height() - frame.height()));
+    resize(size.expandedTo(minimumSizeHint()).boundedTo(room.size() - frame));
+    move(room.center() - QPoint(width() / 2, height() / 2) - QPoint(frame.width() / 2, frame.height() / 2));
+}
 
 QAction* EditorWindow::makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys, int icon,
                                   void (EditorWindow::*slot)()) {
@@ -168,6 +178,9 @@ void EditorWindow::buildActions() {
     makeAction("redo", QStringLiteral("&Повторить"),
                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
                QStyle::SP_ArrowForward, &EditorWindow::redo);
+    // The menu names the step; the tool bar stays as narrow as it was.
+    Action("undo")->setIconText(QStringLiteral("Отменить"));
+    Action("redo")->setIconText(QStringLiteral("Повторить"));
     makeAction("addQuestion", QStringLiteral("&Новый вопрос"), {QKeySequence::New}, QStyle::SP_FileIcon,
                &EditorWindow::addQuestion);
     makeAction("duplicate", QStringLiteral("&Копия вопроса"), {QKeySequence(Qt::CTRL | Qt::Key_D)}, kNoIcon,

@@ -114,6 +114,7 @@ private:
     void saveWhatWasRead();
     void rereadStage();
 
+    void fitScreen();
     void buildActions();
     QAction* makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys, int icon,
                         void (EditorWindow::*slot)());

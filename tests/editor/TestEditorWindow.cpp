@@ -20,7 +20,9 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
 #include <QTreeView>
 
 using namespace bravikon;
@@ -114,6 +116,7 @@ private slots:
     void recoveryProblemsAreSaidAndShown();
     void lengthMarks();
     void previewShowsTheSelectedQuestion();
+    void windowAndPreviewFitTheScreen();
     void bothSpellingsAndGradeFolders();
     void newGradeFolder();
     void pictureCopiedBesideTheQuestions();
@@ -623,6 +626,28 @@ void TestEditorWindow::previewShowsTheSelectedQuestion() {
             if (!bar.contains(x, y))
                 QCOMPARE(after.pixel(x, y), before.pixel(x, y));
     QVERIFY(after.copy(bar) != before.copy(bar));
+}
+
+void TestEditorWindow::windowAndPreviewFitTheScreen() {
+    CopySamples(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    // Offscreen, the screen is 800 x 800.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(window->width() <= screen.width() && window->height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2, minimum %3 x %4")
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(window->minimumSizeHint().width())
+                            .arg(window->minimumSizeHint().height())));
+    // The whole game screen in view, smaller; at its own size on request.
+    PreviewPane* preview = window->Preview();
+    preview->RenderNow();
+    QVERIFY(!preview->ActualSize());
+    const QSize shown = preview->Shown().size();
+    QVERIFY2(shown.width() <= preview->width() && shown.width() < 800, qPrintable(QString::number(shown.width())));
+    QCOMPARE(shown.width() * 600 / 800, shown.height());
+    preview->SetActualSize(true);
+    QCOMPARE(preview->Shown().size(), QSize(800, 600));
 }
 
 void TestEditorWindow::bothSpellingsAndGradeFolders() {
