@@ -23,6 +23,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIconEngine>
+#include <QPainter>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +76,32 @@ QString FileNameOf(const StageFile& file) {
 QSettings Settings() {
     return QSettings(QStringLiteral("Bravikon"), QStringLiteral("bravikon-editor"));
 }
+
+// One of the style's icons, read from its files only when first drawn: most commands show theirs
+// only in a menu, and the window starts sooner without reading them all.
+class StyleIcon : public QIconEngine {
+public:
+    explicit StyleIcon(QStyle::StandardPixmap kind) : m_kind(kind) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QIconEngine* clone() const override { return new StyleIcon(m_kind); }
+
+private:
+    const QIcon& icon() {
+        if (m_icon.isNull())
+            m_icon = QApplication::style()->standardIcon(m_kind);
+        return m_icon;
+    }
+    QStyle::StandardPixmap m_kind;
+    QIcon m_icon;
+};
 
 } // namespace
 
@@ -156,7 +184,7 @@ QAction* EditorWindow::makeAction(const char* name, const QString& text, const Q
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcuts(keys);
     if (icon != kNoIcon)
-        action->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
+        action->setIcon(QIcon(new StyleIcon(QStyle::StandardPixmap(icon))));
     connect(action, &QAction::triggered, this, slot);
     m_actions[action->objectName()] = action;
     return action;
@@ -696,11 +724,13 @@ void EditorWindow::updateTabs() {
         if (m_document.IsModified(stage))
             text += QStringLiteral(" *");
         m_tabs->setTabText(stage - 1, text);
+        static const QIcon critical(new StyleIcon(QStyle::SP_MessageBoxCritical));
+        static const QIcon warning(new StyleIcon(QStyle::SP_MessageBoxWarning));
         QIcon icon;
         if (file.Access != StageAccess::Editable)
-            icon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+            icon = critical;
         else if (model.Count() < needed || !model.FileProblems().empty())
-            icon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            icon = warning;
         m_tabs->setTabIcon(stage - 1, icon);
     }
 }

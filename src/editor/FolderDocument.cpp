@@ -436,7 +436,11 @@ private:
 FolderDocument::FolderDocument(QObject* parent) : QObject(parent) {
     for (int stage = 1; stage <= 3; ++stage) {
         m_models[std::size_t(stage - 1)] = std::make_unique<StageModel>(stage, m_checker);
-        connect(m_models[std::size_t(stage - 1)].get(), &StageModel::changed, this, &FolderDocument::stateChanged);
+        connect(m_models[std::size_t(stage - 1)].get(), &StageModel::changed, this, [this, stage] {
+            m_modified[std::size_t(stage - 1)].reset();
+            if (!m_opening)
+                emit stateChanged();
+        });
     }
     connect(&m_undo, &QUndoStack::cleanChanged, this, &FolderDocument::stateChanged);
 }
@@ -453,10 +457,13 @@ void FolderDocument::Open(const QString& folder) {
     m_undo.clear();
     m_folder = QDir(folder).absolutePath();
     m_checker.ForgetPictures();
+    // One word to the views when all three are read, not one per change on the way.
+    m_opening = true;
     for (int stage = 1; stage <= 3; ++stage) {
         model(stage).SetFolder(m_folder);
         readStage(stage);
     }
+    m_opening = false;
     m_undo.setClean();
     emit opened();
     emit stateChanged();
@@ -505,10 +512,12 @@ QString FolderDocument::fileName(int stage) const {
 }
 
 bool FolderDocument::IsModified(int stage) const {
-    const StageFile& file = File(stage);
-    if (file.Access != StageAccess::Editable)
-        return false;
-    return file.MustRewrite || Model(stage).Records() != file.Saved;
+    std::optional<bool>& known = m_modified[std::size_t(stage - 1)];
+    if (!known) {
+        const StageFile& file = File(stage);
+        known = file.Access == StageAccess::Editable && (file.MustRewrite || Model(stage).Records() != file.Saved);
+    }
+    return *known;
 }
 
 bool FolderDocument::IsModified() const {

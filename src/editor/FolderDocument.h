@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAbstractItemModel;
 
@@ -159,7 +160,11 @@ signals:
 private:
     friend class EditCommand;
     StageModel& model(int stage) { return *m_models[std::size_t(stage - 1)]; }
-    StageFile& file(int stage) { return m_files[std::size_t(stage - 1)]; }
+    // The stage's file state, to change: what it was compared with is forgotten.
+    StageFile& file(int stage) {
+        m_modified[std::size_t(stage - 1)].reset();
+        return m_files[std::size_t(stage - 1)];
+    }
     void readStage(int stage);
     void push(class EditCommand* command);
     template <class Command, class... Args>
@@ -174,12 +179,15 @@ private:
     QUndoStack m_undo;
     GroupCommand* m_group = nullptr;
     int m_groupDepth = 0;
-    bool m_quiet = false; // edits made by a save select nothing
+    bool m_quiet = false;   // edits made by a save select nothing
+    bool m_opening = false; // reading the three files: the views hear of it once, at the end
     RecordChecker m_checker;
     std::array<std::unique_ptr<StageModel>, 3> m_models;
     std::array<StageFile, 3> m_files;
     // Counts the readings of each stage: a step recorded before the last one no longer applies.
     std::array<int, 3> m_readings{};
+    // Whether each stage differs from its file, known until its records or its file change.
+    mutable std::array<std::optional<bool>, 3> m_modified;
 };
 
 // "Вопросы1.txt" with its folder, as the teacher's file manager shows it.

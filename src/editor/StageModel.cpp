@@ -4,6 +4,7 @@
 #include "questions/QuestionFile.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyle>
 
 namespace bravikon::editor {
@@ -33,8 +34,12 @@ const std::vector<FileProblem>& StageModel::Problems(int row) const {
 
 const std::vector<FileProblem>& StageModel::FileProblems() const {
     if (!m_fileProblems) {
-        // The checker's rules on the file as a whole; the records' own come from Problems().
-        std::vector<FileProblem> all = CheckRecords(m_records, m_stage, m_folder);
+        // The checker's rules on the file as a whole (the records' own come from Problems()):
+        // only a stage with too few records has any, so a full stage is not checked record by
+        // record here.
+        std::vector<FileProblem> all;
+        if (Count() < RecordsShownByStage(m_stage))
+            all = CheckRecords(m_records, m_stage, m_folder);
         std::erase_if(all, [](const FileProblem& problem) { return problem.Record != 0; });
         m_fileProblems = std::move(all);
     }
@@ -72,8 +77,10 @@ QVariant StageModel::data(const QModelIndex& index, int role) const {
         }
         break;
     case Qt::DecorationRole:
-        if (index.column() == NumberColumn && !Problems(index.row()).empty())
-            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        if (index.column() == NumberColumn && !Problems(index.row()).empty()) {
+            static const QIcon warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            return warning;
+        }
         break;
     case Qt::ToolTipRole: {
         QStringList lines;

@@ -1,21 +1,52 @@
 // bravikon-editor [FOLDER]: the teachers' question editor.
 
 #include "editor/EditorWindow.h"
+#include "toolkit/StartupProbe.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
+namespace {
+
+// For the benchmarks: BRAVIKON_STARTUP_PROBE set, the window's first frame, painted once the
+// folder is open, is reported and the program ends.
+class FirstFrameProbe : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            // Once the frame is flushed and the window takes input.
+            QTimer::singleShot(0, [] {
+                bravikon::PrintFirstFrame();
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
+    bravikon::MarkMainStarted();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Bravikon"));
     QApplication::setApplicationName(QStringLiteral("bravikon-editor"));
     QApplication::setApplicationVersion(QStringLiteral(BRAVIKON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("bravikon-editor"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/editor/assets/bravikon-editor-256.png")));
+    // The title bar's and the task switcher's sizes; the menu's comes from the icon theme.
+    QIcon icon;
+    for (int size : {16, 48})
+        icon.addFile(QStringLiteral(":/editor/assets/bravikon-editor-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     // Qt's own dialogs and buttons in Russian too, where the translations are installed.
     QTranslator qtTexts;
@@ -34,6 +65,9 @@ int main(int argc, char** argv) {
     parser.process(app);
 
     bravikon::editor::EditorWindow window;
+    FirstFrameProbe probe;
+    if (!qEnvironmentVariableIsEmpty("BRAVIKON_STARTUP_PROBE"))
+        window.installEventFilter(&probe);
     window.show();
     const QStringList folders = parser.positionalArguments();
     if (!folders.isEmpty())
