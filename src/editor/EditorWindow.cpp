@@ -143,6 +143,12 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
     connect(&m_keeper, &RecoveryKeeper::problemChanged, this, &EditorWindow::updateRecoveryWarning);
     fitScreen();
 
+    // The stages' records are checked while the teacher does nothing, a few at a time, so that a
+    // tab can say its stage has questions with problems.
+    m_checkTimer.setInterval(0);
+    connect(&m_checkTimer, &QTimer::timeout, this, &EditorWindow::checkInTheBackground);
+    connect(&m_document, &FolderDocument::stateChanged, &m_checkTimer, qOverload<>(&QTimer::start));
+
     // Often enough that a copy comes soon after it is due.
     m_recoveryTimer.setInterval(5000);
     connect(&m_recoveryTimer, &QTimer::timeout, &m_keeper, &RecoveryKeeper::Tick);
@@ -154,6 +160,7 @@ EditorWindow::EditorWindow(std::unique_ptr<RecoveryStore> recovery, QWidget* par
 EditorWindow::~EditorWindow() {
     // The document goes before the widgets: nothing it says may reach them any more.
     m_recoveryTimer.stop();
+    m_checkTimer.stop();
     m_disk.Stop();
     QItemSelectionModel* old = m_list->selectionModel();
     m_list->setModel(nullptr);
@@ -711,6 +718,18 @@ void EditorWindow::fitNumberColumn() {
         m_list->header()->resizeSection(StageModel::NumberColumn, width);
 }
 
+void EditorWindow::checkInTheBackground() {
+    if (!m_document.IsOpen()) {
+        m_checkTimer.stop();
+        return;
+    }
+    for (int stage = 1; stage <= 3; ++stage)
+        if (!m_document.Model(stage).CheckSome(50))
+            return;
+    m_checkTimer.stop();
+    updateTabs();
+}
+
 void EditorWindow::updateTabs() {
     for (int stage = 1; stage <= 3; ++stage) {
         const StageModel& model = m_document.Model(stage);
@@ -727,11 +746,21 @@ void EditorWindow::updateTabs() {
         static const QIcon critical(new StyleIcon(QStyle::SP_MessageBoxCritical));
         static const QIcon warning(new StyleIcon(QStyle::SP_MessageBoxWarning));
         QIcon icon;
-        if (file.Access != StageAccess::Editable)
+        QString tip;
+        const std::optional<int> withProblems = model.RecordsWithProblems();
+        if (file.Access != StageAccess::Editable) {
             icon = critical;
-        else if (model.Count() < needed || !model.FileProblems().empty())
+            tip = QStringLiteral("Файл этапа открыт только для чтения");
+        } else if (model.Count() < needed || !model.FileProblems().empty()) {
             icon = warning;
+            tip = QStringLiteral("В этапе мало вопросов");
+        } else if (withProblems.value_or(0) > 0) {
+            icon = warning;
+            tip = QStringLiteral("Замечания есть в %1").arg(CountOf(*withProblems, QStringLiteral("вопросе"),
+                                                                   QStringLiteral("вопросах"), QStringLiteral("вопросах")));
+        }
         m_tabs->setTabIcon(stage - 1, icon);
+        m_tabs->setTabToolTip(stage - 1, tip);
     }
 }
 
@@ -1062,6 +1091,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     m_recoveryTimer.stop();
+    m_checkTimer.stop();
     m_disk.Stop();
     m_keeper.End();
     event->accept();

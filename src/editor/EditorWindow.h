@@ -126,6 +126,7 @@ private:
     bool maybeSave();
     void updateState();
     void updateTabs();
+    void checkInTheBackground();
     void fitNumberColumn();
     void updateBar();
     void showCurrent();
@@ -145,6 +146,7 @@ private:
     RecoveryKeeper m_keeper;
     DiskChanges m_disk;
     QTimer m_recoveryTimer;
+    QTimer m_checkTimer;
 
     QStackedWidget* m_pages = nullptr;
     QTabBar* m_tabs = nullptr;

@@ -46,6 +46,27 @@ const std::vector<FileProblem>& StageModel::FileProblems() const {
     return *m_fileProblems;
 }
 
+bool StageModel::CheckSome(int budget) const {
+    for (int row = 0; row < Count(); ++row) {
+        if (m_problems[std::size_t(row)])
+            continue;
+        if (budget-- <= 0)
+            return false;
+        Problems(row);
+    }
+    return true;
+}
+
+std::optional<int> StageModel::RecordsWithProblems() const {
+    int count = 0;
+    for (const auto& problems : m_problems) {
+        if (!problems)
+            return std::nullopt;
+        count += problems->empty() ? 0 : 1;
+    }
+    return count;
+}
+
 void StageModel::Recheck() {
     invalidateAll();
     if (!m_records.empty())

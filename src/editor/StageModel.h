@@ -33,6 +33,10 @@ public:
     // The problems of a record (numbered from 1 in the messages), and of the file as a whole.
     const std::vector<FileProblem>& Problems(int row) const;
     const std::vector<FileProblem>& FileProblems() const;
+    // Checks up to `budget` records not checked yet; false while some remain.
+    bool CheckSome(int budget) const;
+    // How many records have problems, once all are checked.
+    std::optional<int> RecordsWithProblems() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

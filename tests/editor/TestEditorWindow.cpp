@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QSettings>
 #include <QTreeView>
 
 using namespace bravikon;
@@ -113,6 +114,9 @@ private slots:
     void whatTheProgramIsGiven_data();
     void whatTheProgramIsGiven();
     void numbersOfLargeStagesFit();
+    void tabsMarkStagesWithProblems();
+    void startingWithoutAFolder_data();
+    void startingWithoutAFolder();
     void recoveryProblemsAreSaidAndShown();
     void lengthMarks();
     void previewShowsTheSelectedQuestion();
@@ -555,6 +559,52 @@ void TestEditorWindow::numbersOfLargeStagesFit() {
     auto* empty = window->Form()->findChild<QLabel*>(QStringLiteral("emptyForm"));
     QVERIFY(empty && empty->isVisible());
     QVERIFY2(!empty->text().contains(QStringLiteral("Ctrl+N")), qPrintable(empty->text()));
+}
+
+void TestEditorWindow::tabsMarkStagesWithProblems() {
+    WriteStages(m_folder->path());
+    // Question 40 of stage 2 has no right answer.
+    QByteArray stage2 = StageBytes(39, QStringLiteral("Э2"));
+    stage2 += RecordBytes({QStringLiteral("Без ответа?"), "", "а", "б", "в", "", "", ""});
+    stage2 += StageBytes(20, QStringLiteral("Ю2"));
+    WriteBytes(file("Вопросы2.txt"), stage2);
+    auto window = openWindow(m_folder->path());
+    QTRY_VERIFY(!window->Tabs()->tabIcon(1).isNull());
+    QVERIFY2(window->Tabs()->tabToolTip(1).contains(QStringLiteral("в 1 вопросе")), qPrintable(window->Tabs()->tabToolTip(1)));
+    QVERIFY(window->Tabs()->tabIcon(0).isNull());
+    // Mended, the mark goes.
+    window->Document().EditField(2, 39, RecordField::RightAnswer, QStringLiteral("ответ"));
+    QTRY_VERIFY(window->Tabs()->tabIcon(1).isNull());
+}
+
+void TestEditorWindow::startingWithoutAFolder_data() {
+    QTest::addColumn<QString>("recent"); // "", "there" or "gone"
+    QTest::addColumn<QString>("opened"); // "lab", "recent" or ""
+    QTest::newRow("first use: the lab's folder") << "" << "lab";
+    QTest::newRow("the folder used last") << "there" << "recent";
+    QTest::newRow("the folder used last is gone") << "gone" << "";
+}
+
+void TestEditorWindow::startingWithoutAFolder() {
+    QFETCH(QString, recent);
+    QFETCH(QString, opened);
+    QTemporaryDir lab, last;
+    WriteStages(lab.path());
+    WriteStages(last.path());
+    QSettings settings(QStringLiteral("Bravikon"), QStringLiteral("bravikon-editor"));
+    settings.remove(QStringLiteral("recentFolders"));
+    if (recent == QLatin1String("there"))
+        settings.setValue(QStringLiteral("recentFolders"), QStringList{last.path()});
+    else if (recent == QLatin1String("gone"))
+        settings.setValue(QStringLiteral("recentFolders"), QStringList{last.path() + QStringLiteral("/нет")});
+    settings.sync();
+    auto window = openWindow({});
+    window->OpenAtStart(lab.path());
+    const QString expected = opened == QLatin1String("lab")      ? QDir(lab.path()).absolutePath()
+                             : opened == QLatin1String("recent") ? QDir(last.path()).absolutePath()
+                                                                 : QString();
+    QCOMPARE(window->Document().IsOpen() ? window->Document().Folder() : QString(), expected);
+    settings.remove(QStringLiteral("recentFolders"));
 }
 
 void TestEditorWindow::recoveryProblemsAreSaidAndShown() {
