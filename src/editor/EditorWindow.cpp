@@ -234,6 +234,8 @@ void EditorWindow::buildActions() {
                    &EditorWindow::moveToStage)
             ->setData(stage);
     }
+    makeAction("shrinkAll", QStringLiteral("Уменьшить &большие картинки под окно игры"), {}, kNoIcon,
+               &EditorWindow::shrinkAllPictures);
     makeAction("find", QStringLiteral("&Найти…"), {QKeySequence::Find}, QStyle::SP_FileDialogContentsView,
                &EditorWindow::showFind);
     makeAction("findNext", QStringLiteral("Найти &далее"), {QKeySequence::FindNext}, kNoIcon, &EditorWindow::findNext);
@@ -260,7 +262,8 @@ void EditorWindow::buildMenus() {
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
     for (const char* name : {"undo", "redo", "", "addQuestion", "duplicate", "delete", "", "moveUp", "moveDown",
-                             "toStage1", "toStage2", "toStage3", "", "find", "findNext", "findPrevious"}) {
+                             "toStage1", "toStage2", "toStage3", "", "shrinkAll", "", "find", "findNext",
+                             "findPrevious"}) {
         if (*name)
             edit->addAction(Action(QString::fromLatin1(name)));
         else
@@ -376,6 +379,7 @@ QWidget* EditorWindow::buildEditor() {
     });
     connect(m_form, &QuestionForm::choosePicture, this, &EditorWindow::choosePicture);
     connect(m_form, &QuestionForm::pictureDropped, this, &EditorWindow::AdoptPicture);
+    connect(m_form, &QuestionForm::shrinkPicture, this, &EditorWindow::shrinkPicture);
 
     m_preview = new PreviewPane(m_document.Checker().Screen(), splitter);
     splitter->addWidget(m_list);
@@ -673,6 +677,7 @@ void EditorWindow::showCurrent() {
     m_form->Show(has ? &model.Record(row) : nullptr, has ? model.Problems(row) : none, m_document.Folder(),
                  m_document.IsEditable(stage));
     m_preview->Show(has ? &model.Record(row) : nullptr, m_document.Folder());
+    m_form->OfferShrink(has && m_document.IsEditable(stage) && PictureAdoption(m_document, this).TooLarge(stage, row));
     updateActions();
 }
 
@@ -703,6 +708,7 @@ void EditorWindow::updateActions() {
             ->setEnabled(editable && selected && to != stage && m_document.IsEditable(to));
     for (const char* name : {"find", "findNext", "findPrevious"})
         Action(QString::fromLatin1(name))->setEnabled(open);
+    Action("shrinkAll")->setEnabled(open && (m_document.IsEditable(1) || m_document.IsEditable(2) || m_document.IsEditable(3)));
 }
 
 void EditorWindow::fitNumberColumn() {
@@ -1048,6 +1054,14 @@ void EditorWindow::CheckDisk() {
 
 void EditorWindow::AdoptPicture(RecordField field, const QString& path) {
     tell(PictureAdoption(m_document, this).Adopt(CurrentStage(), CurrentRow(), field, path));
+}
+
+void EditorWindow::shrinkPicture() {
+    tell(PictureAdoption(m_document, this).Shrink(CurrentStage(), CurrentRow()));
+}
+
+void EditorWindow::shrinkAllPictures() {
+    tell(PictureAdoption(m_document, this).ShrinkAll());
 }
 
 void EditorWindow::ImportFiles(const QStringList& paths) {

@@ -108,6 +108,8 @@ private:
     void moveUp();
     void moveDown();
     void moveToStage();
+    void shrinkPicture();
+    void shrinkAllPictures();
     void showFind();
     void showHelp();
     void showAbout();

@@ -122,6 +122,15 @@ QWidget* QuestionForm::pictureRow(RecordField field, QLabel*& thumbnail) {
         emit edited(field, QString());
     });
     grid->addLayout(line);
+    if (field == RecordField::Picture) {
+        m_shrink = new QPushButton(QStringLiteral("Уменьшить под окно игры"), row);
+        m_shrink->setObjectName(QStringLiteral("shrinkPicture"));
+        m_shrink->setToolTip(QStringLiteral("Рядом с файлами вопросов появится уменьшенная копия (PNG); сам файл "
+                                            "картинки не изменится"));
+        m_shrink->hide();
+        connect(m_shrink, &QPushButton::clicked, this, &QuestionForm::shrinkPicture);
+        grid->addWidget(m_shrink, 0, Qt::AlignLeft);
+    }
     thumbnail = new QLabel(row);
     thumbnail->setObjectName(field == RecordField::Picture ? QStringLiteral("pictureThumbnail")
                                                            : QStringLiteral("notesThumbnail"));
@@ -132,6 +141,10 @@ QWidget* QuestionForm::pictureRow(RecordField field, QLabel*& thumbnail) {
     thumbnail->setToolTip(QStringLiteral("Перетащите сюда файл рисунка"));
     grid->addWidget(thumbnail, 0, Qt::AlignLeft);
     return row;
+}
+
+void QuestionForm::OfferShrink(bool offer) {
+    m_shrink->setVisible(offer);
 }
 
 QLabel* QuestionForm::Thumbnail(RecordField field) const {

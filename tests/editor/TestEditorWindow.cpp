@@ -125,6 +125,7 @@ private slots:
     void newGradeFolder();
     void pictureCopiedBesideTheQuestions();
     void dropsOpenFoldersAndAddPictures();
+    void aLargePictureIsOfferedSmaller();
     void fullPathPicturesAreNeverLookedUp();
     void importAndExport();
     void searchAcrossStages();
@@ -807,6 +808,20 @@ void TestEditorWindow::dropsOpenFoldersAndAddPictures() {
     QCOMPARE(window->Document().Model(1).Record(0).NotesPicture, QStringLiteral("конспект_ом.bmp"));
     QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("цепь.bmp"));
     QVERIFY(QFileInfo::exists(file("конспект_ом.bmp")));
+}
+
+void TestEditorWindow::aLargePictureIsOfferedSmaller() {
+    CopySamples(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    QPushButton* shrink = window->Form()->ShrinkButton();
+    QVERIFY(!shrink->isVisible());
+    // A 600 x 450 picture for a 286 x 272 box.
+    window->Document().EditField(1, 0, RecordField::Picture, QStringLiteral("конспект_11кл.bmp"));
+    QVERIFY(shrink->isVisible());
+    QTest::mouseClick(shrink, Qt::LeftButton);
+    QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("конспект_11кл (для игры).png"));
+    QVERIFY(!shrink->isVisible());
+    QVERIFY(window->Action("shrinkAll")->isEnabled());
 }
 
 void TestEditorWindow::fullPathPicturesAreNeverLookedUp() {
