@@ -638,12 +638,26 @@ void EditorWindow::stageChanged(int index) {
         m_list->setColumnWidth(StageModel::RightAnswerColumn, 110);
         connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EditorWindow::showCurrent);
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditorWindow::updateActions);
+        // A stage replaced as a whole (a file merged in) keeps the teacher on the same row.
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &EditorWindow::rememberRow);
+        connect(model, &QAbstractItemModel::modelReset, this, &EditorWindow::restoreRow);
         fitNumberColumn();
     }
     if (!m_list->currentIndex().isValid() && model->rowCount() > 0)
         SelectRow(0);
     updateState();
     showCurrent();
+}
+
+void EditorWindow::rememberRow() {
+    m_rowBeforeReset = CurrentRow();
+}
+
+void EditorWindow::restoreRow() {
+    const int count = m_document.Model(CurrentStage()).Count();
+    if (m_rowBeforeReset >= 0 && count > 0)
+        SelectRow(std::min(m_rowBeforeReset, count - 1));
+    m_rowBeforeReset = -1;
 }
 
 void EditorWindow::focusRecord(int stage, int row) {
@@ -850,7 +864,11 @@ void EditorWindow::tell(const Outcome& outcome) {
             QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")), outcome.ReportTitle));
         for (const QString& line : outcome.Report)
             m_report->appendPlainText(QStringLiteral("    ") + line);
-        m_reportDock->show();
+        if (!m_reportDock->isVisible()) {
+            // A few lines high: the form and the preview keep their room.
+            m_reportDock->show();
+            resizeDocks({m_reportDock}, {m_report->fontMetrics().lineSpacing() * 7}, Qt::Vertical);
+        }
     }
     if (!outcome.Status.isEmpty())
         statusBar()->showMessage(outcome.Status, 10000);

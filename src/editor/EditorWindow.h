@@ -135,6 +135,8 @@ private:
     void updateActions();
     void updateRecoveryWarning();
     void stageChanged(int index);
+    void rememberRow();
+    void restoreRow();
     void focusRecord(int stage, int row);
     void focusRecords(int stage, const QList<int>& rows);
     void tell(const Outcome& outcome);
@@ -171,6 +173,7 @@ private:
     QWidget* m_welcomeRecent = nullptr;
     HelpWindow* m_help = nullptr;
     std::map<QString, QAction*> m_actions;
+    int m_rowBeforeReset = -1;
 };
 
 } // namespace bravikon::editor

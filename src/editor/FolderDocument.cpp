@@ -827,8 +827,11 @@ void FolderDocument::TakeDisk(int stage, const DiskVersion& disk, const Question
     file.MustRewrite = false;
     file.KeepAside = false;
     file.ChangedByOthers = true;
+    // The teacher stays on the question they were at.
+    m_quiet = true;
     if (Model(stage).Records() != records)
         ReplaceStage(stage, records, what);
+    m_quiet = false;
     emit stateChanged();
 }
 

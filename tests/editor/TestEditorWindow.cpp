@@ -118,6 +118,7 @@ private slots:
     void startingWithoutAFolder_data();
     void startingWithoutAFolder();
     void recoveryProblemsAreSaidAndShown();
+    void aFileChangedOnDiskKeepsTheTeachersPlace();
     void lengthMarks();
     void previewShowsTheSelectedQuestion();
     void windowAndPreviewFitTheScreen();
@@ -629,6 +630,23 @@ void TestEditorWindow::recoveryProblemsAreSaidAndShown() {
     QVERIFY(!m_dialogs->Questions.empty());
     QVERIFY2(m_dialogs->Questions.back().text.contains(QStringLiteral("копируются отдельно")),
              qPrintable(m_dialogs->Questions.back().text));
+}
+
+void TestEditorWindow::aFileChangedOnDiskKeepsTheTeachersPlace() {
+    WriteStages(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    window->SetCurrentStage(2);
+    window->SelectRow(4);
+    type(*window, RecordField::Hint, QStringLiteral(" (моя)"));
+    QuestionRecords theirs = ReadQuestionFile(file("Вопросы2.txt")).Records;
+    theirs[0].Hint = QStringLiteral("их");
+    QVERIFY(SaveQuestionFile(file("Вопросы2.txt"), theirs).Saved);
+    window->CheckDisk();
+    QCOMPARE(window->CurrentStage(), 2);
+    QCOMPARE(window->CurrentRow(), 4);
+    QCOMPARE(window->Form()->Field(RecordField::Hint)->Text(), QStringLiteral("подсказка (моя)"));
+    QCOMPARE(window->Document().Model(2).Record(0).Hint, QStringLiteral("их"));
+    QVERIFY(window->Report()->toPlainText().contains(QStringLiteral("из файла: вопрос 1")));
 }
 
 void TestEditorWindow::lengthMarks() {
