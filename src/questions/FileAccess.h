@@ -101,6 +101,10 @@ public:
     virtual void Rename(const QString& from, const QString& to);
     // Removes a file; a missing one is no error.
     virtual void Remove(const QString& path);
+    // Why the file at path may not be replaced (or created there) by this user, for a message;
+    // empty when it may. A file whose owner took away every write permission counts as refused
+    // for everyone: someone locked it on purpose.
+    virtual QString WriteRefusal(const QString& path);
 };
 
 // The local disk. Backslashes in a path are folder separators; a path starting with two
@@ -113,6 +117,7 @@ public:
     std::unique_ptr<FileWriter> CreateNew(const QString& path) override;
     void Rename(const QString& from, const QString& to) override;
     void Remove(const QString& path) override;
+    QString WriteRefusal(const QString& path) override;
 
     // Turns the game's path form into the platform's ("pics\a.bmp" -> "pics/a.bmp" on Linux).
     static QString NativePath(const QString& path);
