@@ -792,12 +792,17 @@ void EditorWindow::updateBar() {
     QString bar;
     QColor colour(255, 240, 200);
     m_convert->setVisible(file.Access == StageAccess::NeedsConversion);
-    m_reread->setVisible(file.Access == StageAccess::Unreadable);
+    m_reread->setVisible(file.Access == StageAccess::Unreadable || file.Access == StageAccess::ReadOnly);
     m_saveCopy->setVisible(file.Access == StageAccess::Unreadable && model.Count() > 0);
     if (file.Access == StageAccess::NeedsConversion) {
         bar = QStringLiteral("Файл «%1» не в формате игры, поэтому открыт только для чтения: %2\nКнопка справа "
                              "запишет его заново в формате игры, а прежний файл сохранит как «%1.bak».")
                   .arg(FileNameOf(file), file.Faults.join(QLatin1Char(' ')));
+    } else if (file.Access == StageAccess::ReadOnly) {
+        colour = QColor(255, 215, 215);
+        bar = QStringLiteral("Файл «%1» открыт только для чтения: %2\nЕго можно смотреть, искать в нём и выгружать, но "
+                             "не менять. Когда запись разрешат, нажмите «Прочитать снова».")
+                  .arg(FileNameOf(file), file.Faults.join(QStringLiteral("; ")));
     } else if (file.Access == StageAccess::Unreadable) {
         colour = QColor(255, 215, 215);
         bar = QStringLiteral("Файл «%1» не удалось прочитать%2: %3\nРедактор не будет записывать поверх него.")

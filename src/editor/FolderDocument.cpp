@@ -504,6 +504,13 @@ void FolderDocument::readStage(int stage) {
             }
         }
     }
+    // Said when the folder opens, not at the save.
+    if (file.Access != StageAccess::Unreadable) {
+        if (const QString refusal = Files().WriteRefusal(path); !refusal.isEmpty()) {
+            file.Access = StageAccess::ReadOnly;
+            file.Faults.prepend(refusal);
+        }
+    }
     model(stage).SetRecords(std::move(records));
 }
 
@@ -667,6 +674,12 @@ QString FolderDocument::saveStage(int stage, SaveReport& report) {
     StageFile& file = this->file(stage);
     const QString& path = file.Location.Path;
     const QString name = fileName(stage);
+    // Locked since it was opened: nothing is written, not even the .bak.
+    if (const QString refusal = Files().WriteRefusal(path); !refusal.isEmpty()) {
+        report.Errors << QStringLiteral("«%1» не записан: %2.").arg(name, refusal);
+        report.NotSaved << ShownPath(path);
+        return refusal;
+    }
     QString error;
     if (!backUp(stage, error)) {
         report.Errors << QStringLiteral("«%1»: %2").arg(name, error);

@@ -31,6 +31,9 @@ enum class StageAccess {
     NeedsConversion,
     // It could not be read, or not completely: never saved over.
     Unreadable,
+    // The file, or its folder, may not be written (locked on purpose, a read-only disk): shown,
+    // searched and exported, never edited.
+    ReadOnly,
 };
 
 struct StageFile {

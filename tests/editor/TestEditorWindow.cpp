@@ -104,6 +104,7 @@ private slots:
     void addMoveAndMoveBetweenStages();
     void saveWritesWhatTheGameReads();
     void failingSaveKeepsOldFileAndEdits();
+    void readOnlyFilesAreSaidAtOnceAndNeverReplaced();
     void charactersWindows1251Lacks();
     void fileNotInTheGameFormatOpensReadOnlyAndConverts();
     void unreadableFileIsNeverSavedOver();
@@ -348,6 +349,31 @@ void TestEditorWindow::failingSaveKeepsOldFileAndEdits() {
     // The disk is back: the same edits save.
     QVERIFY(window->Save());
     QVERIFY(ReadQuestionFile(file("Вопросы1.txt")).Records[0].Question.endsWith(QStringLiteral(" (изменено)")));
+}
+
+void TestEditorWindow::readOnlyFilesAreSaidAtOnceAndNeverReplaced() {
+    WriteStages(m_folder->path());
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(file("Вопросы3.txt"), readOnly));
+    auto window = openWindow(m_folder->path());
+    window->SetCurrentStage(3);
+    QVERIFY(window->StageBar()->isVisible());
+    QVERIFY(!window->Action("addQuestion")->isEnabled());
+    QVERIFY(window->Form()->Field(RecordField::Question)->isReadOnly());
+
+    // Locked while open: the save says what was saved and what was not, and why, in plain words.
+    window->SetCurrentStage(1);
+    type(*window, RecordField::Hint, QStringLiteral("!"));
+    window->SetCurrentStage(2);
+    type(*window, RecordField::Hint, QStringLiteral("!"));
+    QVERIFY(QFile::setPermissions(file("Вопросы1.txt"), readOnly));
+    QVERIFY(!window->Save());
+    const QString said = m_dialogs->Questions.back().text;
+    QVERIFY2(said.contains(QStringLiteral("Сохранено: ") + ShownPath(file("Вопросы2.txt"))) &&
+                 said.contains(QStringLiteral("Не сохранено")) && said.contains(ShownPath(file("Вопросы1.txt"))) &&
+                 said.contains(QStringLiteral("только для чтения")) && !said.contains(QStringLiteral(".Вопросы")),
+             qPrintable(said));
+    QVERIFY(window->Document().IsModified(1));
 }
 
 void TestEditorWindow::charactersWindows1251Lacks() {

@@ -5,6 +5,8 @@
 #include "editor/FolderDocument.h"
 #include "questions/QuestionFile.h"
 
+#include <optional>
+
 using namespace bravikon;
 using namespace bravikon::editor;
 using namespace bravikon::test;
@@ -20,6 +22,9 @@ private slots:
     void editedTextsAreFittedAsAStepOfTheirOwn();
     void rereadingAStageKeepsTheOtherStagesHistory();
     void theFirstBackupOfASessionStays();
+    void filesThatMayNotBeWrittenOpenReadOnly_data();
+    void filesThatMayNotBeWrittenOpenReadOnly();
+    void aFileLockedDuringTheSessionIsNotReplaced();
 
 private:
     QString file(const QString& name) const { return QDir(m_folder->path()).filePath(name); }
@@ -168,6 +173,59 @@ void TestFolderDocument::theFirstBackupOfASessionStays() {
     QCOMPARE(ReadBytes(file("Вопросы1.txt.bak")), original);
     QCOMPARE(ReadBytes(file("Вопросы1.txt.2.bak")), theirs);
     QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records, document.Model(1).Records());
+}
+
+void TestFolderDocument::filesThatMayNotBeWrittenOpenReadOnly_data() {
+    QTest::addColumn<bool>("wholeFolder"); // a read-only disk, else one file locked by its owner
+    QTest::newRow("a file locked on purpose") << false;
+    QTest::newRow("a read-only disk") << true;
+}
+
+void TestFolderDocument::filesThatMayNotBeWrittenOpenReadOnly() {
+    QFETCH(bool, wholeFolder);
+    WriteStages(m_folder->path());
+    QVERIFY(QFile::remove(file("Вопросы3.txt")));
+    // What a read-only mount says, for every file in it.
+    class ReadOnlyDisk : public LocalFileSystem {
+    public:
+        ReadOnlyDisk() { SetFiles(this); }
+        ~ReadOnlyDisk() override { SetFiles(nullptr); }
+        QString WriteRefusal(const QString&) override { return SystemErrorText(EROFS); }
+    };
+    std::optional<ReadOnlyDisk> disk;
+    if (wholeFolder)
+        disk.emplace();
+    else
+        QVERIFY(QFile::setPermissions(file("Вопросы1.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    FolderDocument document;
+    document.Open(m_folder->path());
+    QCOMPARE(document.File(1).Access, StageAccess::ReadOnly);
+    QVERIFY2(document.File(1).Faults.join(' ').contains(QStringLiteral("только для чтения")),
+             qPrintable(document.File(1).Faults.join(' ')));
+    QCOMPARE(document.Model(1).Count(), 5); // shown all the same
+    for (int stage : {2, 3})
+        QCOMPARE(document.IsEditable(stage), !wholeFolder);
+    document.EditField(1, 0, RecordField::Hint, QStringLiteral("нельзя"));
+    QVERIFY(!document.IsModified());
+}
+
+void TestFolderDocument::aFileLockedDuringTheSessionIsNotReplaced() {
+    WriteStages(m_folder->path());
+    const QByteArray original = ReadBytes(file("Вопросы1.txt"));
+    FolderDocument document;
+    document.Open(m_folder->path());
+    document.EditField(1, 0, RecordField::Hint, QStringLiteral("правка"));
+    document.EditField(2, 0, RecordField::Hint, QStringLiteral("правка"));
+    QVERIFY(QFile::setPermissions(file("Вопросы1.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const SaveReport report = document.Save();
+    QVERIFY(!report.Ok());
+    QVERIFY2(report.Errors.join(' ').contains(QStringLiteral("только для чтения")), qPrintable(report.Errors.join(' ')));
+    QCOMPARE(report.NotSaved, QStringList{ShownPath(file("Вопросы1.txt"))});
+    QCOMPARE(report.Saved, QStringList{ShownPath(file("Вопросы2.txt"))});
+    QCOMPARE(ReadBytes(file("Вопросы1.txt")), original);
+    QVERIFY(!QFileInfo::exists(file("Вопросы1.txt.bak")));
+    QVERIFY(document.IsModified(1));
+    QVERIFY(!document.IsModified(2));
 }
 
 QTEST_MAIN(TestFolderDocument)
