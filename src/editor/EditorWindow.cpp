@@ -1032,6 +1032,17 @@ bool EditorWindow::Save() {
     if (!m_document.IsOpen())
         return false;
     CheckDisk();
+    // Asked once, before anything is written, when a stand-in would change a number.
+    if (const QStringList changes = m_document.NumberChanges(); !changes.isEmpty()) {
+        const int answer = Dialogs().Ask(
+            this, QMessageBox::Warning, QStringLiteral("Изменятся числа"),
+            QStringLiteral("В Windows-1251 нет некоторых знаков, и замена сольётся с соседними цифрами:\n\n%1\n\n"
+                           "Сохранить так? Лучше исправить эти места (отмечены оранжевым).")
+                .arg(changes.mid(0, 10).join(QLatin1Char('\n'))),
+            {QStringLiteral("Сохранить так"), QStringLiteral("Не сохранять")}, -1);
+        if (answer != 0)
+            return false;
+    }
     const SaveReport result = m_document.Save();
     m_disk.Watch();
     if (!result.Changes.isEmpty())

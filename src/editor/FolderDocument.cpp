@@ -101,6 +101,26 @@ private:
     QHash<size_t, QList<int>> m_rows;
 };
 
+// The text with its stand-ins, and where each stand-in landed in it.
+bool RunsIntoANumber(const QString& text) {
+    const FileText fitted = ToFileText(text);
+    QString out;
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    qsizetype at = 0;
+    for (const CharacterReplacement& r : fitted.Replacements) {
+        out += text.mid(at, r.Position - at);
+        spans.emplace_back(out.size(), out.size() + r.StandIn.size());
+        out += r.StandIn;
+        at = r.Position + r.Original.size();
+    }
+    out += text.mid(at);
+    auto digit = [&out](qsizetype i) { return i >= 0 && i < out.size() && out[i].isDigit(); };
+    for (const auto& [from, to] : spans)
+        if (from < to && ((digit(from) && digit(from - 1)) || (digit(to - 1) && digit(to))))
+            return true;
+    return false;
+}
+
 QuestionRecord Fitted(const QuestionRecord& record) {
     QuestionRecord fitted;
     for (int field = 0; field < kRecordFields; ++field)
@@ -711,6 +731,26 @@ QString FolderDocument::saveStage(int stage, SaveReport& report) {
     file.Location.Exists = true;
     report.Saved << ShownPath(path);
     return {};
+}
+
+QStringList FolderDocument::NumberChanges() const {
+    QStringList changes;
+    for (int stage = 1; stage <= 3; ++stage) {
+        if (!IsModified(stage))
+            continue;
+        for (int row : editedRows(stage)) {
+            const QuestionRecord& record = Model(stage).Record(row);
+            for (int field = 0; field < kRecordFields; ++field) {
+                const QString& text = record[RecordField(field)];
+                if (RunsIntoANumber(text))
+                    changes << QStringLiteral("этап %1, вопрос %2, %3: «%4» будет записано как «%5»")
+                                   .arg(stage)
+                                   .arg(row + 1)
+                                   .arg(FieldName(RecordField(field)), text, ToFileText(text).Text);
+            }
+        }
+    }
+    return changes;
 }
 
 SaveReport FolderDocument::Save() {

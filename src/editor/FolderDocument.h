@@ -108,6 +108,10 @@ public:
     bool IsModified(int stage) const;
     bool IsModified() const;
 
+    // The stand-ins the next save would write that run into a number next to them ("10½" written
+    // "101/2"), one line each naming the stage and the question: the save should ask first.
+    QStringList NumberChanges() const;
+
     // Writes every changed stage file; the first save of a session keeps the old file as FILE.bak.
     // Records read from the file and not edited are written back byte for byte; edited ones are
     // fitted to the file first (stand-ins, white space), as a step the teacher can undo.

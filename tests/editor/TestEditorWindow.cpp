@@ -390,10 +390,24 @@ void TestEditorWindow::charactersWindows1251Lacks() {
     auto* problems = window->Form()->ProblemList();
     QVERIFY(!problems->findItems(QStringLiteral("²"), Qt::MatchContains).isEmpty());
 
-    // Saving writes the stand-in; the field then shows what the file holds.
+    // Saving writes the stand-in, without a question (it touches no number); the field then
+    // shows what the file holds.
     QVERIFY(window->Save());
+    QVERIFY(m_dialogs->Questions.empty());
     QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].RightAnswer, QStringLiteral("9,8 м/с2"));
     QCOMPARE(answer->Text(), QStringLiteral("9,8 м/с2"));
+
+    // A stand-in that runs into a number is asked about once, before anything is written.
+    const QByteArray before = ReadBytes(file("Вопросы1.txt"));
+    type(*window, RecordField::WrongAnswer2, QStringLiteral(" 10½ кг"));
+    m_dialogs->Answers = {QStringLiteral("Не сохранять")};
+    QVERIFY(!window->Save());
+    QVERIFY2(m_dialogs->Questions.back().text.contains(QStringLiteral("«неверно Б 10½ кг» будет записано как «неверно Б 101/2 кг»")),
+             qPrintable(m_dialogs->Questions.back().text));
+    QCOMPARE(m_dialogs->Questions.back().defaultButton, -1);
+    QCOMPARE(ReadBytes(file("Вопросы1.txt")), before);
+    m_dialogs->Answers = {QStringLiteral("Сохранить так")};
+    QVERIFY(window->Save());
 
     // A character without a stand-in refuses the save and names itself; nothing is written.
     const QByteArray saved = ReadBytes(file("Вопросы1.txt"));
