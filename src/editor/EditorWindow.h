@@ -116,6 +116,8 @@ private:
     void saveWhatWasRead();
     void rereadStage();
 
+    // One of the style's icons, read when first drawn.
+    static QIcon lazyIcon(int kind);
     void fitScreen();
     void buildActions();
     QAction* makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys, int icon,
