@@ -4,18 +4,12 @@
 // standard output: the game prints it when BRAVIKON_STARTUP_PROBE is set, the bare window always.
 
 #include "BenchCommon.h"
+#include "Processes.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -46,150 +40,6 @@ void Usage()
                  "  --timeout S   seconds to wait for a first frame (default 20)\n"
                  "  --compare P   also start another build of the game at P, in the same rounds\n";
 }
-
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-};
-
-Child Spawn(const std::vector<std::string>& command, const std::vector<std::string>& env, const std::string& workDir)
-{
-    const std::string& program = command.front();
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-
-    std::vector<char*> envp;
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    std::vector<char*> argv;
-    for (const std::string& arg : command)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    Child child;
-    const int error = posix_spawn(&child.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (error != 0) {
-        ::close(pipeFds[0]);
-        throw std::runtime_error("cannot start " + program + ": " + std::strerror(error));
-    }
-    child.out = pipeFds[0];
-    return child;
-}
-
-// Waits for the child's first line; empty when it ends or times out without one.
-std::optional<std::string> FirstLine(const Child& child, double timeout)
-{
-    std::string text;
-    const Clock::time_point start = Clock::now();
-    for (;;) {
-        const double left = timeout - SecondsSince(start);
-        if (left <= 0)
-            return std::nullopt;
-        pollfd fd{child.out, POLLIN, 0};
-        const int ready = ::poll(&fd, 1, int(left * 1000) + 1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return std::nullopt;
-        char buffer[512];
-        const ssize_t got = ::read(child.out, buffer, sizeof buffer);
-        if (got <= 0)
-            return std::nullopt;
-        text.append(buffer, std::size_t(got));
-        const std::size_t newline = text.find('\n');
-        if (newline != std::string::npos)
-            return text.substr(0, newline);
-    }
-}
-
-// The probe quits by itself; a child that does not is stopped.
-void Reap(Child& child, double grace)
-{
-    const Clock::time_point start = Clock::now();
-    int status = 0;
-    while (::waitpid(child.pid, &status, WNOHANG) == 0) {
-        if (SecondsSince(start) > grace) {
-            ::kill(child.pid, SIGKILL);
-            ::waitpid(child.pid, &status, 0);
-            break;
-        }
-        ::usleep(2000);
-    }
-    ::close(child.out);
-    child = Child();
-}
-
-// One program started again and again, and what it took each time.
-struct Contestant {
-    std::string name;
-    std::vector<std::string> command;
-    std::vector<std::string> env;
-    std::vector<double> ms;
-    std::string lastLine;
-    int failures = 0;
-};
-
-void StartOnce(Contestant& result, const std::string& workDir, double timeout)
-{
-    const Clock::time_point start = Clock::now();
-    Child child = Spawn(result.command, result.env, workDir);
-    const std::optional<std::string> line = FirstLine(child, timeout);
-    const double ms = SecondsSince(start) * 1e3;
-    Reap(child, line ? 5.0 : 0.0);
-    if (line) {
-        result.ms.push_back(ms);
-        result.lastLine = *line;
-    } else {
-        ++result.failures;
-    }
-}
-
-// An Xvfb of our own, for when there is no display.
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-
-    void Start()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            throw std::runtime_error("pipe failed");
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        ::close(fds[1]);
-        Child reader{pid, fds[0]};
-        const std::optional<std::string> number = FirstLine(reader, 15);
-        ::close(fds[0]);
-        if (!number)
-            throw std::runtime_error("Xvfb did not start");
-        display = ":" + *number;
-    }
-
-    ~Xvfb()
-    {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-};
 
 std::string Here()
 {

@@ -17,8 +17,15 @@ public:
         std::vector<QPushButton*> pushButtons;
         for (const QString& caption : buttons)
             pushButtons.push_back(box.addButton(caption, QMessageBox::ActionRole));
-        if (defaultButton >= 0 && defaultButton < int(pushButtons.size()))
+        if (defaultButton >= 0 && defaultButton < int(pushButtons.size())) {
             box.setDefaultButton(pushButtons[defaultButton]);
+        } else {
+            // No answer in advance: an Enter typed at that moment presses nothing.
+            for (QPushButton* button : pushButtons) {
+                button->setAutoDefault(false);
+                button->setDefault(false);
+            }
+        }
         box.exec();
         for (std::size_t i = 0; i < pushButtons.size(); ++i)
             if (box.clickedButton() == pushButtons[i])

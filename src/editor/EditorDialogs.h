@@ -16,6 +16,7 @@ public:
     virtual ~EditorDialogs() = default;
     // A message box with the given buttons, left to right. Returns the index of the button
     // pressed, or -1 when the box was closed otherwise (Escape, the window's close box).
+    // defaultButton -1: none, so that Enter decides nothing.
     virtual int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
                     const QStringList& buttons, int defaultButton) = 0;
     // Empty when cancelled.

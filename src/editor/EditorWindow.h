@@ -1,20 +1,24 @@
 #pragma once
 
 // The question editor's window: a tab per stage, the list of the stage's questions, the form for
-// the selected one, and the preview of it as the game shows it.
+// the selected one, and the preview of it as the game shows it. The window shows and wires; the
+// use cases (saving, recovery, files changed on disk, import, export, pictures, search) are
+// classes of their own beside the document.
 
+#include "editor/DiskChanges.h"
 #include "editor/FolderDocument.h"
+#include "editor/Outcome.h"
 #include "editor/Recovery.h"
+#include "editor/RecoveryKeeper.h"
 
-#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 
 class QAction;
-class QCheckBox;
-class QFrame;
+#include <QFrame>
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -38,13 +42,20 @@ public:
     explicit EditorWindow(std::unique_ptr<RecoveryStore> recovery = nullptr, QWidget* parent = nullptr);
     ~EditorWindow() override;
 
-    // Opens a question folder, asking first about unsaved changes. False when cancelled or failed.
-    bool OpenFolder(const QString& folder);
-    // At a start without a folder: offers the recovery copy an editor left behind, if any.
-    void OfferLeftRecovery();
+    // Opens a question folder, asking first about unsaved changes, on the given stage. False when
+    // cancelled or failed.
+    bool OpenFolder(const QString& folder, int stage = 1);
+    // What the program was given to open: a folder, or one of its stage files (opened on that
+    // stage); anything else is refused with a word to the teacher.
+    bool OpenPath(const QString& path);
+    // At a start without a folder: the folder whose unsaved work an editor left behind, else the
+    // folder used last, else the lab's question folder.
+    void OpenAtStart(const QString& labFolder = {});
 
     FolderDocument& Document() { return m_document; }
     RecoveryStore& Recovery() { return *m_recovery; }
+    RecoveryKeeper& Keeper() { return m_keeper; }
+    DiskChanges& Disk() { return m_disk; }
     int CurrentStage() const;
     void SetCurrentStage(int stage);
     int CurrentRow() const;
@@ -55,15 +66,15 @@ public:
     PreviewPane* Preview() const { return m_preview; }
     QTreeView* List() const { return m_list; }
     QTabBar* Tabs() const { return m_tabs; }
-    QWidget* StageBar() const;
+    QWidget* StageBar() const { return m_bar; }
     QPlainTextEdit* Report() const { return m_report; }
+    // The warning in the status bar while unsaved work has no recovery copy.
+    QLabel* RecoveryWarning() const { return m_recoveryWarning; }
     // The menu command with that object name ("save", "undo", "addQuestion"...).
     QAction* Action(const QString& name) const;
 
     bool Save();
-    // What the 30-second timer does: a copy of the unsaved changes outside the folder.
-    void WriteRecoveryCopy();
-    // Looks whether someone else changed a stage file, and lets the teacher choose.
+    // Looks whether someone else changed a stage file, and brings it in.
     void CheckDisk();
     void ConvertStage();
     void ImportFiles(const QStringList& paths);
@@ -80,34 +91,68 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Menu commands.
+    void saveNow();
+    void quit();
+    void undo();
+    void redo();
+    void findNext();
+    void findPrevious();
+    void chooseFolder();
+    void chooseImport();
+    void chooseExport();
+    void choosePicture(RecordField field);
+    void addQuestion();
+    void duplicate();
+    void removeSelected();
+    void moveUp();
+    void moveDown();
+    void moveToStage();
+    void shrinkPicture();
+    void shrinkAllPictures();
+    void showFind();
+    void showHelp();
+    void showAbout();
+    void saveWhatWasRead();
+    void rereadStage();
+
+    // One of the style's icons, read when first drawn.
+    static QIcon lazyIcon(int kind);
+    void fitScreen();
     void buildActions();
+    QAction* makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys, int icon,
+                        void (EditorWindow::*slot)());
     void buildMenus();
     QWidget* buildEditor();
     QWidget* buildWelcome();
+    QWidget* buildStageBar(QWidget* page);
     QWidget* buildFindBar();
     bool maybeSave();
     void updateState();
+    void updateTabs();
+    void checkInTheBackground();
+    void fitNumberColumn();
+    void updateBar();
     void showCurrent();
     void updateActions();
+    void updateRecoveryWarning();
     void stageChanged(int index);
+    void rememberRow();
+    void restoreRow();
     void focusRecord(int stage, int row);
     void focusRecords(int stage, const QList<int>& rows);
-    void rewatch();
+    void tell(const Outcome& outcome);
     void addRecent(const QString& folder);
     void fillRecentMenu();
-    void report(const QString& title, const QStringList& lines);
-    void offerRecovery(const RecoveryCopy& copy);
-    QString chooseSourceFormat(const QString& file);
+    QString lastFolder(const char* key) const;
+    void rememberFolder(const char* key, const QString& path);
 
     FolderDocument m_document;
     std::unique_ptr<RecoveryStore> m_recovery;
-    QFileSystemWatcher m_watcher;
-    QTimer m_diskTimer;
+    RecoveryKeeper m_keeper;
+    DiskChanges m_disk;
     QTimer m_recoveryTimer;
-    quint64 m_generation = 0;
-    quint64 m_recoveryGeneration = 0;
-    bool m_recoveryWritten = false;
-    bool m_checkingDisk = false;
+    QTimer m_checkTimer;
 
     QStackedWidget* m_pages = nullptr;
     QTabBar* m_tabs = nullptr;
@@ -125,10 +170,12 @@ private:
     QLabel* m_findStatus = nullptr;
     QDockWidget* m_reportDock = nullptr;
     QPlainTextEdit* m_report = nullptr;
+    QLabel* m_recoveryWarning = nullptr;
     QMenu* m_recentMenu = nullptr;
     QWidget* m_welcomeRecent = nullptr;
     HelpWindow* m_help = nullptr;
     std::map<QString, QAction*> m_actions;
+    int m_rowBeforeReset = -1;
 };
 
 } // namespace bravikon::editor

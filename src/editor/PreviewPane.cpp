@@ -16,9 +16,10 @@ namespace bravikon::editor {
 PreviewPane::PreviewPane(QuestionScreen& screen, QWidget* parent) : QWidget(parent), m_screen(screen) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_actualBox = new QCheckBox(QStringLiteral("Как в игре: 800 × 600 точек"), this);
-    m_actualBox->setChecked(true);
-    m_actualBox->setToolTip(QStringLiteral("Снимите флажок, чтобы уменьшить картинку до размеров панели"));
+    m_actualBox = new QCheckBox(QStringLiteral("Точка в точку, как в игре (800 × 600)"), this);
+    m_actualBox->setObjectName(QStringLiteral("actualSize"));
+    m_actualBox->setChecked(false);
+    m_actualBox->setToolTip(QStringLiteral("Без флажка экран игры уменьшен, чтобы поместиться целиком"));
     connect(m_actualBox, &QCheckBox::toggled, this, &PreviewPane::SetActualSize);
     layout->addWidget(m_actualBox);
 
@@ -30,6 +31,7 @@ PreviewPane::PreviewPane(QuestionScreen& screen, QWidget* parent) : QWidget(pare
     m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scroll->setWidget(m_picture);
     m_scroll->setWidgetResizable(false);
+    m_scroll->setMinimumSize(200, 150);
     layout->addWidget(m_scroll, 1);
 
     m_note = new QLabel(this);
@@ -40,6 +42,11 @@ PreviewPane::PreviewPane(QuestionScreen& screen, QWidget* parent) : QWidget(pare
     m_timer.setSingleShot(true);
     m_timer.setInterval(120);
     connect(&m_timer, &QTimer::timeout, this, &PreviewPane::RenderNow);
+    SetActualSize(false);
+}
+
+QPixmap PreviewPane::Shown() const {
+    return m_picture->pixmap();
 }
 
 void PreviewPane::Show(const QuestionRecord* record, const QString& folder) {
@@ -80,6 +87,10 @@ void PreviewPane::SetActualSize(bool actual) {
     m_actual = actual;
     if (m_actualBox->isChecked() != actual)
         m_actualBox->setChecked(actual);
+    // Fitted, the whole screen is in view: nothing to scroll.
+    const Qt::ScrollBarPolicy bars = actual ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_scroll->setHorizontalScrollBarPolicy(bars);
+    m_scroll->setVerticalScrollBarPolicy(bars);
     present();
 }
 
@@ -94,8 +105,10 @@ void PreviewPane::present() {
         return;
     QPixmap pixmap = QPixmap::fromImage(m_image);
     if (!m_actual) {
-        const QSize room = m_scroll->viewport()->size() - QSize(2, 2);
-        if (room.width() > 0 && room.height() > 0)
+        // Smaller to fit, never larger than the game draws it.
+        const QSize room = m_scroll->viewport()->size();
+        if (room.width() > 0 && room.height() > 0 &&
+            (room.width() < pixmap.width() || room.height() < pixmap.height()))
             pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     m_picture->setPixmap(pixmap);

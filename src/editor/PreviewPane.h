@@ -31,8 +31,10 @@ public:
     void RenderNow();
     // The last drawing, at the game's size.
     const QImage& Image() const { return m_image; }
-    // At the game's own size (scrolling), or shrunk to the pane.
+    // At the game's own size (scrolling), or shrunk to the pane (at first).
     void SetActualSize(bool actual);
+    // What the pane shows now.
+    QPixmap Shown() const;
     bool ActualSize() const { return m_actual; }
 
 protected:
@@ -47,7 +49,7 @@ private:
     QLabel* m_note;
     QCheckBox* m_actualBox;
     QTimer m_timer;
-    bool m_actual = true;
+    bool m_actual = false;
     bool m_hasRecord = false;
     QuestionRecord m_record;
     QString m_folder;

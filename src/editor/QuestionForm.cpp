@@ -61,6 +61,7 @@ QuestionForm::QuestionForm(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
 
     m_empty = new QLabel(QStringLiteral("Выберите вопрос в списке слева или добавьте новый (Ctrl+N)."), this);
+    m_empty->setObjectName(QStringLiteral("emptyForm"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     outer->addWidget(m_empty);
@@ -121,6 +122,15 @@ QWidget* QuestionForm::pictureRow(RecordField field, QLabel*& thumbnail) {
         emit edited(field, QString());
     });
     grid->addLayout(line);
+    if (field == RecordField::Picture) {
+        m_shrink = new QPushButton(QStringLiteral("Уменьшить под окно игры"), row);
+        m_shrink->setObjectName(QStringLiteral("shrinkPicture"));
+        m_shrink->setToolTip(QStringLiteral("Рядом с файлами вопросов появится уменьшенная копия (PNG); сам файл "
+                                            "картинки не изменится"));
+        m_shrink->hide();
+        connect(m_shrink, &QPushButton::clicked, this, &QuestionForm::shrinkPicture);
+        grid->addWidget(m_shrink, 0, Qt::AlignLeft);
+    }
     thumbnail = new QLabel(row);
     thumbnail->setObjectName(field == RecordField::Picture ? QStringLiteral("pictureThumbnail")
                                                            : QStringLiteral("notesThumbnail"));
@@ -131,6 +141,10 @@ QWidget* QuestionForm::pictureRow(RecordField field, QLabel*& thumbnail) {
     thumbnail->setToolTip(QStringLiteral("Перетащите сюда файл рисунка"));
     grid->addWidget(thumbnail, 0, Qt::AlignLeft);
     return row;
+}
+
+void QuestionForm::OfferShrink(bool offer) {
+    m_shrink->setVisible(offer);
 }
 
 QLabel* QuestionForm::Thumbnail(RecordField field) const {
@@ -169,6 +183,9 @@ void QuestionForm::showThumbnail(QLabel* label, const QString& folder, const QSt
 
 void QuestionForm::Show(const QuestionRecord* record, const std::vector<Problem>& problems,
                         const QString& folder, bool editable) {
+    // Ctrl+N is offered only where it works.
+    m_empty->setText(editable ? QStringLiteral("Выберите вопрос в списке слева или добавьте новый (Ctrl+N).")
+                              : QStringLiteral("Выберите вопрос в списке слева."));
     m_empty->setVisible(!record);
     m_body->setVisible(record);
     if (!record)

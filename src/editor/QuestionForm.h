@@ -32,11 +32,15 @@ public:
     TextField* Field(RecordField field) const { return m_fields[std::size_t(field)]; }
     QListWidget* ProblemList() const { return m_problems; }
     QLabel* Thumbnail(RecordField field) const;
+    // Offers to make the question's picture fit the game's box.
+    void OfferShrink(bool offer);
+    QPushButton* ShrinkButton() const { return m_shrink; }
 
 signals:
     void edited(RecordField field, const QString& text);
     void choosePicture(RecordField field);
     void pictureDropped(RecordField field, const QString& path);
+    void shrinkPicture();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -50,6 +54,7 @@ private:
     std::array<QPushButton*, 4> m_pictureButtons{};
     QLabel* m_pictureThumbnail = nullptr;
     QLabel* m_notesThumbnail = nullptr;
+    QPushButton* m_shrink = nullptr;
     QListWidget* m_problems = nullptr;
     QLabel* m_empty = nullptr;
     QWidget* m_body = nullptr;

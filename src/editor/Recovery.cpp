@@ -1,20 +1,36 @@
 #include "editor/Recovery.h"
 
+#include "system/Problem.h"
+#include "system/FileAccess.h"
+#include "questions/QuestionFile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
 
 namespace bravikon::editor {
 
 namespace {
 
-QString Canonical(const QString& folder) {
-    return QDir::cleanPath(QDir(folder).absolutePath());
+// The folder's real path: the same folder reached through a link is the same folder.
+QString RealPath(const QString& folder) {
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(QDir(folder).absolutePath()) : real;
+}
+
+QString FolderKey(const QString& folder) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(RealPath(folder).toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
 }
 
 QJsonArray ToJson(const QuestionRecords& records) {
@@ -30,6 +46,7 @@ QJsonArray ToJson(const QuestionRecords& records) {
 
 QuestionRecords FromJson(const QJsonArray& array) {
     QuestionRecords records;
+    records.reserve(std::size_t(array.size()));
     for (const QJsonValue& value : array) {
         const QJsonArray fields = value.toArray();
         QuestionRecord record;
@@ -40,7 +57,61 @@ QuestionRecords FromJson(const QJsonArray& array) {
     return records;
 }
 
+std::optional<RecoveryCopy> ReadCopy(const QString& path, const QString& id) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    RecoveryCopy copy;
+    copy.Id = id;
+    copy.Folder = object.value(QStringLiteral("folder")).toString();
+    copy.Written = QDateTime::fromString(object.value(QStringLiteral("written")).toString(), Qt::ISODate);
+    for (const QJsonValue& value : object.value(QStringLiteral("stages")).toArray()) {
+        const QJsonObject entry = value.toObject();
+        const int number = entry.value(QStringLiteral("stage")).toInt();
+        if (number < 1 || number > 3)
+            continue;
+        RecoveryStage& stage = copy.Stages[number];
+        stage.Records = FromJson(entry.value(QStringLiteral("records")).toArray());
+        stage.HasBase = entry.contains(QStringLiteral("base"));
+        stage.Base = FromJson(entry.value(QStringLiteral("base")).toArray());
+        stage.BaseOnDisk = entry.value(QStringLiteral("baseOnDisk")).toBool();
+        stage.BaseHash = entry.value(QStringLiteral("baseHash")).toString().toLatin1();
+    }
+    if (copy.Folder.isEmpty() || copy.Stages.empty())
+        return std::nullopt;
+    return copy;
+}
+
+std::unique_ptr<QLockFile> Lock(const QString& path) {
+    auto lock = std::make_unique<QLockFile>(path);
+    // Held for as long as the window is open: only a lock whose process is gone is stale.
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+// Why a folder cannot be made, in the teacher's words.
+QString MakeFolder(const QString& folder) {
+    if (QDir().mkpath(folder))
+        return {};
+    QString existing = QDir::cleanPath(folder);
+    QString missing;
+    while (!QFileInfo::exists(existing) && existing != QStringLiteral("/")) {
+        missing = existing;
+        existing = QFileInfo(existing).absolutePath();
+    }
+    if (!QFileInfo(existing).isDir())
+        return QStringLiteral("«%1» — это файл, а не папка").arg(QDir::toNativeSeparators(existing));
+    if (!missing.isEmpty() && ::mkdir(QFile::encodeName(missing).constData(), 0700) != 0)
+        return SystemErrorText(errno);
+    return QStringLiteral("папку не удалось создать");
+}
+
 } // namespace
+
+QByteArray FileHash(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex();
+}
 
 RecoveryStore::RecoveryStore(QString directory) : m_directory(std::move(directory)) {}
 
@@ -50,99 +121,127 @@ QString RecoveryStore::DefaultDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
 }
 
-QString RecoveryStore::fileFor(const QString& folder, const QString& suffix) const {
-    const QByteArray key = QCryptographicHash::hash(Canonical(folder).toUtf8(), QCryptographicHash::Sha1).toHex();
-    return m_directory + QLatin1Char('/') + QString::fromLatin1(key.left(20)) + suffix;
+QString RecoveryStore::path(const QString& id, const char* suffix) const {
+    return m_directory + QLatin1Char('/') + id + QLatin1String(suffix);
 }
 
-bool RecoveryStore::Claim(const QString& folder) {
-    Release();
-    QDir().mkpath(m_directory);
-    auto lock = std::make_unique<QLockFile>(fileFor(folder, QStringLiteral(".lock")));
-    // A lock whose process is gone is taken over at once.
-    if (!lock->tryLock(0))
-        return false;
+QString RecoveryStore::Begin(const QString& folder) {
+    End();
+    const QString shown = QDir::toNativeSeparators(m_directory);
+    if (const QString reason = MakeFolder(m_directory); !reason.isEmpty())
+        return QStringLiteral("Копии несохранённых правок не записываются: папку для них «%1» не удалось создать (%2).")
+            .arg(shown, reason);
+    m_folderKey = FolderKey(folder);
+    const QString id =
+        m_folderKey + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate64(), 16).left(10);
+    auto lock = Lock(path(id, ".lock"));
+    if (!lock->tryLock(0)) {
+        const QString reason = lock->error() == QLockFile::PermissionError
+                                   ? QStringLiteral("нет права записи в эту папку")
+                                   : QStringLiteral("файл в ней не создаётся");
+        return QStringLiteral("Копии несохранённых правок не записываются в папку «%1»: %2.").arg(shown, reason);
+    }
     m_lock = std::move(lock);
-    m_folder = Canonical(folder);
-    return true;
+    m_id = id;
+    return {};
 }
 
-void RecoveryStore::Release() {
+void RecoveryStore::End() {
     m_lock.reset();
-    m_folder.clear();
+    m_held.clear();
+    m_id.clear();
+    m_folderKey.clear();
 }
 
-bool RecoveryStore::heldByOthers(const QString& folder) const {
-    if (m_lock && m_folder == Canonical(folder))
+bool RecoveryStore::heldElsewhere(const QString& id) const {
+    if (id == m_id || m_held.count(id))
         return false;
-    QLockFile probe(fileFor(folder, QStringLiteral(".lock")));
-    if (!probe.tryLock(0))
-        return true;
-    probe.unlock();
+    auto probe = Lock(path(id, ".lock"));
+    if (probe->tryLock(0)) {
+        probe->unlock();
+        return false;
+    }
+    return probe->error() == QLockFile::LockFailedError;
+}
+
+bool RecoveryStore::OpenElsewhere(const QString& folder) const {
+    const QString key = FolderKey(folder);
+    for (const QString& name : QDir(m_directory).entryList({key + QStringLiteral("*.lock")}, QDir::Files))
+        if (heldElsewhere(name.chopped(5)))
+            return true;
     return false;
 }
 
-std::optional<RecoveryCopy> RecoveryStore::read(const QString& path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
-    RecoveryCopy copy;
-    copy.Folder = object.value(QStringLiteral("folder")).toString();
-    copy.Written = QDateTime::fromString(object.value(QStringLiteral("written")).toString(), Qt::ISODate);
-    for (const QJsonValue& stage : object.value(QStringLiteral("stages")).toArray()) {
-        const QJsonObject entry = stage.toObject();
-        const int number = entry.value(QStringLiteral("stage")).toInt();
-        if (number >= 1 && number <= 3)
-            copy.Stages[number] = FromJson(entry.value(QStringLiteral("records")).toArray());
-    }
-    if (copy.Folder.isEmpty() || copy.Stages.empty())
-        return std::nullopt;
-    return copy;
-}
-
-std::optional<RecoveryCopy> RecoveryStore::Left(const QString& folder) const {
-    if (heldByOthers(folder))
-        return std::nullopt;
-    auto copy = read(fileFor(folder, QStringLiteral(".json")));
-    if (!copy || Canonical(copy->Folder) != Canonical(folder))
-        return std::nullopt;
-    return copy;
-}
-
-std::vector<RecoveryCopy> RecoveryStore::AllLeft() const {
+std::vector<RecoveryCopy> RecoveryStore::left(const QString& prefix) const {
     std::vector<RecoveryCopy> copies;
-    const QStringList names = QDir(m_directory).entryList({QStringLiteral("*.json")}, QDir::Files);
-    for (const QString& name : names) {
-        auto copy = read(m_directory + QLatin1Char('/') + name);
-        if (copy && !heldByOthers(copy->Folder))
-            copies.push_back(*copy);
+    for (const QString& name : QDir(m_directory).entryList({prefix + QStringLiteral("*.json")}, QDir::Files)) {
+        const QString id = name.chopped(5);
+        if (id == m_id || m_held.count(id) || heldElsewhere(id))
+            continue;
+        if (auto copy = ReadCopy(path(id, ".json"), id))
+            copies.push_back(std::move(*copy));
     }
     std::sort(copies.begin(), copies.end(),
               [](const RecoveryCopy& a, const RecoveryCopy& b) { return a.Written > b.Written; });
     return copies;
 }
 
-bool RecoveryStore::Write(const RecoveryCopy& copy) {
-    QDir().mkpath(m_directory);
-    QJsonArray stages;
-    for (const auto& [stage, records] : copy.Stages)
-        stages.append(QJsonObject{{QStringLiteral("stage"), stage}, {QStringLiteral("records"), ToJson(records)}});
-    const QJsonObject object{{QStringLiteral("folder"), Canonical(copy.Folder)},
-                             {QStringLiteral("written"), copy.Written.toString(Qt::ISODate)},
-                             {QStringLiteral("stages"), stages}};
-    QSaveFile file(fileFor(copy.Folder, QStringLiteral(".json")));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    return file.commit();
+std::vector<RecoveryCopy> RecoveryStore::Left(const QString& folder) const {
+    return left(FolderKey(folder));
 }
 
-void RecoveryStore::Remove(const QString& folder) {
-    // Never the copy of another editor that has this folder open.
-    if (heldByOthers(folder))
+std::vector<RecoveryCopy> RecoveryStore::AllLeft() const {
+    return left(QString());
+}
+
+QString RecoveryStore::Write(const RecoveryCopy& copy) {
+    if (!Active())
+        return QStringLiteral("копии не ведутся");
+    QJsonArray stages;
+    for (const auto& [number, stage] : copy.Stages) {
+        QJsonObject entry{{QStringLiteral("stage"), number}, {QStringLiteral("records"), ToJson(stage.Records)}};
+        if (stage.HasBase) {
+            entry.insert(QStringLiteral("base"), ToJson(stage.Base));
+            entry.insert(QStringLiteral("baseOnDisk"), stage.BaseOnDisk);
+            entry.insert(QStringLiteral("baseHash"), QString::fromLatin1(stage.BaseHash));
+        }
+        stages.append(entry);
+    }
+    const QJsonObject object{{QStringLiteral("folder"), copy.Folder},
+                             {QStringLiteral("written"), copy.Written.toString(Qt::ISODate)},
+                             {QStringLiteral("stages"), stages}};
+    try {
+        WriteFileAtomically(path(m_id, ".json"), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    } catch (const EInOutError& error) {
+        return error.Message;
+    }
+    return {};
+}
+
+void RecoveryStore::RemoveOwn() {
+    if (!m_id.isEmpty())
+        QFile::remove(path(m_id, ".json"));
+}
+
+bool RecoveryStore::Hold(const QString& id) {
+    if (id == m_id || m_held.count(id))
+        return true;
+    auto lock = Lock(path(id, ".lock"));
+    if (!lock->tryLock(0))
+        return false;
+    m_held[id] = std::move(lock);
+    return true;
+}
+
+void RecoveryStore::LetGo(const QString& id) {
+    m_held.erase(id);
+}
+
+void RecoveryStore::Remove(const QString& id) {
+    if (id != m_id && !m_held.count(id))
         return;
-    QFile::remove(fileFor(folder, QStringLiteral(".json")));
+    QFile::remove(path(id, ".json"));
+    m_held.erase(id);
 }
 
 } // namespace bravikon::editor

@@ -1,26 +1,41 @@
 #pragma once
 
-// Copies of unsaved changes outside the question folder, so that a crash or a killed process loses
-// at most the last half minute. While a folder is open, this process holds a lock beside its copy;
-// a copy whose lock nobody holds was left behind and is offered at the next start.
+// Copies of unsaved work outside the question folder, so that a crash or a killed process loses at
+// most the last half minute. Every editor window keeps a copy of its own, with a lock beside it
+// while it runs; a copy whose lock nobody holds was left behind and is offered at the next start.
+// A copy is deleted only when its work was saved or the teacher threw it away.
 
 #include "questions/QuestionRecord.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QLockFile>
 #include <QString>
 
 #include <map>
 #include <memory>
-#include <optional>
+#include <vector>
 
 namespace bravikon::editor {
 
-struct RecoveryCopy {
-    QString Folder;
-    QDateTime Written;
-    std::map<int, QuestionRecords> Stages; // only the stages with unsaved changes
+// One stage's unsaved work, with the file it was made on.
+struct RecoveryStage {
+    QuestionRecords Records;   // the editor's records
+    bool HasBase = false;      // copies of older editors know only the records
+    QuestionRecords Base;      // what the file held when the work began
+    bool BaseOnDisk = false;   // whether the file existed then
+    QByteArray BaseHash;       // a hash of its bytes then
 };
+
+struct RecoveryCopy {
+    QString Id;        // the copy's name in the store
+    QString Folder;    // the question folder, as it was opened
+    QDateTime Written;
+    std::map<int, RecoveryStage> Stages; // only the stages with unsaved work
+};
+
+// A hash of a stage file's bytes, as copies keep it.
+QByteArray FileHash(const QByteArray& bytes);
 
 class RecoveryStore {
 public:
@@ -30,30 +45,41 @@ public:
     static QString DefaultDirectory();
     const QString& Directory() const { return m_directory; }
 
-    // Takes the lock for folder (letting go of any other). False when another running editor has
-    // that folder open; the copy is then neither offered nor written here.
-    bool Claim(const QString& folder);
-    void Release();
-    bool Claimed() const { return m_lock != nullptr; }
+    // Starts this window's copy for folder (ending any earlier one). Empty when copies can be
+    // written; else why not, for the teacher.
+    QString Begin(const QString& folder);
+    // Lets go of this window's copy and of the copies it holds; they stay on disk.
+    void End();
+    bool Active() const { return m_lock != nullptr; }
+    const QString& OwnId() const { return m_id; }
 
-    // The copy left behind for folder by an editor that is no longer running.
-    std::optional<RecoveryCopy> Left(const QString& folder) const;
-    // Every copy left behind, newest first.
+    // Whether another running editor has the folder open (folders compared by their real path).
+    bool OpenElsewhere(const QString& folder) const;
+
+    // Copies left by editors no longer running, newest first: for folder, or for every folder.
+    std::vector<RecoveryCopy> Left(const QString& folder) const;
     std::vector<RecoveryCopy> AllLeft() const;
 
-    // Written atomically; false (and the old copy kept) when it could not be.
-    bool Write(const RecoveryCopy& copy);
-    // Removes the copy for folder, unless another running editor has that folder open.
-    void Remove(const QString& folder);
+    // Writes this window's copy atomically. Empty when written; else why not (the old copy stays).
+    QString Write(const RecoveryCopy& copy);
+    void RemoveOwn();
+    // Takes a left copy into this window's care, so that no other editor offers it; false when
+    // another editor has it.
+    bool Hold(const QString& id);
+    void LetGo(const QString& id);
+    // Deletes a copy this window holds (its own, or one it took).
+    void Remove(const QString& id);
 
 private:
-    QString fileFor(const QString& folder, const QString& suffix) const;
-    std::optional<RecoveryCopy> read(const QString& path) const;
-    bool heldByOthers(const QString& folder) const;
+    QString path(const QString& id, const char* suffix) const;
+    std::vector<RecoveryCopy> left(const QString& prefix) const;
+    bool heldElsewhere(const QString& id) const;
 
     QString m_directory;
-    QString m_folder;
+    QString m_folderKey;
+    QString m_id;
     std::unique_ptr<QLockFile> m_lock;
+    std::map<QString, std::unique_ptr<QLockFile>> m_held;
 };
 
 } // namespace bravikon::editor

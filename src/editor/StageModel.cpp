@@ -4,6 +4,7 @@
 #include "questions/QuestionFile.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStyle>
 
 namespace bravikon::editor {
@@ -33,12 +34,37 @@ const std::vector<Problem>& StageModel::Problems(int row) const {
 
 const std::vector<Problem>& StageModel::FileProblems() const {
     if (!m_fileProblems) {
-        // The checker's rules on the file as a whole; the records' own come from Problems().
-        std::vector<Problem> all = CheckRecords(m_records, m_stage, m_folder);
+        // The checker's rules on the file as a whole (the records' own come from Problems()):
+        // only a stage with too few records has any, so a full stage is not checked record by
+        // record here.
+        std::vector<Problem> all;
+        if (Count() < RecordsShownByStage(m_stage))
+            all = CheckRecords(m_records, m_stage, m_folder);
         std::erase_if(all, [](const Problem& problem) { return problem.Record != 0; });
         m_fileProblems = std::move(all);
     }
     return *m_fileProblems;
+}
+
+bool StageModel::CheckSome(int budget) const {
+    for (int row = 0; row < Count(); ++row) {
+        if (m_problems[std::size_t(row)])
+            continue;
+        if (budget-- <= 0)
+            return false;
+        Problems(row);
+    }
+    return true;
+}
+
+std::optional<int> StageModel::RecordsWithProblems() const {
+    int count = 0;
+    for (const auto& problems : m_problems) {
+        if (!problems)
+            return std::nullopt;
+        count += problems->empty() ? 0 : 1;
+    }
+    return count;
 }
 
 void StageModel::Recheck() {
@@ -72,8 +98,10 @@ QVariant StageModel::data(const QModelIndex& index, int role) const {
         }
         break;
     case Qt::DecorationRole:
-        if (index.column() == NumberColumn && !Problems(index.row()).empty())
-            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        if (index.column() == NumberColumn && !Problems(index.row()).empty()) {
+            static const QIcon warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+            return warning;
+        }
         break;
     case Qt::ToolTipRole: {
         QStringList lines;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The records of one stage file as a list model: what the list beside the form shows, with a mark
-// on every record that has problems. Changed only through FolderDocument's edit commands.
+// on every record that has problems. Changed only by FolderDocument: by its edit commands, and by
+// reading the file.
 
 #include "questions/QuestionRecord.h"
 
@@ -23,7 +24,6 @@ public:
     StageModel(int stage, RecordChecker& checker, QObject* parent = nullptr);
 
     int Stage() const { return m_stage; }
-    void SetFolder(const QString& folder);
     const QString& Folder() const { return m_folder; }
 
     const QuestionRecords& Records() const { return m_records; }
@@ -33,15 +33,28 @@ public:
     // The problems of a record (numbered from 1 in the messages), and of the file as a whole.
     const std::vector<Problem>& Problems(int row) const;
     const std::vector<Problem>& FileProblems() const;
-    // Pictures or the folder changed: look again.
-    void Recheck();
+    // Checks up to `budget` records not checked yet; false while some remain.
+    bool CheckSome(int budget) const;
+    // How many records have problems, once all are checked.
+    std::optional<int> RecordsWithProblems() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Raw changes, for the edit commands and for loading; each tells the views.
+signals:
+    // Texts, records or problems changed (not only the rows a view shows).
+    void changed();
+
+private:
+    friend class EditCommand;
+    friend class FolderDocument;
+
+    void SetFolder(const QString& folder);
+    // Pictures or the folder changed: look again.
+    void Recheck();
+    // Raw changes; each tells the views.
     void SetRecords(QuestionRecords records);
     void SetField(int row, RecordField field, const QString& text);
     void SetRecord(int row, const QuestionRecord& record);
@@ -49,11 +62,6 @@ public:
     QuestionRecords RemoveRecords(int row, int count);
     void MoveRecord(int from, int to);
 
-signals:
-    // Texts, records or problems changed (not only the rows a view shows).
-    void changed();
-
-private:
     void invalidate(int row);
     void invalidateAll();
 

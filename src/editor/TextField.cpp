@@ -53,10 +53,34 @@ TextField::TextField(RecordField field, bool wraps, QWidget* parent)
     if (!wraps)
         setFixedHeight(sizeHint().height());
     new Cp1251Marks(document());
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_showing)
-            emit edited(toPlainText());
-    });
+    connect(this, &QPlainTextEdit::textChanged, this, &TextField::changed);
+}
+
+void TextField::changed() {
+    if (m_showing)
+        return;
+    // Letters pasted from a PDF often come as a letter and a combining mark («и» + U+0306):
+    // composed first, they are the letters Windows-1251 has.
+    const QString text = toPlainText();
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    if (composed != text) {
+        const int fromEnd = int(text.size()) - textCursor().position();
+        m_showing = true;
+        setPlainText(composed);
+        QTextCursor cursor = textCursor();
+        cursor.setPosition(std::max(0, int(composed.size()) - fromEnd));
+        setTextCursor(cursor);
+        m_showing = false;
+    }
+    emit edited(composed);
+}
+
+void TextField::focusInEvent(QFocusEvent* event) {
+    // Reached with Tab or Enter from the field before: typing goes on at the end of the text,
+    // never into the middle of it.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        moveCursor(QTextCursor::End);
+    QPlainTextEdit::focusInEvent(event);
 }
 
 void TextField::SetText(const QString& text) {
@@ -144,6 +168,13 @@ bool TextField::event(QEvent* event) {
 void TextField::keyPressEvent(QKeyEvent* event) {
     // Every field is one line of the file: Enter moves on instead of breaking the line.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // To the next field, past the picture buttons between them.
+        for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
+            if (qobject_cast<TextField*>(next) && next->isVisible() && next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
         focusNextChild();
         return;
     }

@@ -29,16 +29,18 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    // The teacher changed the text.
+    // The teacher changed the text (composed: NFC).
     void edited(const QString& text);
 
 protected:
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
 
 private:
+    void changed();
     QString characterNote(int position) const;
     int lineHeight() const;
 

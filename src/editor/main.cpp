@@ -2,16 +2,42 @@
 
 #include "editor/EditorWindow.h"
 #include "toolkit/DisplayCheck.h"
+#include "toolkit/StartupProbe.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
+namespace {
+
+// For the benchmarks: BRAVIKON_STARTUP_PROBE set, the window's first frame, painted once the
+// folder is open, is reported and the program ends.
+class FirstFrameProbe : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            // Once the frame is flushed and the window takes input.
+            QTimer::singleShot(0, [] {
+                bravikon::PrintFirstFrame();
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
+    bravikon::MarkMainStarted();
     bravikon::DisplayCheck display(QStringLiteral("bravikon-editor"),
                                    QStringLiteral("нет экрана: редактору нужен графический сеанс (X11 или Wayland)"));
     QApplication app(argc, argv);
@@ -20,7 +46,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("bravikon-editor"));
     QApplication::setApplicationVersion(QStringLiteral(BRAVIKON_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("bravikon-editor"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/editor/assets/bravikon-editor-256.png")));
+    // The title bar's and the task switcher's sizes; the menu's comes from the icon theme.
+    QIcon icon;
+    for (int size : {16, 48})
+        icon.addFile(QStringLiteral(":/editor/assets/bravikon-editor-%1.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
 
     // Qt's own dialogs and buttons in Russian too, where the translations are installed.
     QTranslator qtTexts;
@@ -34,18 +64,19 @@ int main(int argc, char** argv) {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("ПАПКА"),
                                  QStringLiteral("папка с файлами «Вопросы1.txt».."
-                                                "«Вопросы3.txt» (или «вопросы1.txt».. в папке класса)"));
+                                                "«Вопросы3.txt» (или «вопросы1.txt».. в папке класса), или один "
+                                                "из этих файлов: папка откроется на его этапе"));
     parser.process(app);
 
     bravikon::editor::EditorWindow window;
+    FirstFrameProbe probe;
+    if (!qEnvironmentVariableIsEmpty("BRAVIKON_STARTUP_PROBE"))
+        window.installEventFilter(&probe);
     window.show();
     const QStringList folders = parser.positionalArguments();
-    if (!folders.isEmpty()) {
-        // A question file stands for its folder.
-        const QFileInfo given(folders.front());
-        window.OpenFolder(given.isFile() ? given.absolutePath() : given.absoluteFilePath());
-    } else {
-        window.OfferLeftRecovery();
-    }
+    if (!folders.isEmpty())
+        window.OpenPath(folders.front());
+    else
+        window.OpenAtStart(QStringLiteral(BRAVIKON_DATA_DIR));
     return QApplication::exec();
 }

@@ -607,6 +607,11 @@ std::vector<Problem> RefusedTexts(const QuestionRecord& record, int number)
 
 bool WriteFileAtomically(const QString& path, const std::function<bool(FileWriter&)>& produce, FileSystem& files)
 {
+    // Refused before anything is created: a file locked on purpose, a folder or a disk that takes
+    // no new file.
+    if (const QString refusal = files.WriteRefusal(path); !refusal.isEmpty())
+        throw EInOutError({ProblemKind::FileFailed, path, 0, std::nullopt,
+                           QStringLiteral("Файл «%1» не записан: %2.").arg(path, refusal)});
     std::unique_ptr<FileWriter> writer = files.CreateTemporary(path);
     const QString temporary = writer->Path();
     auto discard = [&] {

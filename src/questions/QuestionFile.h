@@ -109,7 +109,8 @@ SaveResult SaveQuestionFile(const QString& path, const QuestionRecords& records,
 
 // Replaces (or creates) the file at path with bytes: a temporary file in the same folder, written,
 // flushed and synced, then renamed over the old one, whose permissions it keeps. A failure at any
-// step leaves the old file as it was and removes the temporary one. Throws EInOutError.
+// step leaves the old file as it was and removes the temporary one. A file the user may not write
+// (FileSystem::WriteRefusal) is refused before anything is written. Throws EInOutError.
 void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSystem& files = Files());
 // The same with the bytes written by produce; when it returns false nothing is replaced (and
 // false is returned).

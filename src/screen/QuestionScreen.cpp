@@ -47,8 +47,10 @@ QuestionScreen::QuestionScreen() : TForm(QStringLiteral("QuestionScreen")) {
     BorderStyle = bsNone;
     ClientWidth = screen::kArtworkSize.width();
     ClientHeight = screen::kArtworkSize.height();
-    // Drawn off screen only: never mapped, never in a task bar.
+    // Drawn off screen only: never mapped, never in a task bar, and never what keeps a program
+    // running once its last real window closed.
     Widget()->setAttribute(Qt::WA_DontShowOnScreen);
+    Widget()->setAttribute(Qt::WA_QuitOnClose, false);
 
     // The game's creation order: artwork, answer bars, picture, then the windowed panel on top.
     Image1 = new TImage(this, QStringLiteral("Image1"));

@@ -17,10 +17,56 @@ namespace bravikon {
 
 QString SystemErrorText(int errorNumber)
 {
-    char buffer[256] = {};
-    // GNU strerror_r may return a static string instead of filling the buffer.
-    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
-    return QStringLiteral("%1 (код %2)").arg(QString::fromLocal8Bit(text)).arg(errorNumber);
+    // The reasons a teacher meets, in Russian whatever the system's language; the rest as the
+    // system words them.
+    QString text;
+    switch (errorNumber) {
+    case EACCES:
+    case EPERM:
+        text = QStringLiteral("нет прав доступа");
+        break;
+    case EROFS:
+        text = QStringLiteral("диск или папка только для чтения");
+        break;
+    case ENOSPC:
+        text = QStringLiteral("на диске нет места");
+        break;
+    case EDQUOT:
+        text = QStringLiteral("превышена квота на диске");
+        break;
+    case EFBIG:
+        text = QStringLiteral("файл слишком велик");
+        break;
+    case ENOENT:
+        text = QStringLiteral("нет такого файла или папки");
+        break;
+    case ENOTDIR:
+        text = QStringLiteral("в пути есть файл там, где нужна папка");
+        break;
+    case EISDIR:
+        text = QStringLiteral("это папка, а не файл");
+        break;
+    case EIO:
+        text = QStringLiteral("ошибка ввода-вывода (диск или флешка неисправны или вынуты)");
+        break;
+    case EBUSY:
+    case ETXTBSY:
+        text = QStringLiteral("файл занят");
+        break;
+    case ENAMETOOLONG:
+        text = QStringLiteral("слишком длинное имя");
+        break;
+    case EMFILE:
+    case ENFILE:
+        text = QStringLiteral("открыто слишком много файлов");
+        break;
+    default: {
+        char buffer[256] = {};
+        // GNU strerror_r may return a static string instead of filling the buffer.
+        text = QString::fromLocal8Bit(strerror_r(errorNumber, buffer, sizeof buffer));
+    }
+    }
+    return QStringLiteral("%1 (код %2)").arg(text).arg(errorNumber);
 }
 
 QByteArray FileSystem::ReadAll(const QString& path)
@@ -86,6 +132,12 @@ void FileSystem::MakeFolder(const QString& path)
     throw InOutError(FileOperation::Create, path, kReadOnly);
 }
 
+QString FileSystem::WriteRefusal(const QString& path)
+{
+    Q_UNUSED(path);
+    return {};
+}
+
 namespace {
 
 // An open descriptor of a local file, closed once: by Close, which reports a failure, or quietly
@@ -147,9 +199,12 @@ public:
 
 class LocalFileWriter : public FileWriter, private LocalFile {
 public:
-    LocalFileWriter(int fd, QString path) : LocalFile(fd, std::move(path)) {}
+    // shown: the file the messages name (for a temporary file, the one it will replace).
+    LocalFileWriter(int fd, QString path, QString shown) : LocalFile(fd, std::move(shown)), m_written(std::move(path))
+    {
+    }
 
-    QString Path() const override { return m_path; }
+    QString Path() const override { return m_written; }
 
     void Write(const QByteArray& bytes) override
     {
@@ -174,6 +229,9 @@ public:
     }
 
     void Close() override { CloseFile(); }
+
+private:
+    QString m_written;
 };
 
 // Where a write to path lands: the file a symbolic link points to, so the link stays a link.
@@ -335,7 +393,7 @@ std::unique_ptr<FileWriter> LocalFileSystem::CreateTemporary(const QString& besi
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         throw InOutError(FileOperation::Create, beside, SystemErrorText(errno));
-    auto writer = std::make_unique<LocalFileWriter>(fd, QFile::decodeName(pattern));
+    auto writer = std::make_unique<LocalFileWriter>(fd, QFile::decodeName(pattern), beside);
     struct stat old;
     if (::stat(QFile::encodeName(target).constData(), &old) == 0) {
         // The owner first: changing it may clear the set-id bits that the mode then restores.
@@ -362,7 +420,7 @@ std::unique_ptr<FileWriter> LocalFileSystem::CreateNew(const QString& path)
             return nullptr;
         throw InOutError(FileOperation::Create, path, SystemErrorText(errno));
     }
-    return std::make_unique<LocalFileWriter>(fd, path);
+    return std::make_unique<LocalFileWriter>(fd, path, path);
 }
 
 void LocalFileSystem::Rename(const QString& from, const QString& to)
@@ -424,6 +482,26 @@ void LocalFileSystem::MakeFolder(const QString& path)
     if (error == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
         return;
     throw InOutError(FileOperation::Create, path, SystemErrorText(error));
+}
+
+QString LocalFileSystem::WriteRefusal(const QString& path)
+{
+    if (IsNetworkPath(path))
+        return QStringLiteral("общая папка учителя открыта только для чтения");
+    const QString target = WriteTarget(path);
+    const QByteArray native = QFile::encodeName(target);
+    struct stat info;
+    if (::stat(native.constData(), &info) == 0) {
+        if ((info.st_mode & 0222) == 0)
+            return QStringLiteral("файл только для чтения (запись в него запрещена в его свойствах)");
+        if (::access(native.constData(), W_OK) != 0)
+            return QStringLiteral("запись в файл запрещена: %1").arg(SystemErrorText(errno));
+    }
+    // Replacing a file makes a new one beside it: the folder must take it.
+    const QString folder = FolderOf(target);
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return QStringLiteral("в папку «%1» записывать нельзя: %2").arg(folder, SystemErrorText(errno));
+    return {};
 }
 
 void SetNetworkFiles(FileSystem* network)

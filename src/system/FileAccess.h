@@ -110,6 +110,10 @@ public:
     virtual bool RenameNew(const QString& from, const QString& to);
     // Makes the folder at path, whose parent exists; an existing folder is no error.
     virtual void MakeFolder(const QString& path);
+    // Why the file at path may not be replaced (or created there) by this user, for a message;
+    // empty when it may. A file whose owner took away every write permission counts as refused
+    // for everyone: someone locked it on purpose.
+    virtual QString WriteRefusal(const QString& path);
 };
 
 // The local disk. Backslashes in a path are folder separators; a path starting with two
@@ -124,6 +128,7 @@ public:
     void Remove(const QString& path) override;
     bool RenameNew(const QString& from, const QString& to) override;
     void MakeFolder(const QString& path) override;
+    QString WriteRefusal(const QString& path) override;
 
     // Turns the game's path form into the platform's ("pics\a.bmp" -> "pics/a.bmp" on Linux).
     static QString NativePath(const QString& path);

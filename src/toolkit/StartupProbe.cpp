@@ -43,15 +43,19 @@ bool InstallStartupProbe(TForm* form) {
         return false;
     auto* widget = static_cast<FormWidget*>(form->Widget());
     widget->onFirstFrame = [] {
-        const double started = ProcessStartedMs();
-        if (started >= 0)
-            std::printf("first-frame-ms %.1f\n", Now(CLOCK_BOOTTIME) - started);
-        if (g_mainStarted > 0)
-            std::printf("main-to-frame-ms %.1f\n", Now(CLOCK_MONOTONIC) - g_mainStarted);
-        std::fflush(stdout);
+        PrintFirstFrame();
         Application()->Terminate();
     };
     return true;
+}
+
+void PrintFirstFrame() {
+    const double started = ProcessStartedMs();
+    if (started >= 0)
+        std::printf("first-frame-ms %.1f\n", Now(CLOCK_BOOTTIME) - started);
+    if (g_mainStarted > 0)
+        std::printf("main-to-frame-ms %.1f\n", Now(CLOCK_MONOTONIC) - g_mainStarted);
+    std::fflush(stdout);
 }
 
 } // namespace bravikon

@@ -12,4 +12,7 @@ bool InstallStartupProbe(TForm* form);
 // Marks the moment main began; call first thing in main.
 void MarkMainStarted();
 
+// Prints the two lines above for a frame on screen now; for programs whose window is no TForm.
+void PrintFirstFrame();
+
 } // namespace bravikon

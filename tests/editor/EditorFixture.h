@@ -3,6 +3,7 @@
 // What the editor's tests share: scripted answers to its dialogs, a private home for its settings
 // and recovery copies, and question folders to open.
 
+#include "editor/Clock.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 #include "system/FileAccess.h"
@@ -24,14 +25,15 @@ public:
     struct Asked {
         QString title, text;
         QStringList buttons;
+        int defaultButton = -1;
     };
 
     ScriptedDialogs() { editor::SetDialogs(this); }
     ~ScriptedDialogs() override { editor::SetDialogs(nullptr); }
 
     int Ask(QWidget*, QMessageBox::Icon, const QString& title, const QString& text, const QStringList& buttons,
-            int) override {
-        Questions.push_back({title, text, buttons});
+            int defaultButton) override {
+        Questions.push_back({title, text, buttons, defaultButton});
         // A lone "OK" needs no script.
         if (buttons.size() == 1)
             return 0;
@@ -76,6 +78,18 @@ private:
         Answers.pop_front();
         return answer;
     }
+};
+
+// The editor's clock, moved on by the test; it starts on a school morning.
+class ScriptedEditorClock : public editor::EditorClock {
+public:
+    ScriptedEditorClock() : m_now(QDate(2024, 9, 2), QTime(8, 0)) { editor::SetClock(this); }
+    ~ScriptedEditorClock() override { editor::SetClock(nullptr); }
+    QDateTime Now() const override { return m_now; }
+    void Advance(qint64 ms) { m_now = m_now.addMSecs(ms); }
+
+private:
+    QDateTime m_now;
 };
 
 // Types text into a widget key by key (QTest::keyClicks knows Latin letters only).

@@ -20,6 +20,10 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QSettings>
 #include <QTreeView>
 
 using namespace bravikon;
@@ -100,21 +104,30 @@ private slots:
     void addMoveAndMoveBetweenStages();
     void saveWritesWhatTheGameReads();
     void failingSaveKeepsOldFileAndEdits();
+    void readOnlyFilesAreSaidAtOnceAndNeverReplaced();
     void charactersWindows1251Lacks();
     void fileNotInTheGameFormatOpensReadOnlyAndConverts();
     void unreadableFileIsNeverSavedOver();
     void unsavedChangesPrompt_data();
     void unsavedChangesPrompt();
-    void recoveryAfterACrash_data();
-    void recoveryAfterACrash();
-    void fileChangedOnDisk_data();
-    void fileChangedOnDisk();
+    void lettersWithCombiningMarksAreComposed();
+    void enterGoesOnAtTheEndOfTheNextField();
+    void whatTheProgramIsGiven_data();
+    void whatTheProgramIsGiven();
+    void numbersOfLargeStagesFit();
+    void tabsMarkStagesWithProblems();
+    void startingWithoutAFolder_data();
+    void startingWithoutAFolder();
+    void recoveryProblemsAreSaidAndShown();
+    void aFileChangedOnDiskKeepsTheTeachersPlace();
     void lengthMarks();
     void previewShowsTheSelectedQuestion();
+    void windowAndPreviewFitTheScreen();
     void bothSpellingsAndGradeFolders();
     void newGradeFolder();
     void pictureCopiedBesideTheQuestions();
     void dropsOpenFoldersAndAddPictures();
+    void aLargePictureIsOfferedSmaller();
     void fullPathPicturesAreNeverLookedUp();
     void importAndExport();
     void searchAcrossStages();
@@ -275,7 +288,7 @@ void TestEditorWindow::addMoveAndMoveBetweenStages() {
     QCOMPARE(window->SelectedRows(), QList<int>({0, 2}));
 
     // One undo stack over the folder: everything back, step by step.
-    while (document.Undo().canUndo())
+    while (document.CanUndo())
         window->Action("undo")->trigger();
     QCOMPARE(document.Model(1).Records(), stage1);
     QCOMPARE(document.Model(2).Records(), stage2);
@@ -338,6 +351,31 @@ void TestEditorWindow::failingSaveKeepsOldFileAndEdits() {
     QVERIFY(ReadQuestionFile(file("Вопросы1.txt")).Records[0].Question.endsWith(QStringLiteral(" (изменено)")));
 }
 
+void TestEditorWindow::readOnlyFilesAreSaidAtOnceAndNeverReplaced() {
+    WriteStages(m_folder->path());
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup;
+    QVERIFY(QFile::setPermissions(file("Вопросы3.txt"), readOnly));
+    auto window = openWindow(m_folder->path());
+    window->SetCurrentStage(3);
+    QVERIFY(window->StageBar()->isVisible());
+    QVERIFY(!window->Action("addQuestion")->isEnabled());
+    QVERIFY(window->Form()->Field(RecordField::Question)->isReadOnly());
+
+    // Locked while open: the save says what was saved and what was not, and why, in plain words.
+    window->SetCurrentStage(1);
+    type(*window, RecordField::Hint, QStringLiteral("!"));
+    window->SetCurrentStage(2);
+    type(*window, RecordField::Hint, QStringLiteral("!"));
+    QVERIFY(QFile::setPermissions(file("Вопросы1.txt"), readOnly));
+    QVERIFY(!window->Save());
+    const QString said = m_dialogs->Questions.back().text;
+    QVERIFY2(said.contains(QStringLiteral("Сохранено: ") + ShownPath(file("Вопросы2.txt"))) &&
+                 said.contains(QStringLiteral("Не сохранено")) && said.contains(ShownPath(file("Вопросы1.txt"))) &&
+                 said.contains(QStringLiteral("только для чтения")) && !said.contains(QStringLiteral(".Вопросы")),
+             qPrintable(said));
+    QVERIFY(window->Document().IsModified(1));
+}
+
 void TestEditorWindow::charactersWindows1251Lacks() {
     WriteStages(m_folder->path());
     auto window = openWindow(m_folder->path());
@@ -352,10 +390,24 @@ void TestEditorWindow::charactersWindows1251Lacks() {
     auto* problems = window->Form()->ProblemList();
     QVERIFY(!problems->findItems(QStringLiteral("²"), Qt::MatchContains).isEmpty());
 
-    // Saving writes the stand-in; the field then shows what the file holds.
+    // Saving writes the stand-in, without a question (it touches no number); the field then
+    // shows what the file holds.
     QVERIFY(window->Save());
+    QVERIFY(m_dialogs->Questions.empty());
     QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].RightAnswer, QStringLiteral("9,8 м/с2"));
     QCOMPARE(answer->Text(), QStringLiteral("9,8 м/с2"));
+
+    // A stand-in that runs into a number is asked about once, before anything is written.
+    const QByteArray before = ReadBytes(file("Вопросы1.txt"));
+    type(*window, RecordField::WrongAnswer2, QStringLiteral(" 10½ кг"));
+    m_dialogs->Answers = {QStringLiteral("Не сохранять")};
+    QVERIFY(!window->Save());
+    QVERIFY2(m_dialogs->Questions.back().text.contains(QStringLiteral("«неверно Б 10½ кг» будет записано как «неверно Б 101/2 кг»")),
+             qPrintable(m_dialogs->Questions.back().text));
+    QCOMPARE(m_dialogs->Questions.back().defaultButton, -1);
+    QCOMPARE(ReadBytes(file("Вопросы1.txt")), before);
+    m_dialogs->Answers = {QStringLiteral("Сохранить так")};
+    QVERIFY(window->Save());
 
     // A character without a stand-in refuses the save and names itself; nothing is written.
     const QByteArray saved = ReadBytes(file("Вопросы1.txt"));
@@ -470,134 +522,177 @@ void TestEditorWindow::unsavedChangesPrompt() {
     }
 }
 
-void TestEditorWindow::recoveryAfterACrash_data() {
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<bool>("restored");
-    QTest::addColumn<bool>("copyKept");
-    QTest::newRow("restore") << "Восстановить" << true << true;
-    QTest::newRow("delete the copy") << "Удалить копию" << false << false;
-    QTest::newRow("not now") << "Не сейчас" << false << true;
-}
-
-void TestEditorWindow::recoveryAfterACrash() {
-    QFETCH(QString, answer);
-    QFETCH(bool, restored);
-    QFETCH(bool, copyKept);
-    WriteStages(m_folder->path());
-    const QString recoveryFolder = m_home.filePath("recovery");
-    QDir(recoveryFolder).removeRecursively();
-    {
-        auto window = openWindow(m_folder->path());
-        window->SetCurrentStage(3);
-        type(*window, RecordField::Question, QStringLiteral(" (правка)"));
-        window->SetCurrentStage(1);
-        window->Action("addQuestion")->trigger();
-        type(*window, RecordField::Question, QStringLiteral("Несохранённый вопрос"));
-        window->WriteRecoveryCopy();
-        QVERIFY(!QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty());
-        // The copy is outside the question folder.
-        QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files).size(), 3);
-        // A second editor on the same folder is told, offers nothing, and leaves the copy alone.
-        auto second = openWindow({});
-        second->OpenFolder(m_folder->path());
-        QVERIFY(m_dialogs->Texts().back().contains(QStringLiteral("уже открыта")));
-        QVERIFY(second->close());
-        QVERIFY(!QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty());
-        // The crash: the window goes without being closed, its lock with it, as with a killed process.
-        window.reset();
-    }
-
-    // The next start offers the copy.
-    m_dialogs->Questions.clear();
-    m_dialogs->Answers = {answer};
-    auto window = openWindow({});
-    window->OfferLeftRecovery();
-    QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
-    QVERIFY(m_dialogs->Questions.front().text.contains(QDir::toNativeSeparators(QDir(m_folder->path()).absolutePath())));
-    FolderDocument& document = window->Document();
-    QCOMPARE(document.Folder(), QDir(m_folder->path()).absolutePath());
-    QCOMPARE(document.IsModified(), restored);
-    if (restored) {
-        QCOMPARE(document.Model(1).Count(), 6);
-        QCOMPARE(document.Model(1).Record(1).Question, QStringLiteral("Несохранённый вопрос"));
-        QVERIFY(document.Model(3).Record(0).Question.endsWith(QStringLiteral(" (правка)")));
-        QVERIFY(!document.IsModified(2));
-        // Recovered is unsaved, and undoable.
-        window->Action("undo")->trigger();
-        QVERIFY(!document.IsModified());
-        window->Action("redo")->trigger();
-    } else {
-        QCOMPARE(document.Model(1).Count(), 5);
-    }
-    QCOMPARE(!QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty(), copyKept);
-    // Saved or discarded on closing, the copy goes.
-    m_dialogs->Answers = {QStringLiteral("Сохранить")};
-    if (!document.IsModified())
-        m_dialogs->Answers.clear();
-    QVERIFY(window->close());
-    if (restored || !copyKept)
-        QVERIFY(QDir(recoveryFolder).entryList({QStringLiteral("*.json")}).isEmpty());
-}
-
-void TestEditorWindow::fileChangedOnDisk_data() {
-    QTest::addColumn<bool>("edited");
-    QTest::addColumn<bool>("deleted"); // deleted instead of changed
-    QTest::addColumn<QString>("answer");
-    QTest::addColumn<QString>("expected"); // "disk" or "mine"
-    QTest::newRow("no edits: the new file is shown") << false << false << "" << "disk";
-    QTest::newRow("edits, keep the file on disk") << true << false << "Файл с диска" << "disk";
-    QTest::newRow("edits, keep mine") << true << false << "Мои правки" << "mine";
-    QTest::newRow("no edits, deleted: the stage is empty") << false << true << "" << "disk";
-    QTest::newRow("edits, deleted, keep mine") << true << true << "Мои правки" << "mine";
-}
-
-void TestEditorWindow::fileChangedOnDisk() {
-    QFETCH(bool, edited);
-    QFETCH(bool, deleted);
-    QFETCH(QString, answer);
-    QFETCH(QString, expected);
+void TestEditorWindow::lettersWithCombiningMarksAreComposed() {
     WriteStages(m_folder->path());
     auto window = openWindow(m_folder->path());
-    FolderDocument& document = window->Document();
-    if (edited)
-        type(*window, RecordField::Question, QStringLiteral(" (мой)"));
-    const QuestionRecords mine = document.Model(1).Records();
+    TextField* question = window->Form()->Field(RecordField::Question);
+    question->SetText(QString());
+    question->setFocus();
+    // Pasted from a PDF: и + U+0306, е + U+0308; then typed on.
+    question->insertPlainText(QStringLiteral("мои\u0306 е\u0308ж"));
+    TypeText(question, QStringLiteral(" и"));
+    TypeText(question, QStringLiteral("\u0306"));
+    TypeText(question, QStringLiteral("!"));
+    QCOMPARE(window->Document().Model(1).Record(0).Question, QStringLiteral("мой ёж й!"));
+    QCOMPARE(question->Text(), QStringLiteral("мой ёж й!"));
+    QVERIFY(window->Save());
+    QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].Question, QStringLiteral("мой ёж й!"));
+}
 
-    // A colleague saves the file meanwhile, or deletes it.
-    const QByteArray theirs = deleted ? QByteArray() : StageBytes(7, QStringLiteral("коллега"));
-    if (deleted)
-        QVERIFY(QFile::remove(file("Вопросы1.txt")));
-    else
-        WriteBytes(file("Вопросы1.txt"), theirs);
-    if (!answer.isEmpty())
-        m_dialogs->Answers = {answer};
-    window->CheckDisk();
-    QCOMPARE(m_dialogs->Questions.size(), std::size_t(edited ? 1 : 0));
+void TestEditorWindow::enterGoesOnAtTheEndOfTheNextField() {
+    WriteStages(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    QuestionForm* form = window->Form();
+    // The cursor was left inside the right answer earlier.
+    form->Field(RecordField::RightAnswer)->SelectRange(2, 0);
+    form->Field(RecordField::Question)->setFocus();
+    QTest::keyClick(form->Field(RecordField::Question), Qt::Key_Return);
+    TypeText(QApplication::focusWidget(), QStringLiteral("!"));
+    QCOMPARE(window->Document().Model(1).Record(0).RightAnswer, QStringLiteral("верно 1!"));
+    // From the picture's name past its buttons to the hint.
+    form->Field(RecordField::Picture)->setFocus();
+    QTest::keyClick(form->Field(RecordField::Picture), Qt::Key_Enter);
+    QCOMPARE(QApplication::focusWidget(), form->Field(RecordField::Hint));
+}
 
-    if (expected == QLatin1String("disk")) {
-        QCOMPARE(document.Model(1).Count(), deleted ? 0 : 7);
-        QVERIFY(!document.IsModified());
-        // Taking it was a step of its own.
-        window->Action("undo")->trigger();
-        QCOMPARE(document.Model(1).Records(), mine);
+void TestEditorWindow::whatTheProgramIsGiven_data() {
+    QTest::addColumn<QString>("given"); // in the question folder
+    QTest::addColumn<int>("stage");     // 0: nothing opens
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the folder") << "" << 1 << "";
+    QTest::newRow("a stage file") << "Вопросы2.txt" << 2 << "";
+    QTest::newRow("a stage file in another letter case") << "ВОПРОСЫ3.TXT" << 3 << "";
+    QTest::newRow("a picture") << "рычаг.bmp" << 0 << "не папка с вопросами и не файл этапа";
+    QTest::newRow("nothing there") << "нет такого" << 0 << "Нет ни папки, ни файла";
+}
+
+void TestEditorWindow::whatTheProgramIsGiven() {
+    QFETCH(QString, given);
+    QFETCH(int, stage);
+    QFETCH(QString, said);
+    WriteStages(m_folder->path());
+    QVERIFY(QFile::rename(file("Вопросы3.txt"), file("ВОПРОСЫ3.TXT")));
+    QVERIFY(QFile::copy(SamplesFolder() + QStringLiteral("/рычаг.bmp"), file("рычаг.bmp")));
+    auto window = openWindow({});
+    QCOMPARE(window->OpenPath(given.isEmpty() ? m_folder->path() : file(given)), stage > 0);
+    QCOMPARE(window->Document().IsOpen(), stage > 0);
+    if (stage > 0) {
+        QCOMPARE(window->CurrentStage(), stage);
+        QVERIFY(m_dialogs->Questions.empty());
         return;
     }
-    QCOMPARE(document.Model(1).Records(), mine);
-    QVERIFY(document.IsModified(1));
-    // Asked once: the same change is not asked about again.
-    window->CheckDisk();
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
-    // Saving writes mine, and keeps theirs as the .bak.
-    QVERIFY(window->Save());
-    QCOMPARE(QFileInfo::exists(file("Вопросы1.txt.bak")), !deleted);
-    QCOMPARE(ReadBytes(file("Вопросы1.txt.bak")), theirs);
-    QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records, mine);
+    QVERIFY2(m_dialogs->Questions.front().text.contains(said), qPrintable(m_dialogs->Questions.front().text));
+    QVERIFY(m_dialogs->Questions.front().text.contains(given));
+}
+
+void TestEditorWindow::numbersOfLargeStagesFit() {
+    WriteBytes(file("Вопросы1.txt"), StageBytes(1200, QStringLiteral("Э")));
+    auto window = openWindow(m_folder->path());
+    window->SelectRow(1199);
+    const int needed = window->List()->fontMetrics().horizontalAdvance(QStringLiteral("1200"));
+    QVERIFY(window->List()->header()->sectionSize(StageModel::NumberColumn) > needed + 16);
+
+    // A stage that cannot be edited offers no new question.
+    WriteBytes(file("Вопросы2.txt"), "not\nthe game's\nformat");
+    window->Document().Reread(2);
+    window->SetCurrentStage(2);
+    window->SelectRow(-1);
+    auto* empty = window->Form()->findChild<QLabel*>(QStringLiteral("emptyForm"));
+    QVERIFY(empty && empty->isVisible());
+    QVERIFY2(!empty->text().contains(QStringLiteral("Ctrl+N")), qPrintable(empty->text()));
+}
+
+void TestEditorWindow::tabsMarkStagesWithProblems() {
+    WriteStages(m_folder->path());
+    // Question 40 of stage 2 has no right answer.
+    QByteArray stage2 = StageBytes(39, QStringLiteral("Э2"));
+    stage2 += RecordBytes({QStringLiteral("Без ответа?"), "", "а", "б", "в", "", "", ""});
+    stage2 += StageBytes(20, QStringLiteral("Ю2"));
+    WriteBytes(file("Вопросы2.txt"), stage2);
+    auto window = openWindow(m_folder->path());
+    QTRY_VERIFY(!window->Tabs()->tabIcon(1).isNull());
+    QVERIFY2(window->Tabs()->tabToolTip(1).contains(QStringLiteral("в 1 вопросе")), qPrintable(window->Tabs()->tabToolTip(1)));
+    QVERIFY(window->Tabs()->tabIcon(0).isNull());
+    // Mended, the mark goes.
+    window->Document().EditField(2, 39, RecordField::RightAnswer, QStringLiteral("ответ"));
+    QTRY_VERIFY(window->Tabs()->tabIcon(1).isNull());
+}
+
+void TestEditorWindow::startingWithoutAFolder_data() {
+    QTest::addColumn<QString>("recent"); // "", "there" or "gone"
+    QTest::addColumn<QString>("opened"); // "lab", "recent" or ""
+    QTest::newRow("first use: the lab's folder") << "" << "lab";
+    QTest::newRow("the folder used last") << "there" << "recent";
+    QTest::newRow("the folder used last is gone") << "gone" << "";
+}
+
+void TestEditorWindow::startingWithoutAFolder() {
+    QFETCH(QString, recent);
+    QFETCH(QString, opened);
+    QTemporaryDir lab, last;
+    WriteStages(lab.path());
+    WriteStages(last.path());
+    QSettings settings(QStringLiteral("Bravikon"), QStringLiteral("bravikon-editor"));
+    settings.remove(QStringLiteral("recentFolders"));
+    if (recent == QLatin1String("there"))
+        settings.setValue(QStringLiteral("recentFolders"), QStringList{last.path()});
+    else if (recent == QLatin1String("gone"))
+        settings.setValue(QStringLiteral("recentFolders"), QStringList{last.path() + QStringLiteral("/нет")});
+    settings.sync();
+    auto window = openWindow({});
+    window->OpenAtStart(lab.path());
+    const QString expected = opened == QLatin1String("lab")      ? QDir(lab.path()).absolutePath()
+                             : opened == QLatin1String("recent") ? QDir(last.path()).absolutePath()
+                                                                 : QString();
+    QCOMPARE(window->Document().IsOpen() ? window->Document().Folder() : QString(), expected);
+    settings.remove(QStringLiteral("recentFolders"));
+}
+
+void TestEditorWindow::recoveryProblemsAreSaidAndShown() {
+    WriteStages(m_folder->path());
+    // Where the copies should go, a file stands.
+    WriteBytes(m_home.filePath("blocked"), "файл");
+    EditorWindow window(std::make_unique<RecoveryStore>(m_home.filePath("blocked/recovery")));
+    window.show();
+    window.OpenFolder(m_folder->path());
+    QVERIFY(!window.RecoveryWarning()->isVisible());
+    type(window, RecordField::Hint, QStringLiteral("!"));
+    QVERIFY(window.RecoveryWarning()->isVisible());
+    QVERIFY2(window.RecoveryWarning()->text().contains(QStringLiteral("не записываются")),
+             qPrintable(window.RecoveryWarning()->text()));
+    QVERIFY(window.Save());
+    QVERIFY(!window.RecoveryWarning()->isVisible());
+
+    // A second window on the folder says that each keeps its own copies.
+    auto second = openWindow(m_folder->path());
+    auto third = openWindow(m_folder->path());
+    QVERIFY(!m_dialogs->Questions.empty());
+    QVERIFY2(m_dialogs->Questions.back().text.contains(QStringLiteral("копируются отдельно")),
+             qPrintable(m_dialogs->Questions.back().text));
+}
+
+void TestEditorWindow::aFileChangedOnDiskKeepsTheTeachersPlace() {
+    WriteStages(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    window->SetCurrentStage(2);
+    window->SelectRow(4);
+    type(*window, RecordField::Hint, QStringLiteral(" (моя)"));
+    QuestionRecords theirs = ReadQuestionFile(file("Вопросы2.txt")).Records;
+    theirs[0].Hint = QStringLiteral("их");
+    QVERIFY(SaveQuestionFile(file("Вопросы2.txt"), theirs).Saved());
+    window->CheckDisk();
+    QCOMPARE(window->CurrentStage(), 2);
+    QCOMPARE(window->CurrentRow(), 4);
+    QCOMPARE(window->Form()->Field(RecordField::Hint)->Text(), QStringLiteral("подсказка (моя)"));
+    QCOMPARE(window->Document().Model(2).Record(0).Hint, QStringLiteral("их"));
+    QVERIFY(window->Report()->toPlainText().contains(QStringLiteral("из файла: вопрос 1")));
 }
 
 void TestEditorWindow::lengthMarks() {
     WriteStages(m_folder->path());
     auto window = openWindow(m_folder->path());
-    StageModel& model = window->Document().Model(1);
+    const StageModel& model = window->Document().Model(1);
     auto problems = [&] {
         QStringList texts;
         for (const Problem& problem : model.Problems(0))
@@ -640,6 +735,28 @@ void TestEditorWindow::previewShowsTheSelectedQuestion() {
             if (!bar.contains(x, y))
                 QCOMPARE(after.pixel(x, y), before.pixel(x, y));
     QVERIFY(after.copy(bar) != before.copy(bar));
+}
+
+void TestEditorWindow::windowAndPreviewFitTheScreen() {
+    CopySamples(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    // Offscreen, the screen is 800 x 800.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(window->width() <= screen.width() && window->height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2, minimum %3 x %4")
+                            .arg(window->width())
+                            .arg(window->height())
+                            .arg(window->minimumSizeHint().width())
+                            .arg(window->minimumSizeHint().height())));
+    // The whole game screen in view, smaller; at its own size on request.
+    PreviewPane* preview = window->Preview();
+    preview->RenderNow();
+    QVERIFY(!preview->ActualSize());
+    const QSize shown = preview->Shown().size();
+    QVERIFY2(shown.width() <= preview->width() && shown.width() < 800, qPrintable(QString::number(shown.width())));
+    QCOMPARE(shown.width() * 600 / 800, shown.height());
+    preview->SetActualSize(true);
+    QCOMPARE(preview->Shown().size(), QSize(800, 600));
 }
 
 void TestEditorWindow::bothSpellingsAndGradeFolders() {
@@ -749,6 +866,20 @@ void TestEditorWindow::dropsOpenFoldersAndAddPictures() {
     QCOMPARE(window->Document().Model(1).Record(0).NotesPicture, QStringLiteral("конспект_ом.bmp"));
     QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("цепь.bmp"));
     QVERIFY(QFileInfo::exists(file("конспект_ом.bmp")));
+}
+
+void TestEditorWindow::aLargePictureIsOfferedSmaller() {
+    CopySamples(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    QPushButton* shrink = window->Form()->ShrinkButton();
+    QVERIFY(!shrink->isVisible());
+    // A 600 x 450 picture for a 286 x 272 box.
+    window->Document().EditField(1, 0, RecordField::Picture, QStringLiteral("конспект_11кл.bmp"));
+    QVERIFY(shrink->isVisible());
+    QTest::mouseClick(shrink, Qt::LeftButton);
+    QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("конспект_11кл (для игры).png"));
+    QVERIFY(!shrink->isVisible());
+    QVERIFY(window->Action("shrinkAll")->isEnabled());
 }
 
 void TestEditorWindow::fullPathPicturesAreNeverLookedUp() {

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace bravikon;
@@ -62,6 +64,8 @@ private slots:
     void atomicWriteKeepsTheOldFile_data();
     void atomicWriteKeepsTheOldFile();
     void savesOnDisk();
+    void refusesToReplaceAFileLockedOnPurpose();
+    void writeErrorsNameTheFileBeingReplaced();
     void liveCheckOfRecords();
 };
 
@@ -362,6 +366,50 @@ void TestQuestionFile::savesOnDisk()
     QVERIFY(!missing.Saved());
     QVERIFY(!missing.Failure->Message.isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void TestQuestionFile::refusesToReplaceAFileLockedOnPurpose()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Вопросы1.txt");
+    WriteDisk(path, "old");
+    // Read-only for everyone, root too: its owner locked it.
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+    const SaveResult result = SaveQuestionFile(path, {MakeQuestion("a")});
+    QVERIFY(!result.Saved());
+    QVERIFY2(result.Failure->Message.contains("Вопросы1.txt") && result.Failure->Message.contains("только для чтения"),
+             qPrintable(result.Failure->Message));
+    QCOMPARE(ReadDisk(path), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // Given write permission again, it is replaced.
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    QVERIFY(SaveQuestionFile(path, {MakeQuestion("a")}).Saved());
+}
+
+void TestQuestionFile::writeErrorsNameTheFileBeingReplaced()
+{
+    // A write that fails half-way (here: a file size limit, as a full disk would) is reported
+    // under the name of the file the teacher knows, not the temporary one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Вопросы1.txt");
+    WriteDisk(path, "old");
+    struct rlimit before;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 16;
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QString error;
+    try {
+        WriteFileAtomically(path, QByteArray(100, 'x'));
+    } catch (const EInOutError& failure) {
+        error = failure.Message;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    QVERIFY2(error.contains("«" + path + "»") && error.contains("слишком велик"), qPrintable(error));
+    QCOMPARE(ReadDisk(path), QByteArray("old"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 // What the editor shows while the teacher types: the checker's rules on unsaved records.

@@ -51,14 +51,14 @@ void TestFileAccess::localDisk()
         disk.OpenRead("pics\\missing.bmp");
         QFAIL("no error raised");
     } catch (const EInOutError& error) {
-        QVERIFY2(error.Message.contains("pics\\missing.bmp") && error.Message.contains("No such file"),
+        QVERIFY2(error.Message.contains("pics\\missing.bmp") && error.Message.contains("нет такого файла"),
                  qPrintable(error.Message));
     }
     try {
         disk.ReadAll("pics");
         QFAIL("no error raised");
     } catch (const EInOutError& error) {
-        QVERIFY2(error.Message.contains("«pics»") && error.Message.contains("directory"), qPrintable(error.Message));
+        QVERIFY2(error.Message.contains("«pics»") && error.Message.contains("папка"), qPrintable(error.Message));
     }
     // A picture name in a question file can lead anywhere; a device must not be read forever.
     QVERIFY_THROWS_EXCEPTION(EInOutError, disk.ReadAll("\\dev\\zero"));

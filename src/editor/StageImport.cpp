@@ -1,0 +1,104 @@
+#include "editor/StageImport.h"
+
+#include "editor/EditorDialogs.h"
+#include "editor/FolderDocument.h"
+#include "system/Problem.h"
+#include "system/FileAccess.h"
+#include "system/Plural.h"
+
+#include <QFileInfo>
+
+namespace bravikon::editor {
+
+namespace {
+
+QString Questions(int n) {
+    return CountOf(n, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов"));
+}
+
+} // namespace
+
+FormatChooser AskSourceFormat(QWidget* parent) {
+    return [parent](const QString& path) -> std::optional<SourceFormat> {
+        const QStringList names{QStringLiteral("GIFT"), QStringLiteral("Aiken"), QStringLiteral("CSV"),
+                                QStringLiteral("Moodle XML")};
+        const QString chosen = Dialogs().ChooseItem(
+            parent, QStringLiteral("Формат файла"),
+            QStringLiteral("В каком формате вопросы в файле «%1»?").arg(QFileInfo(path).fileName()), names, false);
+        const std::array<SourceFormat, 4> formats{SourceFormat::Gift, SourceFormat::Aiken, SourceFormat::Csv,
+                                                  SourceFormat::MoodleXml};
+        const qsizetype index = names.indexOf(chosen);
+        if (index < 0)
+            return std::nullopt;
+        return formats[std::size_t(index)];
+    };
+}
+
+QString ImportFilter() {
+    return QStringLiteral("Вопросы (*.gift *.txt *.csv *.tsv *.xml);;GIFT (*.gift *.txt);;Aiken (*.txt);;"
+                          "Таблица CSV (*.csv *.tsv *.txt);;Moodle XML (*.xml);;Все файлы (*)");
+}
+
+Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& paths, const FormatChooser& choose) {
+    Outcome outcome;
+    if (!document.IsEditable(stage))
+        return outcome;
+    QuestionRecords records;
+    QStringList& lines = outcome.Report;
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        QByteArray bytes;
+        try {
+            bytes = Files().ReadAll(path);
+        } catch (const Exception& error) {
+            lines << QStringLiteral("«%1»: не прочитан: %2").arg(name, error.Message);
+            continue;
+        }
+        std::optional<SourceFormat> format = DetectSourceFormat(name, bytes);
+        if (!format)
+            format = choose(path);
+        if (!format) {
+            lines << QStringLiteral("«%1»: пропущен, формат не выбран").arg(name);
+            continue;
+        }
+        const ImportResult result = ImportQuestions(*format, bytes);
+        if (result.Error) {
+            lines << QStringLiteral("«%1»: не прочитан: %2").arg(name, result.Error->Message);
+            continue;
+        }
+        QStringList details;
+        int imported = 0;
+        for (const ImportedQuestion& question : result.Questions) {
+            QuestionRecord record = question.Record;
+            if (!question.PictureData.isEmpty()) {
+                try {
+                    record.Picture = StorePicture(question.PictureData, record.Picture, document.Folder());
+                } catch (const Exception& error) {
+                    details << QStringLiteral("«%1», вопрос %2: картинка не сохранена: %3")
+                                   .arg(name)
+                                   .arg(question.Number)
+                                   .arg(error.Message);
+                    record.Picture.clear();
+                }
+            }
+            for (const Problem& change : question.Changes)
+                details << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(question.Number).arg(change.Message);
+            records.push_back(record);
+            ++imported;
+        }
+        for (const Problem& skipped : result.Skipped)
+            details << QStringLiteral("«%1», вопрос %2 пропущен: %3").arg(name).arg(skipped.Record).arg(skipped.Message);
+        lines << QStringLiteral("«%1» (%2): взято %3, пропущено %4")
+                     .arg(name, SourceFormatName(*format), Questions(imported))
+                     .arg(result.Skipped.size());
+        lines << details;
+    }
+    document.InsertRecords(stage, document.Model(stage).Count(), records, QStringLiteral("импорт"));
+    document.RecheckPictures();
+    outcome.ReportTitle =
+        QStringLiteral("Импорт в этап %1: добавлено %2.").arg(stage).arg(Questions(int(records.size())));
+    outcome.Status = outcome.ReportTitle;
+    return outcome;
+}
+
+} // namespace bravikon::editor
