@@ -1,6 +1,7 @@
-// bravikon-editor [FOLDER]: the teachers' question editor.
+// bravikon-editor [FOLDER [--at FILE:NUMBER]]: the teachers' question editor.
 
 #include "editor/EditorWindow.h"
+#include "editor/OpenAt.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
     parser.addPositionalArgument(QStringLiteral("ПАПКА"),
                                  QStringLiteral("папка с файлами «Вопросы1.txt».."
                                                 "«Вопросы3.txt» (или «вопросы1.txt».. в папке класса)"));
+    const QCommandLineOption at(QStringLiteral("at"),
+                                QStringLiteral("открыть на вопросе: файл этапа и номер вопроса в нём (вопросы2.txt:7)"),
+                                QStringLiteral("файл:номер"));
+    parser.addOption(at);
     parser.process(app);
 
     bravikon::editor::EditorWindow window;
@@ -39,7 +44,8 @@ int main(int argc, char** argv) {
     if (!folders.isEmpty()) {
         // A question file stands for its folder.
         const QFileInfo given(folders.front());
-        window.OpenFolder(given.isFile() ? given.absolutePath() : given.absoluteFilePath());
+        if (window.OpenFolder(given.isFile() ? given.absolutePath() : given.absoluteFilePath()) && parser.isSet(at))
+            ShowRecordAt(window, parser.value(at));
     } else {
         window.OfferLeftRecovery();
     }

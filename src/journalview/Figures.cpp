@@ -84,7 +84,8 @@ std::pair<double, double> Wilson(int right, int n) {
     const double z2n = z * z / n;
     const double centre = (p + z2n / 2) / (1 + z2n);
     const double half = z / (1 + z2n) * std::sqrt(p * (1 - p) / n + z2n / (4.0 * n));
-    return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+    // At the ends the bound is exact; the formula leaves it a rounding error away.
+    return {right == 0 ? 0.0 : std::max(0.0, centre - half), right == n ? 1.0 : std::min(1.0, centre + half)};
 }
 
 double Median(std::vector<double> values) {
@@ -187,15 +188,20 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
     for (const Journal::Unreadable& file : journal.UnreadableFiles())
         figures.Problems.push_back({ProblemKind::Unreadable, file.Path, file.Why});
 
-    // Duplicates by id: the record first by path counts.
+    // Duplicates by id: the record with the shortest path counts (a copy's name adds to the
+    // original's, or lies deeper, as sent/), then the first by path.
     QHash<QString, int> firstById;
     firstById.reserve(qsizetype(games.size()));
     for (int i = 0; i < int(games.size()); ++i) {
         auto found = firstById.find(games[std::size_t(i)].Id);
         if (found == firstById.end())
             firstById.insert(games[std::size_t(i)].Id, i);
-        else if (games[std::size_t(i)].Path < games[std::size_t(found.value())].Path)
-            found.value() = i;
+        else {
+            const QString& path = games[std::size_t(i)].Path;
+            const QString& kept = games[std::size_t(found.value())].Path;
+            if (path.size() < kept.size() || (path.size() == kept.size() && path < kept))
+                found.value() = i;
+        }
     }
 
     // Whether each question's key is its own text's: a record edited by hand, or made up, is not.

@@ -12,7 +12,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <atomic>
 
 namespace bravikon::journalview {
 
@@ -73,6 +72,11 @@ bool JournalIndex::Open() {
         m_database = DefaultDatabasePath(m_folder);
     if (m_database != QLatin1String(":memory:")) {
         QDir().mkpath(QFileInfo(m_database).absolutePath());
+        if (openDatabase(m_database))
+            return true;
+        // Only a cache: one that cannot be read is made anew.
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(m_database + QLatin1String(suffix));
         if (openDatabase(m_database))
             return true;
         m_warning = QStringLiteral("Указатель журнала не сохраняется (%1): при каждом открытии журнал читается заново.")
@@ -272,6 +276,8 @@ bool JournalIndex::Update(const Batch& batch, const QString& dir, bool recursive
     }
     int done = 0;
     while (done < total) {
+        if (m_cancel && m_cancel->load())
+            return false;
         IndexDelta delta;
         const int end = std::min(total, done + kBatch);
         for (; done < end; ++done) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 namespace bravikon::journalview {
@@ -41,6 +42,9 @@ public:
     using Batch = std::function<void(IndexDelta&& delta, int done, int total)>;
     bool Update(const Batch& batch, const QString& dir = {}, bool recursive = true);
 
+    // Update stops between two files once *flag is true (the window closing).
+    void SetCancel(const std::atomic<bool>* flag) { m_cancel = flag; }
+
     // The folders seen by the last update of the whole folder (absolute), the folder first.
     const QStringList& Folders() const { return m_folders; }
 
@@ -62,6 +66,7 @@ private:
     QHash<QString, qint64> m_sizes; // what the index holds: path -> size
     StringTable m_strings;
     QStringList m_folders;
+    const std::atomic<bool>* m_cancel = nullptr;
 };
 
 } // namespace bravikon::journalview

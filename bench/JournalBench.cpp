@@ -1,0 +1,219 @@
+// The teacher's journal on a large generated journal (100,000 games by default): the first
+// indexing with the window open (and how long its event loop ever stalled meanwhile), opening the
+// indexed journal and showing every tab, and a new record appearing while the window is open.
+//
+//   bravikon_bench_journal [--games N] [--journal DIR] [--arrivals N]
+//
+// --journal DIR keeps the generated journal there (made when missing), so a second run skips
+// generating it. Never fails on a time: a goal missed is printed as MISSED.
+
+#include "BenchCommon.h"
+#include "JournalGenerator.h"
+#include "journalview/app/JournalWindow.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace bravikon;
+using namespace bravikon::bench;
+using namespace bravikon::journalview;
+
+namespace {
+
+// The longest the event loop went without running a 5 ms timer: what a click would wait for.
+class StallMeter : public QObject {
+public:
+    StallMeter() {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+    }
+    void Start() {
+        m_clock.start();
+        m_last = 0;
+        m_longest = 0;
+        m_timer.start();
+    }
+    qint64 Stop() {
+        m_timer.stop();
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_longest = 0;
+};
+
+bool WaitFor(QObject* object, const char* signal, int milliseconds) {
+    QSignalSpy spy(object, signal);
+    return spy.wait(milliseconds);
+}
+
+void ShowEveryTab(JournalWindow& window) {
+    for (int tab = 0; tab < window.Tabs()->count(); ++tab) {
+        window.Tabs()->setCurrentIndex(tab);
+        window.Tabs()->currentWidget()->repaint();
+        QCoreApplication::processEvents();
+    }
+    window.Tabs()->setCurrentIndex(0);
+    window.repaint();
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+long PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int games = 100000, arrivals = 5;
+    QString journal;
+    try {
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--games")
+                games = std::stoi(OptionValue(argc, argv, i));
+            else if (arg == "--journal")
+                journal = QString::fromStdString(OptionValue(argc, argv, i));
+            else if (arg == "--arrivals")
+                arrivals = std::stoi(OptionValue(argc, argv, i));
+            else
+                throw std::runtime_error("unknown option " + arg);
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\nusage: %s [--games N] [--journal DIR] [--arrivals N]\n", error.what(), argv[0]);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return 1;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.filePath(QStringLiteral("config"))));
+    if (journal.isEmpty())
+        journal = scratch.filePath(QStringLiteral("journal"));
+    const QString questions = journal + QStringLiteral("-questions");
+    const QString database = scratch.filePath(QStringLiteral("index.sqlite"));
+
+    if (!QDir(journal).exists()) {
+        const auto start = Clock::now();
+        journalgen::Options options;
+        options.Games = games;
+        options.Classes = QStringList{QStringLiteral("7кл"), QStringLiteral("8кл"), QStringLiteral("9кл"),
+                                      QStringLiteral("10кл"), QStringLiteral("11кл")};
+        options.Days = 240;
+        options.Unreadable = 20;
+        options.Duplicates = 20;
+        options.Edited = 20;
+        const auto summary = journalgen::Generate(journal, questions, options);
+        std::printf("generated %d records (and %d unreadable, %d copies, %d edited) in %.1f s\n", summary.Records,
+                    summary.Unreadable, summary.Duplicates, summary.Edited, SecondsSince(start));
+    } else {
+        std::printf("journal %s\n", qPrintable(journal));
+    }
+    std::fflush(stdout);
+
+    // 1. First indexing, the window open.
+    {
+        JournalWindow window(database);
+        window.SetQuestionsFolder(questions);
+        window.resize(1280, 800);
+        window.show();
+        StallMeter stalls;
+        stalls.Start();
+        const auto start = Clock::now();
+        window.OpenFolder(journal);
+        if (!WaitFor(&window, SIGNAL(ReadingDone()), 600000)) {
+            std::fprintf(stderr, "the first indexing did not end\n");
+            return 1;
+        }
+        const double seconds = SecondsSince(start);
+        const qint64 stall = stalls.Stop();
+        std::printf("first indexing: %.1f s for %d files (goal <= 30 s: %s); longest the window did not respond: "
+                    "%lld ms\n",
+                    seconds, window.Data().FileCount(), Verdict(seconds <= 30), static_cast<long long>(stall));
+        std::printf("  games counted %zu, set aside %d, remarks %zu\n", window.Current().Games.size(),
+                    window.Current().SetAside, window.Current().Problems.size());
+    }
+    std::fflush(stdout);
+
+    // 2. Opening the indexed journal and showing every tab.
+    std::vector<double> opens;
+    for (int run = 0; run < 3; ++run) {
+        JournalWindow window(database);
+        window.resize(1280, 800);
+        window.show();
+        QCoreApplication::processEvents();
+        const auto start = Clock::now();
+        window.OpenFolder(journal);
+        while (window.Data().FileCount() == 0)
+            if (!WaitFor(&window, SIGNAL(Updated()), 60000))
+                return 1;
+        ShowEveryTab(window);
+        opens.push_back(SecondsSince(start));
+        WaitFor(&window, SIGNAL(ReadingDone()), 120000);
+    }
+    std::printf("opening the indexed journal and showing every tab: median %.2f s, slowest %.2f s (goal <= 1 s: %s)\n",
+                Median(opens), *std::max_element(opens.begin(), opens.end()), Verdict(Median(opens) <= 1));
+    std::fflush(stdout);
+
+    // 3. A record arriving while the window is open.
+    {
+        JournalWindow window(database);
+        window.resize(1280, 800);
+        window.show();
+        window.OpenFolder(journal);
+        if (!WaitFor(&window, SIGNAL(ReadingDone()), 600000))
+            return 1;
+        std::vector<double> delays;
+        for (int i = 0; i < arrivals; ++i) {
+            const int before = window.GamesView()->model()->rowCount();
+            journalview::GameRecord record;
+            record.Id = QStringLiteral("bench-arrival-%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(i);
+            record.Program = QStringLiteral("bench");
+            record.Started = QDateTime::currentDateTime().addSecs(-60);
+            record.Ended = QDateTime::currentDateTime();
+            record.Computer = QStringLiteral("bench-pc");
+            record.User = QStringLiteral("bench");
+            record.Class = QStringLiteral("8кл");
+            record.Variant = QStringLiteral("local");
+            record.Source = QStringLiteral("/nowhere");
+            record.Ending = GameEnding::Unfinished;
+            const auto start = Clock::now();
+            journalgen::WriteRecord(journal, record);
+            while (window.GamesView()->model()->rowCount() == before && SecondsSince(start) < 30)
+                WaitFor(&window, SIGNAL(Updated()), 100);
+            delays.push_back(SecondsSince(start));
+        }
+        std::printf("a new record shown: median %.2f s, slowest %.2f s over %d (goal <= 2 s: %s)\n", Median(delays),
+                    *std::max_element(delays.begin(), delays.end()), arrivals,
+                    Verdict(*std::max_element(delays.begin(), delays.end()) <= 2));
+        // Leave the generated journal as it was found.
+        for (const QString& name : QDir(journal + QStringLiteral("/8кл")).entryList({QStringLiteral("*bench-pc*")}))
+            QFile::remove(journal + QStringLiteral("/8кл/") + name);
+    }
+    std::printf("peak memory: %ld MB\n", PeakMegabytes());
+    return 0;
+}
