@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -59,9 +59,17 @@ private:
     qint64 m_last = 0, m_longest = 0;
 };
 
-bool WaitFor(QObject* object, const char* signal, int milliseconds) {
-    QSignalSpy spy(object, signal);
-    return spy.wait(milliseconds);
+// Runs the event loop until the signal comes (true) or the time is up (false).
+template <typename Signal> bool WaitFor(JournalWindow* window, Signal signal, int milliseconds) {
+    QEventLoop loop;
+    bool came = false;
+    QObject::connect(window, signal, &loop, [&] {
+        came = true;
+        loop.quit();
+    });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    return came;
 }
 
 void ShowEveryTab(JournalWindow& window) {
@@ -145,7 +153,7 @@ int main(int argc, char** argv) {
         stalls.Start();
         const auto start = Clock::now();
         window.OpenFolder(journal);
-        if (!WaitFor(&window, SIGNAL(ReadingDone()), 600000)) {
+        if (!WaitFor(&window, &JournalWindow::ReadingDone, 600000)) {
             std::fprintf(stderr, "the first indexing did not end\n");
             return 1;
         }
@@ -169,14 +177,14 @@ int main(int argc, char** argv) {
         const auto start = Clock::now();
         window.OpenFolder(journal);
         while (window.Data().FileCount() == 0)
-            if (!WaitFor(&window, SIGNAL(Updated()), 60000))
+            if (!WaitFor(&window, &JournalWindow::Updated, 60000))
                 return 1;
         ShowEveryTab(window);
         opens.push_back(SecondsSince(start));
-        WaitFor(&window, SIGNAL(ReadingDone()), 120000);
+        WaitFor(&window, &JournalWindow::ReadingDone, 120000);
     }
     std::printf("opening the indexed journal and showing every tab: median %.2f s, slowest %.2f s (goal <= 1 s: %s)\n",
-                Median(opens), *std::max_element(opens.begin(), opens.end()), Verdict(Median(opens) <= 1));
+                bench::Median(opens), *std::max_element(opens.begin(), opens.end()), Verdict(bench::Median(opens) <= 1));
     std::fflush(stdout);
 
     // 3. A record arriving while the window is open.
@@ -185,7 +193,7 @@ int main(int argc, char** argv) {
         window.resize(1280, 800);
         window.show();
         window.OpenFolder(journal);
-        if (!WaitFor(&window, SIGNAL(ReadingDone()), 600000))
+        if (!WaitFor(&window, &JournalWindow::ReadingDone, 600000))
             return 1;
         std::vector<double> delays;
         for (int i = 0; i < arrivals; ++i) {
@@ -204,10 +212,10 @@ int main(int argc, char** argv) {
             const auto start = Clock::now();
             journalgen::WriteRecord(journal, record);
             while (window.GamesView()->model()->rowCount() == before && SecondsSince(start) < 30)
-                WaitFor(&window, SIGNAL(Updated()), 100);
+                WaitFor(&window, &JournalWindow::Updated, 100);
             delays.push_back(SecondsSince(start));
         }
-        std::printf("a new record shown: median %.2f s, slowest %.2f s over %d (goal <= 2 s: %s)\n", Median(delays),
+        std::printf("a new record shown: median %.2f s, slowest %.2f s over %d (goal <= 2 s: %s)\n", bench::Median(delays),
                     *std::max_element(delays.begin(), delays.end()), arrivals,
                     Verdict(*std::max_element(delays.begin(), delays.end()) <= 2));
         // Leave the generated journal as it was found.

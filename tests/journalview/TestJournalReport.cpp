@@ -193,7 +193,7 @@ void TestJournalReport::csvWithCodesAndUnsafeNames() {
     // Codes in the order of the pupils' first games; the logins stay out.
     const QString coded = m_home.filePath(QStringLiteral("coded.csv"));
     QCOMPARE(RunJournal({QStringLiteral("--export"), small.Folder(), QStringLiteral("--to"), coded,
-                         QStringLiteral("--codes")},
+                         QStringLiteral("--codes"), QStringLiteral("--questions"), small.Questions()},
                         m_home.path())
                  .Status,
              0);

@@ -208,9 +208,10 @@ void TestJournalWindow::filters() {
     QTRY_COMPARE(window->GamesView()->model()->rowCount(), 2);
 
     window->PeriodBox()->setCurrentIndex(JournalWindow::AllTime);
+    QTRY_COMPARE(window->GamesView()->model()->rowCount(), 5);
     window->PupilEdit()->setText(QStringLiteral("петрова"));
-    QTRY_COMPARE(window->GamesView()->model()->rowCount(), 2);
-    QCOMPARE(window->PupilsView()->model()->rowCount(), 1);
+    QTRY_COMPARE(window->PupilsView()->model()->rowCount(), 1);
+    QCOMPARE(window->GamesView()->model()->rowCount(), 2);
 
     // Nothing played this lesson in a journal of March 2026.
     window->PupilEdit()->clear();

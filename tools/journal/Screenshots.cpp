@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -60,10 +59,10 @@ int main(int argc, char** argv) {
     bravikon::journalview::JournalWindow window(scratch.filePath(QStringLiteral("index.sqlite")));
     window.SetQuestionsFolder(share);
     window.showMaximized();
-    QSignalSpy done(&window, &bravikon::journalview::JournalWindow::ReadingDone);
+    QEventLoop reading;
+    QObject::connect(&window, &bravikon::journalview::JournalWindow::ReadingDone, &reading, &QEventLoop::quit);
     window.OpenFolder(journal);
-    if (!done.wait(60000))
-        return 1;
+    reading.exec();
     Settle(500);
     const QStringList names{QStringLiteral("games"), QStringLiteral("pupils"), QStringLiteral("questions"),
                             QStringLiteral("classes"), QStringLiteral("problems")};
