@@ -43,9 +43,11 @@ QString FlagExplanation(QuestionFlag flag) {
     case WrongUnused:
         break;
     }
-    return QStringLiteral("Один из неверных ответов выбирают реже чем в 5 % неверных ответов (считая только игры, "
-                          "где «50:50» его не убрал): он никого не сбивает, его стоит заменить.") +
-           minimum;
+    // Below 20 wrong answers a single choice is already 5 %: "under 5 %" would only mean "never".
+    return QStringLiteral("Один из неверных ответов выбирают реже чем в 5 % неверных ответов, данных, пока он был на "
+                          "экране («50:50» его не убирал): он никого не сбивает, его стоит заменить. Отмечается, "
+                          "когда таких неверных ответов не меньше %1.")
+        .arg(kFlagMinimumShown);
 }
 
 QString FlagName(QuestionFlag flag) {
@@ -374,7 +376,7 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
             for (const DistractorFigures& d : q.Distractors) {
                 if (d.Chosen > q.Right)
                     q.Flags |= WrongBeatsRight;
-                if (d.Visible && d.Share() < 0.05)
+                if (d.Visible >= kFlagMinimumShown && d.Share() < 0.05)
                     q.Flags |= WrongUnused;
             }
         }
@@ -414,7 +416,7 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
             slot = int(figures.Pupils.size());
             figures.Pupils.push_back({});
             figures.Pupils.back().Identity = game.Identity;
-            figures.Pupils.back().LastPlayedMs = game.StartedMs;
+            figures.Pupils.back().LastGame = i;
             grades.emplace_back();
             wrong.emplace_back();
         }

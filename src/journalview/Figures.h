@@ -32,7 +32,8 @@ enum QuestionFlag : unsigned {
     WrongUnused = 8,
 };
 constexpr std::array<QuestionFlag, 4> kQuestionFlags{TooEasy, TooHard, WrongBeatsRight, WrongUnused};
-// A flag needs this many showings: fewer say too little.
+// A flag needs the question shown this many times (and a wrong answer «never chosen», this many
+// wrong answers given while it was on screen): fewer say too little.
 constexpr int kFlagMinimumShown = 20;
 QString FlagCaption(QuestionFlag flag);     // «слишком лёгкий» ...
 QString FlagExplanation(QuestionFlag flag); // the tooltip
@@ -68,7 +69,7 @@ struct PupilFigures {
     int Best = 0, Last = 0, Usual = 0;
     int Finished = 0;
     std::vector<std::pair<int, int>> Wrong; // question, times answered wrong; most first
-    qint64 LastPlayedMs = 0;
+    int LastGame = -1;                      // index into Journal::Games(): the newest
 };
 
 struct ClassFigures {

@@ -296,17 +296,20 @@ void TestJournalFigures::flags_data() {
     QTest::addColumn<bool>("fiftyFifty");        // every wrong answer given after 50:50 hid wrong 2 and 3
     QTest::addColumn<unsigned>("flags");
 
-    // 19 of 20 right is 95 %; the one wrong answer leaves wrong 2 and 3 at 0 % of the wrong ones.
-    QTest::newRow("too easy") << 19 << std::vector<int>{1, 0, 0} << false << unsigned(TooEasy | WrongUnused);
+    // 19 of 20 right is 95 %; one wrong answer says nothing of the wrong answers not chosen.
+    QTest::newRow("too easy") << 19 << std::vector<int>{1, 0, 0} << false << unsigned(TooEasy);
     QTest::newRow("19 showings flag nothing") << 19 << std::vector<int>{0, 0, 0} << false << 0u;
     QTest::newRow("30 % right is too hard") << 6 << std::vector<int>{5, 5, 4} << false << unsigned(TooHard);
     QTest::newRow("35 % is not") << 7 << std::vector<int>{5, 4, 4} << false << 0u;
     QTest::newRow("a wrong answer beats the right one") << 8 << std::vector<int>{9, 2, 1} << false
                                                         << unsigned(WrongBeatsRight);
-    QTest::newRow("a wrong answer nobody chooses") << 10 << std::vector<int>{5, 5, 0} << false << unsigned(WrongUnused);
+    // 0 of 20 wrong answers; with 19 it would say too little.
+    QTest::newRow("a wrong answer nobody chooses") << 10 << std::vector<int>{10, 10, 0} << false
+                                                   << unsigned(WrongUnused);
+    QTest::newRow("nobody of 19 wrong answers") << 10 << std::vector<int>{10, 9, 0} << false << 0u;
     QTest::newRow("5 % of the wrong answers is chosen") << 10 << std::vector<int>{10, 9, 1} << false << 0u;
     // Hidden every time it could have been chosen: nothing is known of wrong 2 and 3.
-    QTest::newRow("hidden is not unchosen") << 10 << std::vector<int>{10, 0, 0} << true << 0u;
+    QTest::newRow("hidden is not unchosen") << 20 << std::vector<int>{20, 0, 0} << true << 0u;
 }
 
 void TestJournalFigures::flags() {

@@ -389,9 +389,9 @@ Summary Generate(const QString& journal, const QString& questionsRoot, const Opt
                 StageQuestion question;
                 question.Record = records[i];
                 question.Number = int(i + 1);
-                question.Difficulty = random.Normal(-0.7 + s * 0.9, 0.6);
+                question.Difficulty = random.Normal(-0.9 + s * 0.9, 0.6);
                 for (double& w : question.Weights)
-                    w = std::pow(random.Uniform() + 0.05, 2);
+                    w = 0.15 + random.Uniform();
                 bank.Stages[s].push_back(question);
             }
         }
@@ -418,7 +418,7 @@ Summary Generate(const QString& journal, const QString& questionsRoot, const Opt
             // Some pupils never type their name: login and computer say who played.
             if (random.Uniform() < 0.15)
                 pupil.Name.clear();
-            pupil.Ability = random.Normal(0.3, 1.0);
+            pupil.Ability = random.Normal(0.6, 1.0);
             bank.Pupils.push_back(pupil);
         }
         banks.push_back(std::move(bank));

@@ -34,6 +34,15 @@ QChart* NewChart(const QString& title) {
     return chart;
 }
 
+// One colour per class in every chart; every class together in black.
+QColor ClassColour(std::size_t index) {
+    static const QColor colours[] = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
+                                     QColor(214, 39, 40),  QColor(148, 103, 189), QColor(140, 86, 75),
+                                     QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
+                                     QColor(23, 190, 207)};
+    return colours[index % std::size(colours)];
+}
+
 void Replace(QChartView* view, QChart* chart) {
     QChart* old = view->chart();
     view->setChart(chart);
@@ -73,8 +82,11 @@ void ChartsPage::Show(const Figures& figures) {
         QChart* chart = NewChart(QStringLiteral("Оценки: сколько игр окончено с каждой оценкой"));
         auto* series = new QBarSeries;
         int top = 1;
-        for (const ClassFigures* c : classes) {
+        for (std::size_t i = 0; i < classes.size(); ++i) {
+            const ClassFigures* c = classes[i];
             auto* set = new QBarSet(QStringLiteral("%1 (игр: %2)").arg(c->Class).arg(c->Games));
+            set->setColor(ClassColour(i));
+            set->setBorderColor(ClassColour(i));
             for (int g = 0; g <= 15; ++g) {
                 *set << c->Grades[std::size_t(g)];
                 top = std::max(top, c->Grades[std::size_t(g)]);
@@ -88,7 +100,8 @@ void ChartsPage::Show(const Figures& figures) {
         auto* x = new QBarCategoryAxis;
         x->append(categories);
         auto* y = new QValueAxis;
-        y->setRange(0, top + std::max(1, top / 10));
+        y->setRange(0, top);
+        y->applyNiceNumbers();
         y->setLabelFormat(QStringLiteral("%d"));
         y->setTitleText(QStringLiteral("игр"));
         chart->addAxis(x, Qt::AlignBottom);
@@ -115,7 +128,8 @@ void ChartsPage::Show(const Figures& figures) {
         std::vector<const ClassFigures*> lines = classes;
         if (classes.size() > 1)
             lines.insert(lines.begin(), &figures.All);
-        for (const ClassFigures* c : lines) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const ClassFigures* c = lines[i];
             auto* series = new QLineSeries;
             series->setName(c->Class.isEmpty() ? QStringLiteral("все классы") : c->Class);
             for (int k = 0; k < 15; ++k)
@@ -124,12 +138,10 @@ void ChartsPage::Show(const Figures& figures) {
             chart->addSeries(series);
             series->attachAxis(x);
             series->attachAxis(y);
-            if (c == &figures.All) {
-                QPen pen = series->pen();
-                pen.setWidth(4);
-                pen.setColor(Qt::black);
-                series->setPen(pen);
-            }
+            QPen pen = series->pen();
+            pen.setColor(c == &figures.All ? QColor(Qt::black) : ClassColour(i - (lines.size() > classes.size() ? 1 : 0)));
+            pen.setWidth(c == &figures.All ? 4 : 2);
+            series->setPen(pen);
         }
         Replace(m_reached, chart);
     }
@@ -138,8 +150,11 @@ void ChartsPage::Show(const Figures& figures) {
     {
         QChart* chart = NewChart(QStringLiteral("Доля верных ответов по этапам"));
         auto* series = new QBarSeries;
-        for (const ClassFigures* c : classes) {
+        for (std::size_t i = 0; i < classes.size(); ++i) {
+            const ClassFigures* c = classes[i];
             auto* set = new QBarSet(c->Class);
+            set->setColor(ClassColour(i));
+            set->setBorderColor(ClassColour(i));
             for (int s = 0; s < 3; ++s)
                 *set << (c->StageAnswered[std::size_t(s)]
                              ? 100.0 * c->StageRight[std::size_t(s)] / c->StageAnswered[std::size_t(s)]

@@ -378,11 +378,9 @@ QWidget* JournalWindow::buildPupilsTab() {
         {QStringLiteral("Обычная"), QStringLiteral("Медиана оценок: половина игр не хуже, половина не лучше") + finished,
          [=](int r) { return GradeCaption(pupil(r).Usual); }, [=](int r) { return pupil(r).Usual; }, Qt::AlignCenter},
         {QStringLiteral("Неверных ответов"), {}, wrongCount, {}, Qt::AlignRight | Qt::AlignVCenter},
-        {QStringLiteral("Последняя игра"), {},
-         [=](int r) {
-             return QDateTime::fromMSecsSinceEpoch(pupil(r).LastPlayedMs).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-         },
-         [=](int r) { return pupil(r).LastPlayedMs; }},
+        {QStringLiteral("Последняя игра"), QStringLiteral("По часам компьютера ученика"),
+         [=, this](int r) { return StartedText(m_journal.Games()[std::size_t(pupil(r).LastGame)]); },
+         [=, this](int r) { return m_journal.Games()[std::size_t(pupil(r).LastGame)].StartedMs; }},
     });
     m_pupilsView = MakeTable(m_pupils, QStringLiteral("pupils"));
     m_pupilsView->setSortingEnabled(true);
@@ -405,6 +403,8 @@ QWidget* JournalWindow::buildPupilsTab() {
          [=, this](int r) { return m_journal.Text(question(wrong(r).first).RightAnswer); }},
     });
     m_pupilView = MakeTable(m_pupilWrong, QStringLiteral("pupil"));
+    // Most often wrong first, until the teacher sorts otherwise.
+    m_pupilView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_pupilView->setSortingEnabled(true);
     Widths(m_pupilView, {520, 80, 50, 240}, 0);
     m_pupilTitle = Title();
@@ -489,7 +489,7 @@ QWidget* JournalWindow::buildQuestionsTab() {
     m_questionsView = MakeTable(m_questions, QStringLiteral("questions"));
     m_questionsView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_questionsView->setSortingEnabled(true);
-    Widths(m_questionsView, {430, 60, 70, 70, 60, 80, 70, 80, 260}, 0);
+    Widths(m_questionsView, {400, 60, 70, 70, 60, 80, 70, 80, 380}, 0);
 
     m_answers = new TableModel(this);
     const auto d = [this](int row) -> const DistractorFigures& {
@@ -549,11 +549,25 @@ QWidget* JournalWindow::buildProblemsTab() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* note = new QLabel(QStringLiteral(
-        "Эти записи не учтены ни в одной цифре: их нельзя прочитать, они повторяют другую запись, или их вопросов "
-        "нет в нынешних файлах вопросов класса (вопрос изменили после игры, или запись подделана)."));
+        "Записи, которые не учтены ни в одной цифре: их нельзя прочитать, они повторяют другую запись, или их "
+        "вопросов нет в нынешних файлах вопросов класса (вопрос изменили после игры, или запись подделана). "
+        "«Не сверено» — классы, чьих файлов вопросов на этом компьютере нет: их игры учтены, но вопросы не сверены "
+        "(Файл → Папка вопросов)."));
     note->setWordWrap(true);
+    note->setContentsMargins(4, 4, 4, 4);
+    auto* detail = Title();
+    connect(m_problemsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, detail] {
+        const int item = m_problems->Item(m_problemsView->currentIndex().row());
+        detail->setText(item < 0 ? QString()
+                                 : m_figures.Problems[std::size_t(item)].Path.isEmpty()
+                                       ? m_figures.Problems[std::size_t(item)].Message.toHtmlEscaped()
+                                       : QStringLiteral("<b>%1</b>: %2")
+                                             .arg(m_figures.Problems[std::size_t(item)].Path.toHtmlEscaped(),
+                                                  m_figures.Problems[std::size_t(item)].Message.toHtmlEscaped()));
+    });
     layout->addWidget(note);
     layout->addWidget(m_problemsView, 1);
+    layout->addWidget(detail);
     return page;
 }
 
