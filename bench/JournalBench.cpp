@@ -2,10 +2,10 @@
 // indexing with the window open (and how long its event loop ever stalled meanwhile), opening the
 // indexed journal and showing every tab, and a new record appearing while the window is open.
 //
-//   bravikon_bench_journal [--games N] [--journal DIR] [--arrivals N]
+//   bravikon_bench_journal [--games N] [--journal DIR] [--index FILE] [--arrivals N]
 //
 // --journal DIR keeps the generated journal there (made when missing), so a second run skips
-// generating it. Never fails on a time: a goal missed is printed as MISSED.
+// generating it; --index FILE keeps the index, so a second run skips the first indexing. Never fails on a time: a goal missed is printed as MISSED.
 
 #include "BenchCommon.h"
 #include "JournalGenerator.h"
@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTabWidget>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 
@@ -31,32 +33,47 @@ using namespace bravikon::journalview;
 
 namespace {
 
-// The longest the event loop went without running a 5 ms timer: what a click would wait for.
+// The thread's own processor time, in ms: on a busy machine a stall can be mostly waiting for a
+// processor, not work of the window's.
+qint64 ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The longest the event loop went without running a 5 ms timer: what a click would wait for, and
+// how much of it the window's thread spent working.
 class StallMeter : public QObject {
 public:
     StallMeter() {
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            const qint64 now = m_clock.elapsed(), cpu = ThreadCpuMs();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestCpu = cpu - m_lastCpu;
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
     }
     void Start() {
         m_clock.start();
         m_last = 0;
-        m_longest = 0;
+        m_lastCpu = ThreadCpuMs();
+        m_longest = m_longestCpu = 0;
         m_timer.start();
     }
     qint64 Stop() {
         m_timer.stop();
         return m_longest;
     }
+    qint64 LongestCpu() const { return m_longestCpu; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0, m_longest = 0;
+    qint64 m_last = 0, m_longest = 0, m_lastCpu = 0, m_longestCpu = 0;
 };
 
 // Runs the event loop until the signal comes (true) or the time is up (false).
@@ -86,6 +103,15 @@ const char* Verdict(bool met) {
     return met ? "met" : "MISSED";
 }
 
+// The processor time of the whole process (every thread), in seconds: on a shared, busy machine
+// the wall clock says as much about the neighbours as about the program.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 long PeakMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -98,7 +124,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int games = 100000, arrivals = 5;
-    QString journal;
+    QString journal, index;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -106,13 +132,15 @@ int main(int argc, char** argv) {
                 games = std::stoi(OptionValue(argc, argv, i));
             else if (arg == "--journal")
                 journal = QString::fromStdString(OptionValue(argc, argv, i));
+            else if (arg == "--index")
+                index = QString::fromStdString(OptionValue(argc, argv, i));
             else if (arg == "--arrivals")
                 arrivals = std::stoi(OptionValue(argc, argv, i));
             else
                 throw std::runtime_error("unknown option " + arg);
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\nusage: %s [--games N] [--journal DIR] [--arrivals N]\n", error.what(), argv[0]);
+        std::fprintf(stderr, "%s\nusage: %s [--games N] [--journal DIR] [--index FILE] [--arrivals N]\n", error.what(), argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -123,7 +151,8 @@ int main(int argc, char** argv) {
     if (journal.isEmpty())
         journal = scratch.filePath(QStringLiteral("journal"));
     const QString questions = journal + QStringLiteral("-questions");
-    const QString database = scratch.filePath(QStringLiteral("index.sqlite"));
+    const bool indexed = !index.isEmpty() && QFileInfo::exists(index);
+    const QString database = index.isEmpty() ? scratch.filePath(QStringLiteral("index.sqlite")) : index;
 
     if (!QDir(journal).exists()) {
         const auto start = Clock::now();
@@ -144,7 +173,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // 1. First indexing, the window open.
-    {
+    if (indexed) {
+        std::printf("first indexing: skipped, index %s\n", qPrintable(index));
+        JournalWindow window(database);
+        window.SetQuestionsFolder(questions);
+    } else {
         JournalWindow window(database);
         window.SetQuestionsFolder(questions);
         window.resize(1280, 800);
@@ -152,6 +185,10 @@ int main(int argc, char** argv) {
         StallMeter stalls;
         stalls.Start();
         const auto start = Clock::now();
+        const double processor = ProcessorSeconds();
+        qint64 longestRecompute = 0;
+        QObject::connect(&window, &JournalWindow::Updated, &window,
+                         [&] { longestRecompute = std::max(longestRecompute, window.LastRecomputeMs()); });
         window.OpenFolder(journal);
         if (!WaitFor(&window, &JournalWindow::ReadingDone, 600000)) {
             std::fprintf(stderr, "the first indexing did not end\n");
@@ -159,32 +196,39 @@ int main(int argc, char** argv) {
         }
         const double seconds = SecondsSince(start);
         const qint64 stall = stalls.Stop();
-        std::printf("first indexing: %.1f s for %d files (goal <= 30 s: %s); longest the window did not respond: "
-                    "%lld ms\n",
-                    seconds, window.Data().FileCount(), Verdict(seconds <= 30), static_cast<long long>(stall));
-        std::printf("  games counted %zu, set aside %d, remarks %zu\n", window.Current().Games.size(),
-                    window.Current().SetAside, window.Current().Problems.size());
+        std::printf("first indexing: %.1f s (processor %.1f s) for %d files (goal <= 30 s: %s); longest the window "
+                    "did not respond: %lld ms, of which its thread worked %lld ms\n",
+                    seconds, ProcessorSeconds() - processor, window.Data().FileCount(), Verdict(seconds <= 30),
+                    static_cast<long long>(stall), static_cast<long long>(stalls.LongestCpu()));
+        std::printf("  games counted %zu, set aside %d, remarks %zu; the figures computed and shown at most in "
+                    "%lld ms, the last time in %lld ms\n",
+                    window.Current().Games.size(), window.Current().SetAside, window.Current().Problems.size(),
+                    static_cast<long long>(longestRecompute), static_cast<long long>(window.LastRecomputeMs()));
     }
     std::fflush(stdout);
 
     // 2. Opening the indexed journal and showing every tab.
-    std::vector<double> opens;
+    std::vector<double> opens, processors;
     for (int run = 0; run < 3; ++run) {
         JournalWindow window(database);
         window.resize(1280, 800);
         window.show();
         QCoreApplication::processEvents();
         const auto start = Clock::now();
+        const double processor = ProcessorSeconds();
         window.OpenFolder(journal);
-        while (window.Data().FileCount() == 0)
+        while (window.Current().Games.empty())
             if (!WaitFor(&window, &JournalWindow::Updated, 60000))
                 return 1;
         ShowEveryTab(window);
         opens.push_back(SecondsSince(start));
+        processors.push_back(ProcessorSeconds() - processor);
         WaitFor(&window, &JournalWindow::ReadingDone, 120000);
     }
-    std::printf("opening the indexed journal and showing every tab: median %.2f s, slowest %.2f s (goal <= 1 s: %s)\n",
-                bench::Median(opens), *std::max_element(opens.begin(), opens.end()), Verdict(bench::Median(opens) <= 1));
+    std::printf("opening the indexed journal and showing every tab: median %.2f s (processor %.2f s), slowest %.2f s "
+                "(goal <= 1 s: %s)\n",
+                bench::Median(opens), bench::Median(processors), *std::max_element(opens.begin(), opens.end()),
+                Verdict(bench::Median(opens) <= 1));
     std::fflush(stdout);
 
     // 3. A record arriving while the window is open.
@@ -210,7 +254,9 @@ int main(int argc, char** argv) {
             record.Source = QStringLiteral("/nowhere");
             record.Ending = GameEnding::Unfinished;
             const auto start = Clock::now();
-            journalgen::WriteRecord(journal, record);
+            journalgen::WriteRecord(journal, record, QStringLiteral("8кл/bench-pc-arrival-%1-%2.json")
+                                                         .arg(QDateTime::currentMSecsSinceEpoch())
+                                                         .arg(i));
             while (window.GamesView()->model()->rowCount() == before && SecondsSince(start) < 30)
                 WaitFor(&window, &JournalWindow::Updated, 100);
             delays.push_back(SecondsSince(start));

@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextStream>
 
 namespace bravikon::journalview {
@@ -132,7 +133,9 @@ int RunCommand(const Command& command, QTextStream& out, QTextStream& err) {
     if (!index.Warning().isEmpty())
         err << "bravikon-journal: " << index.Warning() << '\n';
     Journal journal;
-    journal.Apply(index.Load());
+    const IndexDelta loaded = index.Load();
+    journal.Apply(loaded);
+    index.Know(loaded);
     index.Update([&journal](IndexDelta&& delta, int, int) { journal.Apply(delta); });
     StageFiles stages(command.QuestionsFolder.isEmpty() ? QString()
                                                         : QDir(command.QuestionsFolder).absolutePath());
@@ -165,6 +168,25 @@ QString QuestionsFolderSetting() {
 void SetQuestionsFolderSetting(const QString& folder) {
     QSettings(QStringLiteral("Bravikon"), QStringLiteral("bravikon-journal"))
         .setValue(QStringLiteral("QuestionsFolder"), folder);
+}
+
+} // namespace bravikon::journalview
+
+namespace bravikon::journalview {
+
+QString LastFolderSetting() {
+    return QSettings(QStringLiteral("Bravikon"), QStringLiteral("bravikon-journal"))
+        .value(QStringLiteral("LastFolder"))
+        .toString();
+}
+
+void SetLastFolderSetting(const QString& folder) {
+    QSettings(QStringLiteral("Bravikon"), QStringLiteral("bravikon-journal"))
+        .setValue(QStringLiteral("LastFolder"), folder);
+}
+
+QString OwnJournalFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Bravikon/journal");
 }
 
 } // namespace bravikon::journalview

@@ -34,5 +34,10 @@ int RunCommand(const Command& command, QTextStream& out, QTextStream& err);
 // The question folder the teacher named in the window (QSettings of bravikon-journal).
 QString QuestionsFolderSetting();
 void SetQuestionsFolderSetting(const QString& folder);
+// The journal folder the window opened last, opened again when it starts without one.
+QString LastFolderSetting();
+void SetLastFolderSetting(const QString& folder);
+// A pupil's own journal, where the game keeps it on this computer.
+QString OwnJournalFolder();
 
 } // namespace bravikon::journalview

@@ -10,7 +10,7 @@ namespace bravikon::journalview {
 QStringList RecordsOf(const Journal& journal, int identity) {
     QStringList paths;
     for (const Journal::Game& game : journal.Games())
-        if (game.Identity == identity)
+        if (!game.Removed && game.Identity == identity)
             paths << game.Path;
     std::sort(paths.begin(), paths.end());
     return paths;
@@ -19,7 +19,7 @@ QStringList RecordsOf(const Journal& journal, int identity) {
 QStringList RecordsBefore(const Journal& journal, const QDate& day) {
     QStringList paths;
     for (const Journal::Game& game : journal.Games())
-        if (game.Date() < day)
+        if (!game.Removed && game.Date() < day)
             paths << game.Path;
     std::sort(paths.begin(), paths.end());
     return paths;

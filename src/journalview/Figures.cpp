@@ -190,21 +190,7 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
     for (const Journal::Unreadable& file : journal.UnreadableFiles())
         figures.Problems.push_back({ProblemKind::Unreadable, file.Path, file.Why});
 
-    // Duplicates by id: the record with the shortest path counts (a copy's name adds to the
-    // original's, or lies deeper, as sent/), then the first by path.
-    QHash<QString, int> firstById;
-    firstById.reserve(qsizetype(games.size()));
-    for (int i = 0; i < int(games.size()); ++i) {
-        auto found = firstById.find(games[std::size_t(i)].Id);
-        if (found == firstById.end())
-            firstById.insert(games[std::size_t(i)].Id, i);
-        else {
-            const QString& path = games[std::size_t(i)].Path;
-            const QString& kept = games[std::size_t(found.value())].Path;
-            if (path.size() < kept.size() || (path.size() == kept.size() && path < kept))
-                found.value() = i;
-        }
-    }
+    const std::vector<int>& originals = journal.Originals();
 
     // Whether each question's key is its own text's: a record edited by hand, or made up, is not.
     const auto& questions = journal.Questions();
@@ -217,13 +203,16 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
     QHash<quint64, const StageFiles::Folder*> folders;
     std::map<std::pair<QString, QString>, int> unchecked; // class, source -> games
     std::vector<const StageFiles::Folder*> questionFolder(questions.size(), nullptr);
+    // Whether a question is in a folder's files, worked out once per question and folder.
+    std::vector<const StageFiles::Folder*> checkedIn(questions.size(), nullptr);
+    std::vector<char> inFolder(questions.size(), 0);
 
     std::vector<int> counted;
     for (int i = 0; i < int(games.size()); ++i) {
         const Journal::Game& game = games[std::size_t(i)];
-        if (!prepared.Passes(game))
+        if (game.Removed || !prepared.Passes(game))
             continue;
-        const int first = firstById.value(game.Id);
+        const int first = originals[std::size_t(i)];
         if (first != i) {
             ++figures.SetAside;
             figures.Problems.push_back({ProblemKind::Duplicate, game.Path,
@@ -243,8 +232,14 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
                 missing << QStringLiteral("%1 (ключ не соответствует тексту): «%2»")
                                .arg(shown.N)
                                .arg(journal.Text(questions[q].Text));
-            else if (folder && !folder->Keys.contains(journal.Text(questions[q].Key)))
-                missing << QStringLiteral("%1: «%2»").arg(shown.N).arg(journal.Text(questions[q].Text));
+            else if (folder) {
+                if (checkedIn[q] != folder) {
+                    checkedIn[q] = folder;
+                    inFolder[q] = folder->Keys.contains(journal.Text(questions[q].Key));
+                }
+                if (!inFolder[q])
+                    missing << QStringLiteral("%1: «%2»").arg(shown.N).arg(journal.Text(questions[q].Text));
+            }
         }
         if (!missing.isEmpty()) {
             ++figures.SetAside;
@@ -273,11 +268,15 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
                  .arg(where.first, where.second)
                  .arg(count)});
 
-    std::sort(counted.begin(), counted.end(), [&](int a, int b) {
-        const auto& ga = games[std::size_t(a)];
-        const auto& gb = games[std::size_t(b)];
-        return ga.StartedMs != gb.StartedMs ? ga.StartedMs > gb.StartedMs : ga.Path < gb.Path;
-    });
+    // Newest first (games started the same millisecond in the order read); the start times copied
+    // out, so the sort does not walk the games.
+    std::vector<std::pair<qint64, int>> byStart;
+    byStart.reserve(counted.size());
+    for (int i : counted)
+        byStart.emplace_back(-games[std::size_t(i)].StartedMs, i);
+    std::sort(byStart.begin(), byStart.end());
+    for (std::size_t k = 0; k < counted.size(); ++k)
+        counted[k] = byStart[k].second;
     figures.Games = counted;
 
     // Classes, and every class together.
@@ -406,7 +405,7 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
 
     // Pupils.
     std::vector<int> pupilSlot(std::size_t(journal.IdentityCount()), -1);
-    std::vector<std::vector<int>> grades;
+    std::vector<std::vector<int>> grades, pupilClasses;
     std::vector<QHash<int, int>> wrong;
     // Newest first, so the first finished game met is the last one played.
     for (int i : counted) {
@@ -418,12 +417,14 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
             figures.Pupils.back().Identity = game.Identity;
             figures.Pupils.back().LastGame = i;
             grades.emplace_back();
+            pupilClasses.emplace_back();
             wrong.emplace_back();
         }
         PupilFigures& p = figures.Pupils[std::size_t(slot)];
         ++p.Games;
-        if (!p.Classes.contains(journal.Text(game.Class)))
-            p.Classes << journal.Text(game.Class);
+        if (std::find(pupilClasses[std::size_t(slot)].begin(), pupilClasses[std::size_t(slot)].end(), game.Class) ==
+            pupilClasses[std::size_t(slot)].end())
+            pupilClasses[std::size_t(slot)].push_back(game.Class);
         if (game.Ending != GameEnding::Unfinished) {
             if (!p.Finished)
                 p.Last = game.Grade;
@@ -437,6 +438,8 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
     }
     for (std::size_t s = 0; s < figures.Pupils.size(); ++s) {
         PupilFigures& p = figures.Pupils[s];
+        for (int c : pupilClasses[s])
+            p.Classes << journal.Text(c);
         std::vector<int>& g = grades[s];
         if (!g.empty()) {
             std::sort(g.begin(), g.end());

@@ -38,7 +38,9 @@ void IndexWorker::Start() {
     }
     if (!m_index->Warning().isEmpty())
         emit Warning(m_index->Warning());
-    emit Loaded(std::make_shared<const IndexDelta>(m_index->Load()), m_index->Folder());
+    const SharedDelta loaded = std::make_shared<const IndexDelta>(m_index->Load());
+    emit Loaded(loaded, m_index->Folder());
+    m_index->Know(*loaded);
 
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &IndexWorker::dirty);
@@ -52,7 +54,8 @@ void IndexWorker::Start() {
     while (it.hasNext())
         folders << it.next();
     watch(folders);
-    Refresh();
+    // The look over the whole folder waits for Refresh: the window first shows what was stored,
+    // then lets it start, so the two do not share the processor.
 }
 
 void IndexWorker::Refresh() {

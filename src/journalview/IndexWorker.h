@@ -33,8 +33,10 @@ public:
     ~IndexWorker() override;
 
 public slots:
+    // Opens the index, sends what it holds (Loaded) and starts watching the folder.
     void Start();
-    // Looks at the whole folder again (new, changed and removed files).
+    // Looks at the whole folder (new, changed and removed files): after Start, once what was
+    // stored is on show, and again whenever asked.
     void Refresh();
     // Looks at these folders again now, instead of waiting for the watcher.
     void Touch(const QStringList& folders);

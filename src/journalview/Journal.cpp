@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace bravikon::journalview {
 
@@ -55,10 +56,17 @@ void PutSigned(QByteArray& out, qint64 value) {
     PutNumber(out, (quint64(value) << 1) ^ quint64(value >> 63));
 }
 
+// As UTF-16, which reads back with one copy (paths are mostly Cyrillic).
+void PutText(QByteArray& out, const QString& text) {
+    PutNumber(out, quint64(text.size()));
+    out.append(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+}
+
 class Unpacker {
 public:
-    explicit Unpacker(const QByteArray& bytes)
-        : m_at(reinterpret_cast<const unsigned char*>(bytes.constData())), m_end(m_at + bytes.size()) {}
+    explicit Unpacker(const QByteArray& bytes, qsizetype from = 0)
+        : m_at(reinterpret_cast<const unsigned char*>(bytes.constData()) + from),
+          m_end(reinterpret_cast<const unsigned char*>(bytes.constData()) + bytes.size()) {}
     quint64 Number() {
         quint64 value = 0;
         for (int shift = 0; shift < 64; shift += 7) {
@@ -79,6 +87,20 @@ public:
         return qint64(value >> 1) ^ -qint64(value & 1);
     }
     int Small() { return int(Number() & 0x7fffffff); }
+    QString Text() {
+        const quint64 size = Number();
+        if (m_failed || size > quint64(m_end - m_at) / sizeof(QChar)) {
+            m_failed = true;
+            return {};
+        }
+        QString text(qsizetype(size), Qt::Uninitialized);
+        std::memcpy(text.data(), m_at, size * sizeof(QChar));
+        m_at += size * sizeof(QChar);
+        return text;
+    }
+    qsizetype Offset(const QByteArray& bytes) const {
+        return qsizetype(m_at - reinterpret_cast<const unsigned char*>(bytes.constData()));
+    }
     bool Failed() const { return m_failed; }
 
 private:
@@ -122,12 +144,37 @@ QByteArray PackGame(const GameRecord& record, StringTable& table) {
     return out;
 }
 
+QByteArray PackStoredFile(const StoredFile& file) {
+    QByteArray out;
+    out.reserve(file.Path.size() * 2 + file.Id.size() + file.Problem.size() * 2 + file.Game.size() + 16);
+    PutText(out, file.Path);
+    PutSigned(out, file.Size);
+    PutText(out, file.Id);
+    PutText(out, file.Problem);
+    out.append(file.Game.constData() + file.GameOffset, file.Game.size() - file.GameOffset);
+    return out;
+}
+
+bool UnpackStoredFile(const QByteArray& bytes, StoredFile& file) {
+    Unpacker in(bytes);
+    file.Path = in.Text();
+    file.Size = in.Signed();
+    file.Id = in.Text();
+    file.Problem = in.Text();
+    if (in.Failed())
+        return false;
+    // The row's bytes stay shared: the game is read from its offset.
+    file.Game = bytes;
+    file.GameOffset = in.Offset(bytes);
+    return true;
+}
+
 QDateTime Journal::Game::Started() const {
     return QDateTime::fromMSecsSinceEpoch(StartedMs, Qt::OffsetFromUTC, StartedOffset);
 }
 
 bool Journal::unpack(const StoredFile& file, Game& game) {
-    Unpacker in(file.Game);
+    Unpacker in(file.Game, file.GameOffset);
     if (in.Number() != kPackVersion)
         return false;
     game.Path = file.Path;
@@ -176,7 +223,14 @@ bool Journal::unpack(const StoredFile& file, Game& game) {
 }
 
 int Journal::identityOf(const Game& game) {
-    const QString pupil = Text(game.Pupil).simplified();
+    const QString& typed = Text(game.Pupil);
+    const bool named = !typed.isEmpty() && !(typed.front().isSpace() && typed.trimmed().isEmpty());
+    const quint64 texts = named ? (quint64(1) << 63) | quint32(game.Pupil)
+                                : (quint64(quint32(game.User)) << 32) | quint32(game.Computer);
+    const auto known = m_identityOfTexts.constFind(texts);
+    if (known != m_identityOfTexts.constEnd())
+        return known.value();
+    const QString pupil = typed.simplified();
     QString key, name;
     if (!pupil.isEmpty()) {
         key = QLatin1String("p\n") + pupil.toCaseFolded();
@@ -186,42 +240,61 @@ int Journal::identityOf(const Game& game) {
               Text(game.Computer).toCaseFolded();
         name = QStringLiteral("%1 (%2)").arg(Text(game.User), Text(game.Computer));
     }
-    const auto found = m_identities.constFind(key);
-    if (found != m_identities.constEnd())
-        return found.value();
-    m_identityNames.append(name);
-    return m_identities.insert(key, int(m_identityNames.size() - 1)).value();
+    auto found = m_identities.constFind(key);
+    if (found == m_identities.constEnd()) {
+        m_identityNames.append(name);
+        found = m_identities.insert(key, int(m_identityNames.size() - 1));
+    }
+    m_identityOfTexts.insert(texts, found.value());
+    return found.value();
+}
+
+void Journal::indexPaths() const {
+    if (m_pathsIndexed)
+        return;
+    m_gameByPath.clear();
+    m_gameByPath.reserve(qsizetype(m_games.size()));
+    for (std::size_t i = 0; i < m_games.size(); ++i)
+        if (!m_games[i].Removed)
+            m_gameByPath.insert(m_games[i].Path, int(i));
+    m_pathsIndexed = true;
 }
 
 void Journal::remove(const QString& path) {
     m_unreadable.remove(path);
+    indexPaths();
     const auto found = m_gameByPath.constFind(path);
     if (found == m_gameByPath.constEnd())
         return;
-    const int index = found.value();
+    m_games[std::size_t(found.value())].Removed = true;
+    --m_live;
     m_gameByPath.erase(found);
-    if (index != int(m_games.size()) - 1) {
-        m_games[std::size_t(index)] = std::move(m_games.back());
-        m_gameByPath[m_games[std::size_t(index)].Path] = index;
-    }
-    m_games.pop_back();
 }
 
 void Journal::Apply(const IndexDelta& delta) {
+    m_originals.clear();
     for (const auto& [id, text] : delta.Strings)
         m_strings.Put(id, text);
     for (const QString& path : delta.Removed)
         remove(path);
-    m_games.reserve(m_games.size() + delta.Files.size());
+    const bool fresh = m_games.empty() && m_unreadable.isEmpty();
+    if (fresh) {
+        m_gameByPath.clear();
+        m_pathsIndexed = false;
+        m_games.reserve(delta.Files.size());
+    }
     for (const StoredFile& file : delta.Files) {
-        remove(file.Path);
+        if (!fresh)
+            remove(file.Path);
         Game game;
-        if (file.Game.isEmpty() || !unpack(file, game)) {
+        if (file.Game.size() <= file.GameOffset || !unpack(file, game)) {
             m_unreadable.insert(file.Path, file.Problem.isEmpty() ? QStringLiteral("запись повреждена") : file.Problem);
             continue;
         }
-        m_gameByPath.insert(game.Path, int(m_games.size()));
+        if (m_pathsIndexed)
+            m_gameByPath.insert(game.Path, int(m_games.size()));
         m_games.push_back(std::move(game));
+        ++m_live;
     }
 }
 
@@ -238,8 +311,39 @@ std::vector<Journal::Unreadable> Journal::UnreadableFiles() const {
 }
 
 const Journal::Game* Journal::FindGame(const QString& path) const {
+    indexPaths();
     const auto found = m_gameByPath.constFind(path);
     return found == m_gameByPath.constEnd() ? nullptr : &m_games[std::size_t(found.value())];
+}
+
+} // namespace bravikon::journalview
+
+namespace bravikon::journalview {
+
+const std::vector<int>& Journal::Originals() const {
+    if (m_originals.size() == m_games.size())
+        return m_originals;
+    // The record with the shortest path counts (a copy's name adds to the original's, or lies
+    // deeper, as sent/), then the first by path.
+    QHash<QString, int> first;
+    first.reserve(qsizetype(m_games.size()));
+    for (int i = 0; i < int(m_games.size()); ++i) {
+        if (m_games[std::size_t(i)].Removed)
+            continue;
+        auto found = first.find(m_games[std::size_t(i)].Id);
+        if (found == first.end()) {
+            first.insert(m_games[std::size_t(i)].Id, i);
+            continue;
+        }
+        const QString& path = m_games[std::size_t(i)].Path;
+        const QString& kept = m_games[std::size_t(found.value())].Path;
+        if (path.size() < kept.size() || (path.size() == kept.size() && path < kept))
+            found.value() = i;
+    }
+    m_originals.resize(m_games.size());
+    for (std::size_t i = 0; i < m_games.size(); ++i)
+        m_originals[i] = m_games[i].Removed ? int(i) : first.value(m_games[i].Id);
+    return m_originals;
 }
 
 } // namespace bravikon::journalview

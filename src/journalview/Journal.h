@@ -42,8 +42,9 @@ struct StoredFile {
     QString Path;   // relative to the journal folder, with '/'
     qint64 Size = 0;
     QString Id;     // the record's id; empty when unreadable
-    QByteArray Game;
+    QByteArray Game; // the game packed, from GameOffset on
     QString Problem;
+    qsizetype GameOffset = 0;
 };
 
 // What changed in the index since the last delta.
@@ -56,6 +57,10 @@ struct IndexDelta {
 
 // Packs a record with the strings' numbers of table (interning what is new).
 QByteArray PackGame(const GameRecord& record, StringTable& table);
+// A stored file as the bytes of one row of the index (path, size, id, problem, then the game), and
+// back: one column to read per file keeps opening a large journal fast.
+QByteArray PackStoredFile(const StoredFile& file);
+bool UnpackStoredFile(const QByteArray& bytes, StoredFile& file);
 
 class Journal {
 public:
@@ -83,6 +88,9 @@ public:
         int Right = 0;
         int Identity = 0; // who played: index into identities
         std::vector<Shown> Questions;
+        // The file left the folder (or was read again as another game). It keeps its place, so
+        // that figures computed before stay valid until computed again; nothing counts it.
+        bool Removed = false;
         // The start as the pupil's clock showed it.
         QDateTime Started() const;
         QDate Date() const { return Started().date(); }
@@ -103,11 +111,15 @@ public:
 
     const QString& Text(int id) const { return m_strings.Text(id); }
     int FindText(const QString& text) const { return m_strings.Find(text); }
+    // Every game read, removed ones included (see Game::Removed); only ever grows until Clear.
     const std::vector<Game>& Games() const { return m_games; }
+    int GameCount() const { return m_live; }
     const std::vector<Question>& Questions() const { return m_questions; }
     std::vector<Unreadable> UnreadableFiles() const; // by path
-    int FileCount() const { return int(m_games.size() + m_unreadable.size()); }
+    int FileCount() const { return m_live + int(m_unreadable.size()); }
     const Game* FindGame(const QString& path) const;
+    // For each game, the game that counts for its id: itself, or the record it is a copy of.
+    const std::vector<int>& Originals() const;
 
     // Who played: the name typed (spaces and letter case aside), else the login on that computer.
     QString IdentityName(int identity) const { return m_identityNames.value(identity); }
@@ -115,17 +127,23 @@ public:
 
 private:
     bool unpack(const StoredFile& file, Game& game);
+    void indexPaths() const;
     int identityOf(const Game& game);
     void remove(const QString& path);
 
     StringTable m_strings;
     std::vector<Game> m_games;
-    QHash<QString, int> m_gameByPath;
+    int m_live = 0;
+    // Made when first needed: opening a large journal does without it.
+    mutable QHash<QString, int> m_gameByPath;
+    mutable bool m_pathsIndexed = true;
+    mutable std::vector<int> m_originals;
     QHash<QString, QString> m_unreadable;
     std::vector<Question> m_questions;
     QHash<quint64, int> m_questionIndex;
     QStringList m_identityNames;
     QHash<QString, int> m_identities;
+    QHash<quint64, int> m_identityOfTexts; // the texts' numbers -> identity, so each is worked out once
 };
 
 } // namespace bravikon::journalview

@@ -18,7 +18,7 @@ namespace bravikon::journalview {
 namespace {
 
 // Bump when what the index stores changes: an index of another schema is built anew.
-constexpr const char* kSchema = "1";
+constexpr const char* kSchema = "2";
 constexpr int kBatch = 500;
 
 std::atomic<int> g_connections{0};
@@ -116,8 +116,9 @@ bool JournalIndex::openDatabase(const QString& path) {
                     Exec(query, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
                 ok = Exec(query, QStringLiteral("CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT)")) &&
                      Exec(query, QStringLiteral("CREATE TABLE strings(id INTEGER PRIMARY KEY, text TEXT NOT NULL)")) &&
+                     // The entry holds path, size, id, problem and the game packed (PackStoredFile).
                      Exec(query, QStringLiteral("CREATE TABLE files(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
-                                                "id TEXT, game BLOB, problem TEXT)"));
+                                                "entry BLOB NOT NULL)"));
                 if (ok) {
                     query.prepare(QStringLiteral("INSERT INTO meta(name, value) VALUES (?, ?), (?, ?)"));
                     query.addBindValue(QStringLiteral("schema"));
@@ -154,17 +155,25 @@ IndexDelta JournalIndex::Load() {
             delta.Strings.emplace_back(id, text);
         }
     }
-    m_sizes.clear();
-    if (query.exec(QStringLiteral("SELECT path, size, id, game, problem FROM files"))) {
+    if (query.exec(QStringLiteral("SELECT COUNT(*) FROM files")) && query.next())
+        delta.Files.reserve(std::size_t(std::max(0, query.value(0).toInt())));
+    if (query.exec(QStringLiteral("SELECT entry FROM files"))) {
         while (query.next()) {
-            StoredFile file{query.value(0).toString(), query.value(1).toLongLong(), query.value(2).toString(),
-                            query.value(3).toByteArray(), query.value(4).toString()};
-            m_sizes.insert(file.Path, file.Size);
-            delta.Files.push_back(std::move(file));
+            StoredFile file;
+            // One that does not unpack is read again by the next update, as a file the index lacks.
+            if (UnpackStoredFile(query.value(0).toByteArray(), file))
+                delta.Files.push_back(std::move(file));
         }
     }
-    m_known = true;
     return delta;
+}
+
+void JournalIndex::Know(const IndexDelta& loaded) {
+    m_sizes.clear();
+    m_sizes.reserve(qsizetype(loaded.Files.size()));
+    for (const StoredFile& file : loaded.Files)
+        m_sizes.insert(file.Path, file.Size);
+    m_known = true;
 }
 
 void JournalIndex::loadKnown() {
@@ -194,16 +203,14 @@ void JournalIndex::write(const IndexDelta& delta) {
         }
     }
     if (!delta.Files.empty()) {
-        query.prepare(QStringLiteral("INSERT OR REPLACE INTO files(path, size, id, game, problem) VALUES (?, ?, ?, ?, ?)"));
+        query.prepare(QStringLiteral("INSERT OR REPLACE INTO files(path, size, entry) VALUES (?, ?, ?)"));
         for (const StoredFile& file : delta.Files) {
             // A file that could not be opened is not remembered: the next look tries it again.
             if (file.Size < 0)
                 continue;
             query.bindValue(0, file.Path);
             query.bindValue(1, file.Size);
-            query.bindValue(2, file.Id.isEmpty() ? QVariant() : QVariant(file.Id));
-            query.bindValue(3, file.Game.isEmpty() ? QVariant() : QVariant(file.Game));
-            query.bindValue(4, file.Problem.isEmpty() ? QVariant() : QVariant(file.Problem));
+            query.bindValue(2, PackStoredFile(file));
             query.exec();
         }
     }

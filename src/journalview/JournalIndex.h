@@ -35,6 +35,9 @@ public:
 
     // Everything the index holds.
     IndexDelta Load();
+    // What Load gave, as what the index holds: then Update need not ask the database again. Apart
+    // from Load, so that the caller can hand the games on first.
+    void Know(const IndexDelta& loaded);
 
     // Brings the index up to date with the record files under dir (absolute, inside the folder;
     // empty for the whole folder), and its subfolders when recursive. Each batch of changes goes

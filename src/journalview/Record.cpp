@@ -1,10 +1,10 @@
 #include "journalview/Record.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+#include <QStringDecoder>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
 
 #include <cmath>
 
@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kGrades[16] = {"",  "1-", "1",  "1+", "2-", "2", "2+", "3-",
                                      "3", "3+", "4-", "4",  "4+", "5-", "5", "5+"};
 
+using Value = rapidjson::Value;
+
 // Thrown inside the reader only: the first thing wrong, worded for the teacher.
 struct Refusal {
     QString Why;
@@ -24,40 +26,49 @@ struct Refusal {
     throw Refusal{why};
 }
 
-QJsonValue Field(const QJsonObject& object, const char* name) {
-    const QJsonValue value = object.value(QLatin1String(name));
-    if (value.isUndefined())
+const Value& Field(const Value& object, const char* name) {
+    const auto member = object.FindMember(name);
+    if (member == object.MemberEnd())
         Refuse(QStringLiteral("нет поля «%1»").arg(QLatin1String(name)));
-    return value;
+    return member->value;
 }
 
-QString Text(const QJsonObject& object, const char* name) {
-    const QJsonValue value = Field(object, name);
-    if (!value.isString())
+// Bytes that are not UTF-8 refuse the record rather than turn into replacement characters.
+QString String(const Value& value) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(QByteArrayView(value.GetString(), qsizetype(value.GetStringLength())));
+    if (decoder.hasError())
+        Refuse(QStringLiteral("текст не в UTF-8"));
+    return text;
+}
+
+QString Text(const Value& object, const char* name) {
+    const Value& value = Field(object, name);
+    if (!value.IsString())
         Refuse(QStringLiteral("поле «%1» не строка").arg(QLatin1String(name)));
-    return value.toString();
+    return String(value);
 }
 
-// A whole number within [low, high]; JSON has only doubles, so 3.5 is refused.
-int Whole(const QJsonValue& value, const QString& name, int low, int high) {
-    const double number = value.toDouble(std::nan(""));
-    if (!value.isDouble() || number != std::floor(number) || number < low || number > high)
+// A whole number within [low, high]: 3.0 is 3, 3.5 is refused.
+int Whole(const Value& value, const QString& name, int low, int high) {
+    const double number = value.IsNumber() ? value.GetDouble() : std::nan("");
+    if (!(number == std::floor(number) && number >= low && number <= high))
         Refuse(QStringLiteral("поле «%1» не целое число от %2 до %3").arg(name).arg(low).arg(high));
     return int(number);
 }
 
-int Whole(const QJsonObject& object, const char* name, int low, int high) {
+int Whole(const Value& object, const char* name, int low, int high) {
     return Whole(Field(object, name), QLatin1String(name), low, high);
 }
 
-bool Flag(const QJsonObject& object, const char* name) {
-    const QJsonValue value = Field(object, name);
-    if (!value.isBool())
+bool Flag(const Value& object, const char* name) {
+    const Value& value = Field(object, name);
+    if (!value.IsBool())
         Refuse(QStringLiteral("поле «%1» не true/false").arg(QLatin1String(name)));
-    return value.toBool();
+    return value.GetBool();
 }
 
-QDateTime Time(const QJsonObject& object, const char* name) {
+QDateTime Time(const Value& object, const char* name) {
     const QString text = Text(object, name);
     QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!time.isValid())
@@ -76,10 +87,9 @@ bool IsKey(const QString& key) {
     return true;
 }
 
-ShownQuestion ReadShown(const QJsonValue& value, int position) {
-    if (!value.isObject())
+ShownQuestion ReadShown(const Value& object, int position) {
+    if (!object.IsObject())
         Refuse(QStringLiteral("вопрос %1 записан не объектом").arg(position));
-    const QJsonObject object = value.toObject();
     ShownQuestion shown;
     try {
         shown.N = Whole(object, "n", 1, 15);
@@ -90,29 +100,28 @@ ShownQuestion ReadShown(const QJsonValue& value, int position) {
         if (!IsKey(shown.Key))
             Refuse(QStringLiteral("поле «key» не 16 шестнадцатеричных цифр"));
         shown.Question = Text(object, "question");
-        const QJsonValue answers = Field(object, "answers");
-        if (!answers.isArray() || answers.toArray().size() != 4)
+        const Value& answers = Field(object, "answers");
+        if (!answers.IsArray() || answers.Size() != 4)
             Refuse(QStringLiteral("в поле «answers» не четыре ответа"));
-        for (int i = 0; i < 4; ++i) {
-            const QJsonValue answer = answers.toArray().at(i);
-            if (!answer.isString())
+        for (rapidjson::SizeType i = 0; i < 4; ++i) {
+            if (!answers[i].IsString())
                 Refuse(QStringLiteral("ответ %1 не строка").arg(i + 1));
-            shown.Answers[std::size_t(i)] = answer.toString();
+            shown.Answers[i] = String(answers[i]);
         }
         shown.Right = Whole(object, "right", 0, 3);
-        const QJsonValue chosen = Field(object, "chosen");
-        shown.Chosen = chosen.isNull() ? -1 : Whole(chosen, QStringLiteral("chosen"), 0, 3);
-        const QJsonValue hidden = Field(object, "hidden");
-        if (!hidden.isArray())
+        const Value& chosen = Field(object, "chosen");
+        shown.Chosen = chosen.IsNull() ? -1 : Whole(chosen, QStringLiteral("chosen"), 0, 3);
+        const Value& hidden = Field(object, "hidden");
+        if (!hidden.IsArray())
             Refuse(QStringLiteral("поле «hidden» не список"));
-        for (const QJsonValue& index : hidden.toArray())
+        for (const Value& index : hidden.GetArray())
             shown.Hidden |= std::uint8_t(1u << Whole(index, QStringLiteral("hidden"), 0, 3));
         shown.Hint = Flag(object, "hint");
         shown.Notes = Flag(object, "notes");
-        const QJsonValue seconds = Field(object, "seconds");
-        if (!seconds.isDouble() || !std::isfinite(seconds.toDouble()) || seconds.toDouble() < 0)
+        const Value& seconds = Field(object, "seconds");
+        if (!seconds.IsNumber() || !std::isfinite(seconds.GetDouble()) || seconds.GetDouble() < 0)
             Refuse(QStringLiteral("поле «seconds» не число секунд"));
-        shown.Seconds = seconds.toDouble();
+        shown.Seconds = seconds.GetDouble();
     } catch (const Refusal& refusal) {
         Refuse(QStringLiteral("вопрос %1: %2").arg(position).arg(refusal.Why));
     }
@@ -124,14 +133,20 @@ ShownQuestion ReadShown(const QJsonValue& value, int position) {
 }
 
 GameRecord Read(const QByteArray& json) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        Refuse(QStringLiteral("не JSON: %1 (байт %2)").arg(error.errorString()).arg(error.offset));
-    if (!document.isObject())
+    rapidjson::Document document;
+    // Parsed in place, in a copy: the strings stay where they are.
+    QByteArray buffer(json.constData(), json.size());
+    document.ParseInsitu(buffer.data());
+    if (document.HasParseError())
+        Refuse(QStringLiteral("не JSON: %1 (байт %2)")
+                   .arg(QString::fromUtf8(rapidjson::GetParseError_En(document.GetParseError())))
+                   .arg(document.GetErrorOffset()));
+    if (!document.IsObject())
         Refuse(QStringLiteral("не объект JSON"));
-    const QJsonObject object = document.object();
-    if (object.value(QLatin1String("format")).toString() != QLatin1String("bravikon-journal"))
+    const Value& object = document;
+    const auto format = object.FindMember("format");
+    if (format == object.MemberEnd() || !format->value.IsString() ||
+        String(format->value) != QLatin1String("bravikon-journal"))
         Refuse(QStringLiteral("не запись журнала «Бравикона»"));
     Whole(object, "version", 1, 1 << 30);
 
@@ -139,7 +154,9 @@ GameRecord Read(const QByteArray& json) {
     record.Id = Text(object, "id");
     if (record.Id.trimmed().isEmpty())
         Refuse(QStringLiteral("пустое поле «id»"));
-    record.Program = object.value(QLatin1String("program")).toString();
+    const auto program = object.FindMember("program");
+    if (program != object.MemberEnd() && program->value.IsString())
+        record.Program = String(program->value);
     record.Started = Time(object, "started");
     record.Ended = Time(object, "ended");
     record.Computer = Text(object, "computer");
@@ -160,24 +177,24 @@ GameRecord Read(const QByteArray& json) {
         record.Ending = GameEnding::Unfinished;
     else
         Refuse(QStringLiteral("неизвестное окончание «%1»").arg(ending));
-    record.Grade = GradeIndex(Text(object, "grade"));
+    const QString grade = Text(object, "grade");
+    record.Grade = GradeIndex(grade);
     if (record.Grade < 0)
-        Refuse(QStringLiteral("оценка «%1» не из лестницы").arg(object.value(QLatin1String("grade")).toString()));
+        Refuse(QStringLiteral("оценка «%1» не из лестницы").arg(grade));
     record.Right = Whole(object, "right", 0, 15);
 
-    const QJsonValue questions = Field(object, "questions");
-    if (!questions.isArray())
+    const Value& questions = Field(object, "questions");
+    if (!questions.IsArray())
         Refuse(QStringLiteral("поле «questions» не список"));
-    const QJsonArray list = questions.toArray();
-    if (list.size() > 15)
+    if (questions.Size() > 15)
         Refuse(QStringLiteral("больше 15 вопросов"));
     int right = 0;
-    for (int i = 0; i < list.size(); ++i) {
-        ShownQuestion shown = ReadShown(list.at(i), i + 1);
-        if (shown.N != i + 1)
+    for (rapidjson::SizeType i = 0; i < questions.Size(); ++i) {
+        ShownQuestion shown = ReadShown(questions[i], int(i) + 1);
+        if (shown.N != int(i) + 1)
             Refuse(QStringLiteral("вопросы не по порядку: %1-й записан под номером %2").arg(i + 1).arg(shown.N));
         // The game goes on only after a right answer: only the last question can be anything else.
-        if (i + 1 < list.size() && !shown.AnsweredRight())
+        if (i + 1 < questions.Size() && !shown.AnsweredRight())
             Refuse(QStringLiteral("игра продолжилась после вопроса %1, на который не дан верный ответ").arg(i + 1));
         right += shown.AnsweredRight() ? 1 : 0;
         record.Questions.push_back(std::move(shown));

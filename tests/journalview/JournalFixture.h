@@ -172,7 +172,9 @@ inline journalview::Journal ReadJournal(const QString& folder) {
     journalview::Journal journal;
     if (!index.Open())
         return journal;
-    journal.Apply(index.Load());
+    const journalview::IndexDelta loaded = index.Load();
+    journal.Apply(loaded);
+    index.Know(loaded);
     index.Update([&journal](journalview::IndexDelta&& delta, int, int) { journal.Apply(delta); });
     return journal;
 }

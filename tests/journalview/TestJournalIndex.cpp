@@ -87,6 +87,7 @@ void TestJournalIndex::indexesOnceThenOnlyWhatChanged() {
     const IndexDelta stored = index.Load();
     QCOMPARE(int(stored.Files.size()), 9);
     journal.Apply(stored);
+    index.Know(stored);
     const Pass pass = Update(index);
     QCOMPARE(pass.Read, 2); // G3 and the new one
     QCOMPARE(pass.All.Removed, QStringList{small.Paths[3]});
@@ -138,7 +139,10 @@ void TestJournalIndex::watcherSeesNewRecordsAndFolders() {
     connect(&thread, &QThread::started, worker, &IndexWorker::Start);
     connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
     Journal journal;
-    connect(worker, &IndexWorker::Loaded, this, [&journal](SharedDelta delta) { journal.Apply(*delta); });
+    connect(worker, &IndexWorker::Loaded, this, [&journal, worker](SharedDelta delta) {
+        journal.Apply(*delta);
+        QMetaObject::invokeMethod(worker, &IndexWorker::Refresh, Qt::QueuedConnection);
+    });
     connect(worker, &IndexWorker::Changed, this, [&journal](SharedDelta delta) { journal.Apply(*delta); });
     QSignalSpy idle(worker, &IndexWorker::Idle);
     thread.start();

@@ -160,7 +160,7 @@ void TestJournalRecord::packedGameReadsBack() {
     delta.Files.push_back({QStringLiteral("8кл/a.json"), 100, written.Id, packed, {}});
     Journal journal;
     journal.Apply(delta);
-    QCOMPARE(int(journal.Games().size()), 1);
+    QCOMPARE(journal.GameCount(), 1);
     const Journal::Game& game = journal.Games()[0];
     QCOMPARE(game.Started(), written.Started);
     QCOMPARE(game.Started().offsetFromUtc(), written.Started.offsetFromUtc());
@@ -183,7 +183,8 @@ void TestJournalRecord::packedGameReadsBack() {
     // A damaged pack is an unreadable file, not a crash.
     delta.Files.front().Game.chop(3);
     journal.Apply(delta);
-    QCOMPARE(int(journal.Games().size()), 0);
+    QCOMPARE(journal.GameCount(), 0);
+    QVERIFY(journal.Games()[0].Removed);
     QCOMPARE(int(journal.UnreadableFiles().size()), 1);
 }
 

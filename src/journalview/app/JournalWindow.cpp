@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -32,6 +33,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -115,6 +117,7 @@ JournalWindow::JournalWindow(QString database, QWidget* parent)
     resize(1200, 760);
     m_recompute.setSingleShot(true);
     connect(&m_recompute, &QTimer::timeout, this, &JournalWindow::recompute);
+    connect(&m_computation, &QFutureWatcher<Figures>::finished, this, &JournalWindow::computed);
     m_pupilDelay.setSingleShot(true);
     m_pupilDelay.setInterval(300);
     connect(&m_pupilDelay, &QTimer::timeout, this, &JournalWindow::recompute);
@@ -133,6 +136,13 @@ JournalWindow::JournalWindow(QString database, QWidget* parent)
     welcomeLayout->addStretch();
     welcomeLayout->addWidget(m_welcome);
     welcomeLayout->addWidget(open, 0, Qt::AlignLeft);
+    // A pupil at home: the journal the game keeps on this computer, one click away.
+    if (QFileInfo(OwnJournalFolder()).isDir()) {
+        auto* own = new QPushButton(QStringLiteral("Мой журнал на этом компьютере"));
+        own->setToolTip(QDir::toNativeSeparators(OwnJournalFolder()));
+        connect(own, &QPushButton::clicked, this, [this] { OpenFolder(OwnJournalFolder()); });
+        welcomeLayout->addWidget(own, 0, Qt::AlignLeft);
+    }
     welcomeLayout->addStretch(2);
     welcomeLayout->setContentsMargins(40, 20, 40, 20);
     m_pages->addWidget(welcome);
@@ -577,6 +587,7 @@ void JournalWindow::OpenFolder(const QString& folder) {
     m_figures = Figures();
     m_folder = QDir(folder).absolutePath();
     m_shownGame = m_shownPupil = m_shownQuestion = -1;
+    m_doneOwed = m_lookOwed = false;
     setWindowTitle(QStringLiteral("Журнал «Бравикона» — %1").arg(QDir::toNativeSeparators(m_folder)));
     m_pages->setCurrentIndex(1);
     recompute();
@@ -603,6 +614,8 @@ void JournalWindow::OpenFolder(const QString& folder) {
 }
 
 void JournalWindow::stopReading() {
+    m_computation.waitForFinished();
+    m_pending.clear();
     if (!m_thread)
         return;
     m_worker->Cancel();
@@ -615,16 +628,28 @@ void JournalWindow::stopReading() {
     m_progress->hide();
 }
 
-void JournalWindow::loaded(SharedDelta delta, const QString& folder) {
-    m_journal.Clear();
+void JournalWindow::take(const SharedDelta& delta, bool reset) {
+    // The figures are computed from the journal on another thread: it changes only in between.
+    if (m_computation.isRunning()) {
+        m_pending.emplace_back(delta, reset);
+        return;
+    }
+    if (reset)
+        m_journal.Clear();
     m_journal.Apply(*delta);
+}
+
+void JournalWindow::loaded(SharedDelta delta, const QString& folder) {
+    take(delta, true);
+    m_lookOwed = true;
     m_folder = folder;
+    SetLastFolderSetting(folder);
     m_recompute.stop();
     recompute();
 }
 
 void JournalWindow::changed(SharedDelta delta) {
-    m_journal.Apply(*delta);
+    take(delta, false);
     schedule();
 }
 
@@ -641,16 +666,22 @@ void JournalWindow::idle() {
     m_progress->hide();
     const bool first = m_reading;
     m_reading = false;
+    // Done once the figures show what was read.
+    m_doneOwed = true;
     if (m_recompute.isActive() || first) {
         m_recompute.stop();
         recompute();
+    } else if (!m_computation.isRunning()) {
+        m_doneOwed = false;
+        emit ReadingDone();
     }
-    emit ReadingDone();
 }
 
 void JournalWindow::schedule() {
+    // While a large journal is first read, the figures follow every second or so, but never take
+    // more than about a tenth of the time from the reading.
     if (!m_recompute.isActive())
-        m_recompute.start(m_reading ? 1000 : 0);
+        m_recompute.start(m_reading ? int(std::max<qint64>(1000, 10 * m_recomputeMs)) : 0);
 }
 
 Filter JournalWindow::CurrentFilter() const {
@@ -681,7 +712,8 @@ Filter JournalWindow::CurrentFilter() const {
 void JournalWindow::fillClasses() {
     QSet<int> ids;
     for (const Journal::Game& game : m_journal.Games())
-        ids.insert(game.Class);
+        if (!game.Removed)
+            ids.insert(game.Class);
     QStringList names;
     for (int id : ids)
         names << m_journal.Text(id);
@@ -706,6 +738,46 @@ void JournalWindow::fillClasses() {
 
 void JournalWindow::recompute() {
     m_recompute.stop();
+    if (m_computation.isRunning()) {
+        m_computeAgain = true;
+        return;
+    }
+    fillClasses();
+    m_computeClock.start();
+    // The figures of 100,000 games take a good part of a second: the window answers meanwhile.
+    m_computation.setFuture(QtConcurrent::run(
+        [this, filter = CurrentFilter()] { return Compute(m_journal, filter, m_stages); }));
+}
+
+void JournalWindow::computed() {
+    install(m_computation.result());
+    m_recomputeMs = m_computeClock.elapsed();
+    // What was stored is on show: now the folder may be looked over for what changed since.
+    if (m_lookOwed && m_pending.empty() && m_worker) {
+        m_lookOwed = false;
+        QMetaObject::invokeMethod(m_worker, &IndexWorker::Refresh, Qt::QueuedConnection);
+    }
+    for (const auto& [delta, reset] : m_pending) {
+        if (reset)
+            m_journal.Clear();
+        m_journal.Apply(*delta);
+    }
+    if (!m_pending.empty()) {
+        m_pending.clear();
+        m_computeAgain = true;
+    }
+    if (m_computeAgain) {
+        m_computeAgain = false;
+        schedule();
+    }
+    emit Updated();
+    if (m_doneOwed && !m_recompute.isActive() && !m_computation.isRunning()) {
+        m_doneOwed = false;
+        emit ReadingDone();
+    }
+}
+
+void JournalWindow::install(Figures figures) {
     // What is selected now, to select it again in the new figures.
     const QString gamePath = m_shownGame >= 0 && m_shownGame < int(m_journal.Games().size()) &&
                                      m_gamesView->currentIndex().isValid()
@@ -714,8 +786,7 @@ void JournalWindow::recompute() {
     const int pupilIdentity = m_shownPupil >= 0 ? m_figures.Pupils[std::size_t(m_shownPupil)].Identity : -1;
     const int questionId = m_shownQuestion >= 0 ? m_figures.Questions[std::size_t(m_shownQuestion)].Question : -1;
 
-    fillClasses();
-    m_figures = Compute(m_journal, CurrentFilter(), m_stages);
+    m_figures = std::move(figures);
     m_shownGame = m_shownPupil = m_shownQuestion = -1;
     m_games->SetRows(int(m_figures.Games.size()));
     m_pupils->SetRows(int(m_figures.Pupils.size()));
@@ -754,7 +825,6 @@ void JournalWindow::recompute() {
         status += QStringLiteral(" · папка вопросов не указана");
     m_status->setText(status);
     updateActions();
-    emit Updated();
 }
 
 void JournalWindow::showGame() {
@@ -826,8 +896,8 @@ void JournalWindow::updateActions() {
     const bool open = !m_folder.isEmpty();
     Action(QStringLiteral("export"))->setEnabled(open);
     Action(QStringLiteral("refresh"))->setEnabled(open);
-    Action(QStringLiteral("deletePupil"))->setEnabled(open && !m_journal.Games().empty());
-    Action(QStringLiteral("deleteOlder"))->setEnabled(open && !m_journal.Games().empty());
+    Action(QStringLiteral("deletePupil"))->setEnabled(open && m_journal.GameCount() > 0);
+    Action(QStringLiteral("deleteOlder"))->setEnabled(open && m_journal.GameCount() > 0);
 }
 
 void JournalWindow::Refresh() {
@@ -890,7 +960,7 @@ void JournalWindow::removeFiles(const QStringList& paths, const QString& what) {
 }
 
 void JournalWindow::DeletePupilRecords() {
-    if (m_journal.Games().empty())
+    if (m_journal.GameCount() == 0)
         return;
     int identity = -1;
     if (m_tabs->currentIndex() == 1 && m_shownPupil >= 0) {
@@ -900,7 +970,7 @@ void JournalWindow::DeletePupilRecords() {
         QStringList names;
         QHash<QString, int> byName;
         for (const Journal::Game& game : m_journal.Games()) {
-            if (seen.contains(game.Identity))
+            if (game.Removed || seen.contains(game.Identity))
                 continue;
             seen.insert(game.Identity);
             names << m_journal.IdentityName(game.Identity);
@@ -930,7 +1000,7 @@ void JournalWindow::DeletePupilRecords() {
 }
 
 void JournalWindow::DeleteOlderRecords() {
-    if (m_journal.Games().empty())
+    if (m_journal.GameCount() == 0)
         return;
     const QDate day = Dialogs().ChooseDate(this, QStringLiteral("Удалить старые записи"),
                                            QStringLiteral("Удалить записи игр, сыгранных раньше этого дня:"),
@@ -964,6 +1034,7 @@ void JournalWindow::ChooseQuestionsFolder() {
 
 void JournalWindow::SetQuestionsFolder(const QString& folder) {
     SetQuestionsFolderSetting(folder);
+    m_computation.waitForFinished(); // the stage files are the computation's while it runs
     m_stages.SetQuestionsRoot(folder);
     recompute();
 }

@@ -9,6 +9,8 @@
 #include "journalview/Journal.h"
 #include "journalview/StageFiles.h"
 
+#include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -43,6 +45,8 @@ public:
     const Figures& Current() const { return m_figures; }
     Filter CurrentFilter() const;
     bool IsReading() const { return m_reading; }
+    // How long the last computing of the figures and filling of the tabs took, in ms.
+    qint64 LastRecomputeMs() const { return m_recomputeMs; }
 
     // The periods of the filter, in the order of the box.
     enum Period { AllTime, ThisLesson, Today, ThisWeek, Range };
@@ -96,8 +100,11 @@ private:
     void changed(SharedDelta delta);
     void progress(int done, int total);
     void idle();
+    void take(const SharedDelta& delta, bool reset);
     void schedule();
     void recompute();
+    void computed();
+    void install(Figures figures);
     void fillClasses();
     void showGame();
     void showPupil();
@@ -114,6 +121,13 @@ private:
     IndexWorker* m_worker = nullptr;
     bool m_reading = false;
     QTimer m_recompute;
+    qint64 m_recomputeMs = 0; // what the last recompute took
+    QFutureWatcher<Figures> m_computation;
+    QElapsedTimer m_computeClock;
+    bool m_computeAgain = false;
+    std::vector<std::pair<SharedDelta, bool>> m_pending; // arrived while computing; true: a new journal
+    bool m_doneOwed = false; // ReadingDone once the figures show what was read
+    bool m_lookOwed = false; // the folder is looked over once what was stored is on show
     QTimer m_pupilDelay;
 
     QStackedWidget* m_pages = nullptr;

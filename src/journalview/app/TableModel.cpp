@@ -83,11 +83,30 @@ void TableModel::order() {
     const Column& column = m_columns[m_sortColumn];
     const auto& key = column.Key ? column.Key : column.Text;
     std::vector<QVariant> keys(m_order.size());
-    for (std::size_t i = 0; i < m_order.size(); ++i)
+    bool numbers = true;
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
         keys[i] = key(int(i));
+        const int type = keys[i].typeId();
+        numbers = numbers && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double);
+    }
+    std::vector<int> items(m_order.size());
+    std::iota(items.begin(), items.end(), 0);
+    const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    // Numbers (dates, grades, counts) sort as numbers: a column of 100,000 games in a blink.
+    if (numbers) {
+        std::vector<double> values(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            values[i] = keys[i].toDouble();
+        std::stable_sort(items.begin(), items.end(), [&](int a, int b) {
+            return ascending ? values[std::size_t(a)] < values[std::size_t(b)]
+                             : values[std::size_t(a)] > values[std::size_t(b)];
+        });
+        m_order = std::move(items);
+        return;
+    }
     QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
     collator.setNumericMode(true);
-    const auto less = [&](int a, int b) {
+    std::stable_sort(items.begin(), items.end(), [&](int a, int b) {
         const QVariant& x = keys[std::size_t(a)];
         const QVariant& y = keys[std::size_t(b)];
         // Empty and unknown values go last either way.
@@ -95,17 +114,14 @@ void TableModel::order() {
         if (xNone || yNone)
             return !xNone && yNone;
         int c = 0;
-        if (x.typeId() == QMetaType::QString && y.typeId() == QMetaType::QString)
+        if (x.typeId() == QMetaType::QString && y.typeId() == QMetaType::QString) {
             c = collator.compare(x.toString(), y.toString());
-        else
-            c = QVariant::compare(x, y) == QPartialOrdering::Less      ? -1
-                : QVariant::compare(x, y) == QPartialOrdering::Greater ? 1
-                                                                       : 0;
-        return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
-    };
-    std::vector<int> items(m_order.size());
-    std::iota(items.begin(), items.end(), 0);
-    std::stable_sort(items.begin(), items.end(), less);
+        } else {
+            const QPartialOrdering order = QVariant::compare(x, y);
+            c = order == QPartialOrdering::Less ? -1 : order == QPartialOrdering::Greater ? 1 : 0;
+        }
+        return ascending ? c < 0 : c > 0;
+    });
     m_order = std::move(items);
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -63,5 +64,7 @@ int main(int argc, char** argv) {
     window.show();
     if (!command.Folder.isEmpty())
         window.OpenFolder(command.Folder);
+    else if (const QString last = LastFolderSetting(); !last.isEmpty() && QFileInfo(last).isDir())
+        window.OpenFolder(last);
     return QApplication::exec();
 }
