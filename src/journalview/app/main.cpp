@@ -12,7 +12,6 @@
 #include <QTextStream>
 #include <QTranslator>
 
-#include <cstdio>
 
 using namespace bravikon::journalview;
 
