@@ -5,7 +5,8 @@
 //   bravikon_bench_journal [--games N] [--journal DIR] [--index FILE] [--arrivals N]
 //
 // --journal DIR keeps the generated journal there (made when missing), so a second run skips
-// generating it; --index FILE keeps the index, so a second run skips the first indexing. Never fails on a time: a goal missed is printed as MISSED.
+// generating it; --index FILE keeps the index, so a second run skips the first indexing. Never fails on a
+// time: a goal missed is printed as MISSED.
 
 #include "BenchCommon.h"
 #include "JournalGenerator.h"
@@ -15,8 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
                 throw std::runtime_error("unknown option " + arg);
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s\nusage: %s [--games N] [--journal DIR] [--index FILE] [--arrivals N]\n", error.what(), argv[0]);
+        std::fprintf(stderr, "%s\nusage: %s [--games N] [--journal DIR] [--index FILE] [--arrivals N]\n",
+                     error.what(), argv[0]);
         return 2;
     }
     QApplication app(argc, argv);
@@ -165,8 +167,9 @@ int main(int argc, char** argv) {
         options.Duplicates = 20;
         options.Edited = 20;
         const auto summary = journalgen::Generate(journal, questions, options);
-        std::printf("generated %d records (and %d unreadable, %d copies, %d edited) in %.1f s\n", summary.Records,
-                    summary.Unreadable, summary.Duplicates, summary.Edited, SecondsSince(start));
+        std::printf("generated %d records (and %d unreadable, %d copies, %d edited) in %.1f s\n",
+                    summary.Records, summary.Unreadable, summary.Duplicates, summary.Edited,
+                    SecondsSince(start));
     } else {
         std::printf("journal %s\n", qPrintable(journal));
     }
@@ -196,14 +199,16 @@ int main(int argc, char** argv) {
         }
         const double seconds = SecondsSince(start);
         const qint64 stall = stalls.Stop();
-        std::printf("first indexing: %.1f s (processor %.1f s) for %d files (goal <= 30 s: %s); longest the window "
-                    "did not respond: %lld ms, of which its thread worked %lld ms\n",
-                    seconds, ProcessorSeconds() - processor, window.Data().FileCount(), Verdict(seconds <= 30),
-                    static_cast<long long>(stall), static_cast<long long>(stalls.LongestCpu()));
-        std::printf("  games counted %zu, set aside %d, remarks %zu; the figures computed and shown at most in "
-                    "%lld ms, the last time in %lld ms\n",
-                    window.Current().Games.size(), window.Current().SetAside, window.Current().Problems.size(),
-                    static_cast<long long>(longestRecompute), static_cast<long long>(window.LastRecomputeMs()));
+        std::printf(
+            "first indexing: %.1f s (processor %.1f s) for %d files (goal <= 30 s: %s); longest the window "
+            "did not respond: %lld ms, of which its thread worked %lld ms\n",
+            seconds, ProcessorSeconds() - processor, window.Data().FileCount(), Verdict(seconds <= 30),
+            static_cast<long long>(stall), static_cast<long long>(stalls.LongestCpu()));
+        std::printf(
+            "  games counted %zu, set aside %d, remarks %zu; the figures computed and shown at most in "
+            "%lld ms, the last time in %lld ms\n",
+            window.Current().Games.size(), window.Current().SetAside, window.Current().Problems.size(),
+            static_cast<long long>(longestRecompute), static_cast<long long>(window.LastRecomputeMs()));
     }
     std::fflush(stdout);
 
@@ -225,10 +230,11 @@ int main(int argc, char** argv) {
         processors.push_back(ProcessorSeconds() - processor);
         WaitFor(&window, &JournalWindow::ReadingDone, 120000);
     }
-    std::printf("opening the indexed journal and showing every tab: median %.2f s (processor %.2f s), slowest %.2f s "
-                "(goal <= 1 s: %s)\n",
-                bench::Median(opens), bench::Median(processors), *std::max_element(opens.begin(), opens.end()),
-                Verdict(bench::Median(opens) <= 1));
+    std::printf(
+        "opening the indexed journal and showing every tab: median %.2f s (processor %.2f s), slowest %.2f s "
+        "(goal <= 1 s: %s)\n",
+        bench::Median(opens), bench::Median(processors), *std::max_element(opens.begin(), opens.end()),
+        Verdict(bench::Median(opens) <= 1));
     std::fflush(stdout);
 
     // 3. A record arriving while the window is open.
@@ -254,18 +260,20 @@ int main(int argc, char** argv) {
             record.Source = QStringLiteral("/nowhere");
             record.Ending = GameEnding::Unfinished;
             const auto start = Clock::now();
-            journalgen::WriteRecord(journal, record, QStringLiteral("8кл/bench-pc-arrival-%1-%2.json")
-                                                         .arg(QDateTime::currentMSecsSinceEpoch())
-                                                         .arg(i));
+            journalgen::WriteRecord(journal, record,
+                                    QStringLiteral("8кл/bench-pc-arrival-%1-%2.json")
+                                        .arg(QDateTime::currentMSecsSinceEpoch())
+                                        .arg(i));
             while (window.GamesView()->model()->rowCount() == before && SecondsSince(start) < 30)
                 WaitFor(&window, &JournalWindow::Updated, 100);
             delays.push_back(SecondsSince(start));
         }
-        std::printf("a new record shown: median %.2f s, slowest %.2f s over %d (goal <= 2 s: %s)\n", bench::Median(delays),
-                    *std::max_element(delays.begin(), delays.end()), arrivals,
+        std::printf("a new record shown: median %.2f s, slowest %.2f s over %d (goal <= 2 s: %s)\n",
+                    bench::Median(delays), *std::max_element(delays.begin(), delays.end()), arrivals,
                     Verdict(*std::max_element(delays.begin(), delays.end()) <= 2));
         // Leave the generated journal as it was found.
-        for (const QString& name : QDir(journal + QStringLiteral("/8кл")).entryList({QStringLiteral("*bench-pc*")}))
+        for (const QString& name :
+             QDir(journal + QStringLiteral("/8кл")).entryList({QStringLiteral("*bench-pc*")}))
             QFile::remove(journal + QStringLiteral("/8кл/") + name);
     }
     std::printf("peak memory: %ld MB\n", PeakMegabytes());

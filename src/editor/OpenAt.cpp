@@ -16,7 +16,9 @@ bool ShowRecordAt(EditorWindow& window, const QString& at) {
     const QString name = at.left(colon);
     int stage = 0;
     for (int s = 1; s <= 3 && !stage; ++s)
-        if (QFileInfo(window.Document().File(s).Location.Path).fileName().compare(name, Qt::CaseInsensitive) == 0)
+        if (QFileInfo(window.Document().File(s).Location.Path)
+                .fileName()
+                .compare(name, Qt::CaseInsensitive) == 0)
             stage = s;
     // The local and the share spelling name the same stage.
     if (!stage)

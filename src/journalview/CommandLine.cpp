@@ -69,7 +69,8 @@ Command ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption questions = Option({QStringLiteral("questions")}, {}, QStringLiteral("folder"));
     const QCommandLineOption help = Option({QStringLiteral("h"), QStringLiteral("help")}, {});
     const QCommandLineOption version = Option({QStringLiteral("v"), QStringLiteral("version")}, {});
-    parser.addOptions({report, exporting, to, className, from, until, pupil, json, codes, questions, help, version});
+    parser.addOptions(
+        {report, exporting, to, className, from, until, pupil, json, codes, questions, help, version});
     parser.addPositionalArgument(QStringLiteral("folder"), {});
 
     Command command;
@@ -186,7 +187,8 @@ void SetLastFolderSetting(const QString& folder) {
 }
 
 QString OwnJournalFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Bravikon/journal");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Bravikon/journal");
 }
 
 } // namespace bravikon::journalview

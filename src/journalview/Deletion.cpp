@@ -30,7 +30,8 @@ Deletion DeleteRecords(const QString& folder, const QStringList& paths) {
     for (const QString& path : paths) {
         // Only files inside the journal folder, whatever a path says.
         const QString clean = QDir::cleanPath(path);
-        if (clean.startsWith(QLatin1String("../")) || clean == QLatin1String("..") || QDir::isAbsolutePath(clean)) {
+        if (clean.startsWith(QLatin1String("../")) || clean == QLatin1String("..") ||
+            QDir::isAbsolutePath(clean)) {
             result.Failures << QStringLiteral("«%1» не в папке журнала").arg(path);
             continue;
         }

@@ -9,8 +9,8 @@
 
 #include <xlsxwriter.h>
 
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -63,10 +63,12 @@ public:
     const QString& Temporary() const { return m_temporary; }
     const QString& Error() const { return m_error; }
     bool Commit(QString* error) {
-        if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_path).constData()) != 0) {
+        if (std::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_path).constData()) !=
+            0) {
             if (error)
-                *error = QStringLiteral("Не удаётся записать файл «%1»: %2")
-                             .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(errno)));
+                *error =
+                    QStringLiteral("Не удаётся записать файл «%1»: %2")
+                        .arg(QDir::toNativeSeparators(m_path), QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
         m_temporary.clear();
@@ -178,8 +180,8 @@ bool ExportWorkbook(const QString& path, const Journal& journal, const Figures& 
         Sheet sheet(book, "Игры", header);
         sheet.Header({QStringLiteral("Дата и время"), QStringLiteral("Ученик"), QStringLiteral("Логин"),
                       QStringLiteral("Компьютер"), QStringLiteral("Класс"), QStringLiteral("Оценка"),
-                      QStringLiteral("Верных ответов"), QStringLiteral("Окончание"), QStringLiteral("Длительность, с"),
-                      QStringLiteral("Запись")},
+                      QStringLiteral("Верных ответов"), QStringLiteral("Окончание"),
+                      QStringLiteral("Длительность, с"), QStringLiteral("Запись")},
                      {16, 24, 14, 14, 8, 8, 10, 16, 12, 38});
         for (int index : figures.Games) {
             const Journal::Game& game = games[std::size_t(index)];
@@ -200,9 +202,9 @@ bool ExportWorkbook(const QString& path, const Journal& journal, const Figures& 
     {
         Sheet sheet(book, "Ученики", header);
         sheet.Header({QStringLiteral("Ученик"), QStringLiteral("Классы"), QStringLiteral("Игр"),
-                      QStringLiteral("Окончено"), QStringLiteral("Лучшая оценка"), QStringLiteral("Последняя оценка"),
-                      QStringLiteral("Обычная оценка"), QStringLiteral("Неверных ответов"),
-                      QStringLiteral("Вопросы с неверным ответом")},
+                      QStringLiteral("Окончено"), QStringLiteral("Лучшая оценка"),
+                      QStringLiteral("Последняя оценка"), QStringLiteral("Обычная оценка"),
+                      QStringLiteral("Неверных ответов"), QStringLiteral("Вопросы с неверным ответом")},
                      {24, 10, 6, 9, 9, 9, 9, 9, 80});
         for (const PupilFigures& pupil : figures.Pupils) {
             sheet.Text(0, names.Name(pupil.Identity));
@@ -216,7 +218,8 @@ bool ExportWorkbook(const QString& path, const Journal& journal, const Figures& 
             QStringList list;
             for (const auto& [question, times] : pupil.Wrong) {
                 wrong += times;
-                list << (times > 1 ? QStringLiteral("%1 (%2)").arg(journal.Text(questions[std::size_t(question)].Text))
+                list << (times > 1 ? QStringLiteral("%1 (%2)")
+                                         .arg(journal.Text(questions[std::size_t(question)].Text))
                                          .arg(times)
                                    : journal.Text(questions[std::size_t(question)].Text));
             }
@@ -230,12 +233,23 @@ bool ExportWorkbook(const QString& path, const Journal& journal, const Figures& 
         std::size_t distractors = 3;
         for (const QuestionFigures& q : figures.Questions)
             distractors = std::max(distractors, q.Distractors.size());
-        QStringList titles{QStringLiteral("Класс"), QStringLiteral("Вопрос"), QStringLiteral("Верный ответ"),
-                           QStringLiteral("Файл"), QStringLiteral("№ в файле"), QStringLiteral("Ключ"),
-                           QStringLiteral("Показан"), QStringLiteral("Отвечен"), QStringLiteral("Верно"),
-                           QStringLiteral("Доля верных"), QStringLiteral("95 % от"), QStringLiteral("95 % до"),
-                           QStringLiteral("Медиана времени, с"), QStringLiteral("С подсказкой"),
-                           QStringLiteral("«50:50»"), QStringLiteral("«Учебник»"), QStringLiteral("«Конспект»"),
+        QStringList titles{QStringLiteral("Класс"),
+                           QStringLiteral("Вопрос"),
+                           QStringLiteral("Верный ответ"),
+                           QStringLiteral("Файл"),
+                           QStringLiteral("№ в файле"),
+                           QStringLiteral("Ключ"),
+                           QStringLiteral("Показан"),
+                           QStringLiteral("Отвечен"),
+                           QStringLiteral("Верно"),
+                           QStringLiteral("Доля верных"),
+                           QStringLiteral("95 % от"),
+                           QStringLiteral("95 % до"),
+                           QStringLiteral("Медиана времени, с"),
+                           QStringLiteral("С подсказкой"),
+                           QStringLiteral("«50:50»"),
+                           QStringLiteral("«Учебник»"),
+                           QStringLiteral("«Конспект»"),
                            QStringLiteral("Отметки")};
         std::vector<double> widths{8, 50, 24, 13, 8, 17, 8, 8, 8, 8, 8, 8, 9, 9, 8, 8, 8, 30};
         for (std::size_t d = 1; d <= distractors; ++d) {
@@ -279,12 +293,12 @@ bool ExportWorkbook(const QString& path, const Journal& journal, const Figures& 
         sheet.Finish();
     }
     {
-        const QStringList titles{QStringLiteral("Дата и время"), QStringLiteral("Ученик"), QStringLiteral("Класс"),
-                                 QStringLiteral("Запись"), QStringLiteral("№ вопроса"), QStringLiteral("Этап"),
-                                 QStringLiteral("Вопрос"), QStringLiteral("Выбранный ответ"),
-                                 QStringLiteral("Верный ответ"), QStringLiteral("Верно"),
-                                 QStringLiteral("Убраны «50:50»"), QStringLiteral("«Учебник»"),
-                                 QStringLiteral("«Конспект»"), QStringLiteral("Время, с"), QStringLiteral("Ключ")};
+        const QStringList titles{
+            QStringLiteral("Дата и время"), QStringLiteral("Ученик"),          QStringLiteral("Класс"),
+            QStringLiteral("Запись"),       QStringLiteral("№ вопроса"),       QStringLiteral("Этап"),
+            QStringLiteral("Вопрос"),       QStringLiteral("Выбранный ответ"), QStringLiteral("Верный ответ"),
+            QStringLiteral("Верно"),        QStringLiteral("Убраны «50:50»"),  QStringLiteral("«Учебник»"),
+            QStringLiteral("«Конспект»"),   QStringLiteral("Время, с"),        QStringLiteral("Ключ")};
         const std::vector<double> widths{16, 24, 8, 38, 9, 6, 50, 24, 24, 7, 30, 9, 9, 8, 17};
         int part = 1;
         auto sheet = std::make_unique<Sheet>(book, "Ответы", header);
@@ -308,9 +322,9 @@ bool ExportWorkbook(const QString& path, const Journal& journal, const Figures& 
                 if (shown.Answered())
                     sheet->Text(7, AnswerText(journal, shown, shown.Chosen));
                 sheet->Text(8, AnswerText(journal, shown, shown.Right));
-                sheet->Text(9, !shown.Answered() ? QStringLiteral("нет ответа")
-                                                 : shown.AnsweredRight() ? QStringLiteral("да")
-                                                                         : QStringLiteral("нет"));
+                sheet->Text(9, !shown.Answered()       ? QStringLiteral("нет ответа")
+                               : shown.AnsweredRight() ? QStringLiteral("да")
+                                                       : QStringLiteral("нет"));
                 QStringList hidden;
                 for (int a = 0; a < 4; ++a)
                     if (!shown.Visible(a))
@@ -344,8 +358,8 @@ QString CsvCell(QString text, bool guard) {
         (text[0] == u'=' || text[0] == u'+' || text[0] == u'-' || text[0] == u'@' || text[0] == u'\t' ||
          text[0] == u'\r'))
         text.prepend(QLatin1Char('\''));
-    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n')) ||
-        text.contains(QLatin1Char('\r'))) {
+    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
         text.replace(QLatin1String("\""), QLatin1String("\"\""));
         text = QLatin1Char('"') + text + QLatin1Char('"');
     }
@@ -354,7 +368,8 @@ QString CsvCell(QString text, bool guard) {
 
 } // namespace
 
-bool ExportCsv(const QString& path, const Journal& journal, const Figures& figures, bool codes, QString* error) {
+bool ExportCsv(const QString& path, const Journal& journal, const Figures& figures, bool codes,
+               QString* error) {
     FileInPlace file(path);
     if (!file.Ok()) {
         if (error)
@@ -364,7 +379,8 @@ bool ExportCsv(const QString& path, const Journal& journal, const Figures& figur
     const PupilNames names(journal, figures, codes);
     QString text;
     text.reserve(qsizetype(figures.Games.size()) * 100 + 200);
-    text += QStringLiteral("Дата;Время;Ученик;Логин;Компьютер;Класс;Оценка;Верных ответов;Окончание;Длительность, с\r\n");
+    text += QStringLiteral(
+        "Дата;Время;Ученик;Логин;Компьютер;Класс;Оценка;Верных ответов;Окончание;Длительность, с\r\n");
     for (int index : figures.Games) {
         const Journal::Game& game = journal.Games()[std::size_t(index)];
         const QDateTime started = game.Started();
@@ -383,7 +399,8 @@ bool ExportCsv(const QString& path, const Journal& journal, const Figures& figur
     }
     QFile out(file.Temporary());
     const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() ||
+        !out.flush()) {
         if (error)
             *error = QStringLiteral("Не удаётся записать файл «%1»: %2")
                          .arg(QDir::toNativeSeparators(path), out.errorString());
@@ -393,7 +410,8 @@ bool ExportCsv(const QString& path, const Journal& journal, const Figures& figur
     return file.Commit(error);
 }
 
-bool ExportFile(const QString& path, const Journal& journal, const Figures& figures, bool codes, QString* error) {
+bool ExportFile(const QString& path, const Journal& journal, const Figures& figures, bool codes,
+                QString* error) {
     if (path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
         return ExportWorkbook(path, journal, figures, codes, error);
     if (path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))

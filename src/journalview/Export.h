@@ -32,9 +32,11 @@ private:
 // error, when that fails; the file at path is then as it was.
 bool ExportWorkbook(const QString& path, const Journal& journal, const Figures& figures, bool codes,
                     QString* error);
-bool ExportCsv(const QString& path, const Journal& journal, const Figures& figures, bool codes, QString* error);
+bool ExportCsv(const QString& path, const Journal& journal, const Figures& figures, bool codes,
+               QString* error);
 
 // By the file's extension: .xlsx or .csv; false with error for any other.
-bool ExportFile(const QString& path, const Journal& journal, const Figures& figures, bool codes, QString* error);
+bool ExportFile(const QString& path, const Journal& journal, const Figures& figures, bool codes,
+                QString* error);
 
 } // namespace bravikon::journalview

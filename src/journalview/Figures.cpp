@@ -25,28 +25,33 @@ QString FlagCaption(QuestionFlag flag) {
 }
 
 QString FlagExplanation(QuestionFlag flag) {
-    const QString minimum = QStringLiteral(" Отмечается, когда вопрос показан не меньше %1 раз: реже доли мало о чём "
-                                           "говорят.")
-                                .arg(kFlagMinimumShown);
+    const QString minimum =
+        QStringLiteral(" Отмечается, когда вопрос показан не меньше %1 раз: реже доли мало о чём "
+                       "говорят.")
+            .arg(kFlagMinimumShown);
     switch (flag) {
     case TooEasy:
-        return QStringLiteral("На вопрос отвечают верно не меньше чем в 95 % случаев: он почти ничего не проверяет.") +
+        return QStringLiteral(
+                   "На вопрос отвечают верно не меньше чем в 95 % случаев: он почти ничего не проверяет.") +
                minimum;
     case TooHard:
-        return QStringLiteral("Верных ответов не больше 30 %, а угадывая из четырёх, отвечают верно в 25 % случаев: "
-                              "вопрос почти не отличают от угадывания. Проверьте формулировку и верный ответ.") +
+        return QStringLiteral(
+                   "Верных ответов не больше 30 %, а угадывая из четырёх, отвечают верно в 25 % случаев: "
+                   "вопрос почти не отличают от угадывания. Проверьте формулировку и верный ответ.") +
                minimum;
     case WrongBeatsRight:
-        return QStringLiteral("Один из неверных ответов выбирают чаще, чем верный: возможно, верный ответ указан "
-                              "не тот, или неверный на деле тоже верен.") +
+        return QStringLiteral(
+                   "Один из неверных ответов выбирают чаще, чем верный: возможно, верный ответ указан "
+                   "не тот, или неверный на деле тоже верен.") +
                minimum;
     case WrongUnused:
         break;
     }
     // Below 20 wrong answers a single choice is already 5 %: "under 5 %" would only mean "never".
-    return QStringLiteral("Один из неверных ответов выбирают реже чем в 5 % неверных ответов, данных, пока он был на "
-                          "экране («50:50» его не убирал): он никого не сбивает, его стоит заменить. Отмечается, "
-                          "когда таких неверных ответов не меньше %1.")
+    return QStringLiteral(
+               "Один из неверных ответов выбирают реже чем в 5 % неверных ответов, данных, пока он был на "
+               "экране («50:50» его не убирал): он никого не сбивает, его стоит заменить. Отмечается, "
+               "когда таких неверных ответов не меньше %1.")
         .arg(kFlagMinimumShown);
 }
 
@@ -196,8 +201,8 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
     const auto& questions = journal.Questions();
     std::vector<char> keyMatches(questions.size());
     for (std::size_t q = 0; q < questions.size(); ++q)
-        keyMatches[q] = QuestionKey(journal.Text(questions[q].Text), journal.Text(questions[q].RightAnswer)) ==
-                        journal.Text(questions[q].Key);
+        keyMatches[q] = QuestionKey(journal.Text(questions[q].Text),
+                                    journal.Text(questions[q].RightAnswer)) == journal.Text(questions[q].Key);
 
     stages.Refresh();
     QHash<quint64, const StageFiles::Folder*> folders;
@@ -263,8 +268,9 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
     for (const auto& [where, count] : unchecked)
         figures.Problems.push_back(
             {ProblemKind::Unchecked, QString(),
-             QStringLiteral("Файлы вопросов класса «%1» (источник «%2») на этом компьютере не найдены: вопросы %3 "
-                            "игр не сверены с ними. Укажите папку вопросов.")
+             QStringLiteral(
+                 "Файлы вопросов класса «%1» (источник «%2») на этом компьютере не найдены: вопросы %3 "
+                 "игр не сверены с ними. Укажите папку вопросов.")
                  .arg(where.first, where.second)
                  .arg(count)});
 
@@ -309,8 +315,9 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
     Survival(figures.All, answered[0], right[0]);
     for (std::size_t c = 0; c < figures.Classes.size(); ++c)
         Survival(figures.Classes[c], answered[c + 1], right[c + 1]);
-    std::sort(figures.Classes.begin(), figures.Classes.end(),
-              [&](const ClassFigures& a, const ClassFigures& b) { return collator.compare(a.Class, b.Class) < 0; });
+    std::sort(
+        figures.Classes.begin(), figures.Classes.end(),
+        [&](const ClassFigures& a, const ClassFigures& b) { return collator.compare(a.Class, b.Class) < 0; });
 
     // Questions.
     std::vector<int> slotOf(questions.size(), -1);
@@ -422,8 +429,8 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
         }
         PupilFigures& p = figures.Pupils[std::size_t(slot)];
         ++p.Games;
-        if (std::find(pupilClasses[std::size_t(slot)].begin(), pupilClasses[std::size_t(slot)].end(), game.Class) ==
-            pupilClasses[std::size_t(slot)].end())
+        if (std::find(pupilClasses[std::size_t(slot)].begin(), pupilClasses[std::size_t(slot)].end(),
+                      game.Class) == pupilClasses[std::size_t(slot)].end())
             pupilClasses[std::size_t(slot)].push_back(game.Class);
         if (game.Ending != GameEnding::Unfinished) {
             if (!p.Finished)
@@ -455,12 +462,14 @@ Figures Compute(const Journal& journal, const Filter& filter, StageFiles& stages
         std::sort(p.Classes.begin(), p.Classes.end(),
                   [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     }
-    std::sort(figures.Pupils.begin(), figures.Pupils.end(), [&](const PupilFigures& a, const PupilFigures& b) {
-        return collator.compare(journal.IdentityName(a.Identity), journal.IdentityName(b.Identity)) < 0;
-    });
-    std::stable_sort(figures.Problems.begin(), figures.Problems.end(), [](const Problem& a, const Problem& b) {
-        return a.Kind != b.Kind ? a.Kind < b.Kind : a.Path < b.Path;
-    });
+    std::sort(
+        figures.Pupils.begin(), figures.Pupils.end(), [&](const PupilFigures& a, const PupilFigures& b) {
+            return collator.compare(journal.IdentityName(a.Identity), journal.IdentityName(b.Identity)) < 0;
+        });
+    std::stable_sort(figures.Problems.begin(), figures.Problems.end(),
+                     [](const Problem& a, const Problem& b) {
+                         return a.Kind != b.Kind ? a.Kind < b.Kind : a.Path < b.Path;
+                     });
     return figures;
 }
 

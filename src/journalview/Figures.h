@@ -18,10 +18,10 @@
 namespace bravikon::journalview {
 
 struct Filter {
-    QString Class;        // empty: every class
-    QDate From, To;       // inclusive, by the day the game started on the pupil's clock; null: open
-    qint64 SinceMs = 0;   // only games started at or after this moment (ms since the epoch); 0: any
-    QString Pupil;        // part of the pupil's name or login, letter case aside; empty: everyone
+    QString Class;      // empty: every class
+    QDate From, To;     // inclusive, by the day the game started on the pupil's clock; null: open
+    qint64 SinceMs = 0; // only games started at or after this moment (ms since the epoch); 0: any
+    QString Pupil;      // part of the pupil's name or login, letter case aside; empty: everyone
 };
 
 // The flags a question can earn, each with its tooltip (FlagExplanation).
@@ -94,7 +94,7 @@ QString ProblemKindName(ProblemKind kind); // for JSON
 struct Figures {
     std::vector<int> Games; // counted, newest first: indices into Journal::Games()
     ClassFigures All;
-    std::vector<ClassFigures> Classes; // by name
+    std::vector<ClassFigures> Classes;      // by name
     std::vector<QuestionFigures> Questions; // by class, then their place in the stage files
     std::vector<PupilFigures> Pupils;       // by name
     std::vector<Problem> Problems;

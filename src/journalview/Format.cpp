@@ -27,7 +27,8 @@ QString IntervalText(double low, double high) {
 QString SecondsText(double seconds) {
     if (std::isnan(seconds))
         return kDash;
-    return QLocale(QLocale::Russian).toString(seconds, 'f', std::abs(seconds * 10 - std::round(seconds) * 10) < 0.5 ? 0 : 1) +
+    return QLocale(QLocale::Russian)
+               .toString(seconds, 'f', std::abs(seconds * 10 - std::round(seconds) * 10) < 0.5 ? 0 : 1) +
            QStringLiteral(" с");
 }
 

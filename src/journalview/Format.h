@@ -9,11 +9,11 @@
 
 namespace bravikon::journalview {
 
-QString GradeCaption(int grade);         // "5+", "—" for none
-QString PercentText(double share);       // "67 %", "—" for unknown
-QString IntervalText(double low, double high); // "35–88 %"
-QString SecondsText(double seconds);     // "12,5 с", "—" for unknown
-QString DurationText(double seconds);    // "4:05"
+QString GradeCaption(int grade);                // "5+", "—" for none
+QString PercentText(double share);              // "67 %", "—" for unknown
+QString IntervalText(double low, double high);  // "35–88 %"
+QString SecondsText(double seconds);            // "12,5 с", "—" for unknown
+QString DurationText(double seconds);           // "4:05"
 QString StartedText(const Journal::Game& game); // "02.03.2026 10:15" on the pupil's clock
 QString AnswerText(const Journal& journal, const Journal::Shown& shown, int answer); // "—" for none
 

@@ -98,12 +98,14 @@ void IndexWorker::look() {
         if (!QFileInfo(folder).isDir()) {
             // Gone, with everything under it.
             m_watcher->removePath(folder);
-            m_index->Update([this](IndexDelta&& delta, int done, int total) { send(std::move(delta), done, total); },
-                            folder, true);
+            m_index->Update(
+                [this](IndexDelta&& delta, int done, int total) { send(std::move(delta), done, total); },
+                folder, true);
             continue;
         }
-        m_index->Update([this](IndexDelta&& delta, int done, int total) { send(std::move(delta), done, total); },
-                        folder == m_index->Folder() ? QString() : folder, false);
+        m_index->Update(
+            [this](IndexDelta&& delta, int done, int total) { send(std::move(delta), done, total); },
+            folder == m_index->Folder() ? QString() : folder, false);
         // New subfolders: watched first, then read whole.
         QStringList fresh;
         const QStringList watched = m_watcher->directories();
@@ -118,8 +120,9 @@ void IndexWorker::look() {
             while (it.hasNext())
                 below << it.next();
             watch(below);
-            m_index->Update([this](IndexDelta&& delta, int done, int total) { send(std::move(delta), done, total); },
-                            path, true);
+            m_index->Update(
+                [this](IndexDelta&& delta, int done, int total) { send(std::move(delta), done, total); },
+                path, true);
         }
     }
     emit Idle();

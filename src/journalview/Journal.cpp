@@ -182,8 +182,8 @@ bool Journal::unpack(const StoredFile& file, Game& game) {
     game.StartedMs = in.Signed();
     game.StartedOffset = int(in.Signed());
     game.EndedMs = in.Signed();
-    for (int* text : {&game.Computer, &game.User, &game.Pupil, &game.Class, &game.Variant, &game.Source,
-                      &game.Program})
+    for (int* text :
+         {&game.Computer, &game.User, &game.Pupil, &game.Class, &game.Variant, &game.Source, &game.Program})
         *text = in.Small();
     game.Ending = GameEnding(std::min<quint64>(in.Number(), quint64(GameEnding::Unfinished)));
     game.Grade = in.Small();
@@ -288,7 +288,8 @@ void Journal::Apply(const IndexDelta& delta) {
             remove(file.Path);
         Game game;
         if (file.Game.size() <= file.GameOffset || !unpack(file, game)) {
-            m_unreadable.insert(file.Path, file.Problem.isEmpty() ? QStringLiteral("запись повреждена") : file.Problem);
+            m_unreadable.insert(file.Path,
+                                file.Problem.isEmpty() ? QStringLiteral("запись повреждена") : file.Problem);
             continue;
         }
         if (m_pathsIndexed)
@@ -306,7 +307,8 @@ std::vector<Journal::Unreadable> Journal::UnreadableFiles() const {
     std::vector<Unreadable> files;
     for (auto it = m_unreadable.constBegin(); it != m_unreadable.constEnd(); ++it)
         files.push_back({it.key(), it.value()});
-    std::sort(files.begin(), files.end(), [](const Unreadable& a, const Unreadable& b) { return a.Path < b.Path; });
+    std::sort(files.begin(), files.end(),
+              [](const Unreadable& a, const Unreadable& b) { return a.Path < b.Path; });
     return files;
 }
 

@@ -39,9 +39,9 @@ private:
 
 // One record file as the index keeps it: the game packed, or why it could not be read.
 struct StoredFile {
-    QString Path;   // relative to the journal folder, with '/'
+    QString Path; // relative to the journal folder, with '/'
     qint64 Size = 0;
-    QString Id;     // the record's id; empty when unreadable
+    QString Id;      // the record's id; empty when unreadable
     QByteArray Game; // the game packed, from GameOffset on
     QString Problem;
     qsizetype GameOffset = 0;
@@ -65,9 +65,9 @@ bool UnpackStoredFile(const QByteArray& bytes, StoredFile& file);
 class Journal {
 public:
     struct Shown {
-        int Question = 0;              // index into Questions()
-        std::array<int, 4> Answers{};  // texts, as shown
-        int File = 0;                  // text: the stage file's name
+        int Question = 0;             // index into Questions()
+        std::array<int, 4> Answers{}; // texts, as shown
+        int File = 0;                 // text: the stage file's name
         int RecordNumber = 0;
         std::int8_t N = 0, Stage = 0, Right = 0, Chosen = -1;
         std::uint8_t Hidden = 0;

@@ -44,7 +44,8 @@ JournalIndex::~JournalIndex() {
 }
 
 QString JournalIndex::DefaultDatabasePath(const QString& folder) {
-    const QByteArray name = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray name =
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
            QStringLiteral("/Bravikon/bravikon-journal/index-%1.sqlite").arg(QString::fromLatin1(name));
 }
@@ -60,7 +61,8 @@ bool JournalIndex::Open() {
         return false;
     }
     if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
-        m_error = QStringLiteral("Папку журнала «%1» не удаётся прочитать.").arg(QDir::toNativeSeparators(m_folder));
+        m_error = QStringLiteral("Папку журнала «%1» не удаётся прочитать.")
+                      .arg(QDir::toNativeSeparators(m_folder));
         return false;
     }
     m_folder = info.canonicalFilePath();
@@ -79,7 +81,8 @@ bool JournalIndex::Open() {
             QFile::remove(m_database + QLatin1String(suffix));
         if (openDatabase(m_database))
             return true;
-        m_warning = QStringLiteral("Указатель журнала не сохраняется (%1): при каждом открытии журнал читается заново.")
+        m_warning = QStringLiteral(
+                        "Указатель журнала не сохраняется (%1): при каждом открытии журнал читается заново.")
                         .arg(QDir::toNativeSeparators(m_database));
         m_database = QStringLiteral(":memory:");
     }
@@ -115,10 +118,12 @@ bool JournalIndex::openDatabase(const QString& path) {
                 for (const char* table : {"meta", "strings", "files"})
                     Exec(query, QStringLiteral("DROP TABLE IF EXISTS %1").arg(QLatin1String(table)));
                 ok = Exec(query, QStringLiteral("CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT)")) &&
-                     Exec(query, QStringLiteral("CREATE TABLE strings(id INTEGER PRIMARY KEY, text TEXT NOT NULL)")) &&
+                     Exec(query, QStringLiteral(
+                                     "CREATE TABLE strings(id INTEGER PRIMARY KEY, text TEXT NOT NULL)")) &&
                      // The entry holds path, size, id, problem and the game packed (PackStoredFile).
-                     Exec(query, QStringLiteral("CREATE TABLE files(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
-                                                "entry BLOB NOT NULL)"));
+                     Exec(query,
+                          QStringLiteral("CREATE TABLE files(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
+                                         "entry BLOB NOT NULL)"));
                 if (ok) {
                     query.prepare(QStringLiteral("INSERT INTO meta(name, value) VALUES (?, ?), (?, ?)"));
                     query.addBindValue(QStringLiteral("schema"));

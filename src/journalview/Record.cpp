@@ -12,8 +12,8 @@ namespace bravikon::journalview {
 
 namespace {
 
-constexpr const char* kGrades[16] = {"",  "1-", "1",  "1+", "2-", "2", "2+", "3-",
-                                     "3", "3+", "4-", "4",  "4+", "5-", "5", "5+"};
+constexpr const char* kGrades[16] = {"",  "1-", "1",  "1+", "2-", "2",  "2+", "3-",
+                                     "3", "3+", "4-", "4",  "4+", "5-", "5",  "5+"};
 
 using Value = rapidjson::Value;
 
@@ -192,10 +192,12 @@ GameRecord Read(const QByteArray& json) {
     for (rapidjson::SizeType i = 0; i < questions.Size(); ++i) {
         ShownQuestion shown = ReadShown(questions[i], int(i) + 1);
         if (shown.N != int(i) + 1)
-            Refuse(QStringLiteral("вопросы не по порядку: %1-й записан под номером %2").arg(i + 1).arg(shown.N));
+            Refuse(
+                QStringLiteral("вопросы не по порядку: %1-й записан под номером %2").arg(i + 1).arg(shown.N));
         // The game goes on only after a right answer: only the last question can be anything else.
         if (i + 1 < questions.Size() && !shown.AnsweredRight())
-            Refuse(QStringLiteral("игра продолжилась после вопроса %1, на который не дан верный ответ").arg(i + 1));
+            Refuse(QStringLiteral("игра продолжилась после вопроса %1, на который не дан верный ответ")
+                       .arg(i + 1));
         right += shown.AnsweredRight() ? 1 : 0;
         record.Questions.push_back(std::move(shown));
     }
@@ -204,7 +206,8 @@ GameRecord Read(const QByteArray& json) {
     if (record.Ending == GameEnding::Won && record.Right != 15)
         Refuse(QStringLiteral("игра выиграна с %1 верными ответами").arg(record.Right));
     if (record.Ending == GameEnding::Wrong &&
-        (record.Questions.empty() || !record.Questions.back().Answered() || record.Questions.back().AnsweredRight()))
+        (record.Questions.empty() || !record.Questions.back().Answered() ||
+         record.Questions.back().AnsweredRight()))
         Refuse(QStringLiteral("игра окончена неверным ответом, которого нет"));
     return record;
 }

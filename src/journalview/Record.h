@@ -19,16 +19,16 @@ enum class GameEnding : std::uint8_t { Won, Wrong, Stopped, Unfinished };
 
 // One question shown in a game, in the order shown.
 struct ShownQuestion {
-    int N = 0;          // 1..15
-    int Stage = 0;      // 1..3
-    QString File;       // the stage file's name
+    int N = 0;     // 1..15
+    int Stage = 0; // 1..3
+    QString File;  // the stage file's name
     int RecordNumber = 0;
-    QString Key;        // 16 hex digits
+    QString Key; // 16 hex digits
     QString Question;
     std::array<QString, 4> Answers; // as shown, top to bottom
-    int Right = 0;      // index into Answers
-    int Chosen = -1;    // index, or -1 when none was chosen
-    std::uint8_t Hidden = 0; // bit i: answer i hidden by 50:50
+    int Right = 0;                  // index into Answers
+    int Chosen = -1;                // index, or -1 when none was chosen
+    std::uint8_t Hidden = 0;        // bit i: answer i hidden by 50:50
     bool Hint = false;
     bool Notes = false;
     double Seconds = 0;
@@ -46,7 +46,7 @@ struct GameRecord {
     QString Class;
     QString Variant, Source;
     GameEnding Ending = GameEnding::Unfinished;
-    int Grade = 0;      // ladder index: 0 none, 1 "1-" .. 15 "5+"
+    int Grade = 0; // ladder index: 0 none, 1 "1-" .. 15 "5+"
     int Right = 0;
     std::vector<ShownQuestion> Questions;
 };
@@ -67,7 +67,7 @@ QString GradeText(int grade);
 // 0..15, or -1 when text is no grade.
 int GradeIndex(const QString& text);
 
-QString EndingName(GameEnding ending);     // "won", "wrong", "stopped", "unfinished"
-QString EndingCaption(GameEnding ending);  // as the teacher reads it
+QString EndingName(GameEnding ending);    // "won", "wrong", "stopped", "unfinished"
+QString EndingCaption(GameEnding ending); // as the teacher reads it
 
 } // namespace bravikon::journalview

@@ -105,7 +105,8 @@ QByteArray ReportJson(const Journal& journal, const Figures& figures) {
            '\n';
 }
 
-QString ReportText(const Journal& journal, const Figures& figures, const QString& folder, const Filter& filter) {
+QString ReportText(const Journal& journal, const Figures& figures, const QString& folder,
+                   const Filter& filter) {
     QString out;
     const auto line = [&out](const QString& text) { out += text + QLatin1Char('\n'); };
 
@@ -130,8 +131,9 @@ QString ReportText(const Journal& journal, const Figures& figures, const QString
         line(QStringLiteral("  %1 %2").arg(GradeCaption(g), -3).arg(figures.All.Grades[std::size_t(g)], 6));
 
     line(QString());
-    line(QStringLiteral("Дошли до вопроса: игр, доля (оставленные и остановленные игры выбывают, а не считаются "
-                        "ошибкой)"));
+    line(QStringLiteral(
+        "Дошли до вопроса: игр, доля (оставленные и остановленные игры выбывают, а не считаются "
+        "ошибкой)"));
     for (int k = 0; k < 15; ++k)
         line(QStringLiteral("  %1 %2 %3")
                  .arg(k + 1, 2)
@@ -145,9 +147,13 @@ QString ReportText(const Journal& journal, const Figures& figures, const QString
             QStringList stages;
             for (int s = 0; s < 3; ++s)
                 stages << (c.StageAnswered[std::size_t(s)]
-                               ? PercentText(double(c.StageRight[std::size_t(s)]) / c.StageAnswered[std::size_t(s)])
+                               ? PercentText(double(c.StageRight[std::size_t(s)]) /
+                                             c.StageAnswered[std::size_t(s)])
                                : QStringLiteral("—"));
-            line(QStringLiteral("  %1 %2   %3").arg(c.Class, -6).arg(c.Games, 6).arg(stages.join(QStringLiteral(", "))));
+            line(QStringLiteral("  %1 %2   %3")
+                     .arg(c.Class, -6)
+                     .arg(c.Games, 6)
+                     .arg(stages.join(QStringLiteral(", "))));
         }
     }
 
@@ -155,9 +161,12 @@ QString ReportText(const Journal& journal, const Figures& figures, const QString
     line(QStringLiteral("Вопросы"));
     for (const QuestionFigures& q : figures.Questions) {
         const Journal::Question& question = journal.Questions()[std::size_t(q.Question)];
-        const QString place = q.File.isEmpty() ? QString() : QStringLiteral(" (%1, № %2)").arg(q.File).arg(q.Record);
-        line(QStringLiteral("  [%1] %2%3").arg(journal.Text(question.Class), journal.Text(question.Text), place));
-        line(QStringLiteral("      показан %1, отвечен %2, верно %3 = %4 (95 %: %5), медиана %6, с подсказкой %7")
+        const QString place =
+            q.File.isEmpty() ? QString() : QStringLiteral(" (%1, № %2)").arg(q.File).arg(q.Record);
+        line(QStringLiteral("  [%1] %2%3")
+                 .arg(journal.Text(question.Class), journal.Text(question.Text), place));
+        line(QStringLiteral(
+                 "      показан %1, отвечен %2, верно %3 = %4 (95 %: %5), медиана %6, с подсказкой %7")
                  .arg(q.Shown)
                  .arg(q.Answered)
                  .arg(q.Right)

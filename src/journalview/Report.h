@@ -14,6 +14,7 @@ namespace bravikon::journalview {
 // {"games", "grades": {"1-": n, ..., "5+": n, "": n}, "reached": [15 numbers], "questions": [...],
 //  "problems": [...]}: one line.
 QByteArray ReportJson(const Journal& journal, const Figures& figures);
-QString ReportText(const Journal& journal, const Figures& figures, const QString& folder, const Filter& filter);
+QString ReportText(const Journal& journal, const Figures& figures, const QString& folder,
+                   const Filter& filter);
 
 } // namespace bravikon::journalview

@@ -33,10 +33,12 @@ QStringList StageFiles::Candidates(const QString& source, const QString& classNa
         parts.removeAll(QStringLiteral("."));
         if (!parts.contains(QStringLiteral(".."))) {
             for (qsizetype i = 0; i < parts.size(); ++i)
-                candidates << QDir::cleanPath(m_root + QLatin1Char('/') + parts.mid(i).join(QLatin1Char('/')));
+                candidates << QDir::cleanPath(m_root + QLatin1Char('/') +
+                                              parts.mid(i).join(QLatin1Char('/')));
         }
-        if (!className.isEmpty() && !className.contains(QLatin1Char('/')) && !className.contains(QLatin1Char('\\')) &&
-            className != QLatin1String(".") && className != QLatin1String(".."))
+        if (!className.isEmpty() && !className.contains(QLatin1Char('/')) &&
+            !className.contains(QLatin1Char('\\')) && className != QLatin1String(".") &&
+            className != QLatin1String(".."))
             candidates << QDir::cleanPath(m_root + QLatin1Char('/') + className);
         candidates << QDir::cleanPath(m_root);
     }

@@ -1,9 +1,9 @@
 // The editor opened at one question, as the journal asks for it.
 
+#include "editor/EditorFixture.h"
 #include "editor/OpenAt.h"
 #include "editor/QuestionForm.h"
 #include "editor/TextField.h"
-#include "editor/EditorFixture.h"
 
 #include <QTest>
 

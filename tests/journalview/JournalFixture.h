@@ -41,7 +41,8 @@ inline QDateTime At(const QString& iso) {
 // A game of class on the generator's stage files: question n takes the stage of n and the record
 // its step names. The ending, grade and right answers follow from the steps as the game sets them.
 inline GameRecord MakeGame(const QString& className, const QString& pupil, const QString& started,
-                           const std::vector<Step>& steps, GameEnding ending, const QString& user = QStringLiteral("u"),
+                           const std::vector<Step>& steps, GameEnding ending,
+                           const QString& user = QStringLiteral("u"),
                            const QString& computer = QStringLiteral("pc01")) {
     static int counter = 0;
     GameRecord game;
@@ -63,9 +64,9 @@ inline GameRecord MakeGame(const QString& className, const QString& pupil, const
         const int n = int(i) + 1;
         const int stage = n <= 5 ? 1 : n <= 11 ? 2 : 3;
         const auto records = journalgen::StageRecords(className, stage, 12);
-        ShownQuestion shown = journalgen::Shown(records[std::size_t(steps[i].Record)], n, stage,
-                                                journalgen::NetworkStageName(stage), steps[i].Record + 1, {0, 1, 2, 3},
-                                                steps[i].Chosen, steps[i].Hidden, steps[i].Seconds);
+        ShownQuestion shown = journalgen::Shown(
+            records[std::size_t(steps[i].Record)], n, stage, journalgen::NetworkStageName(stage),
+            steps[i].Record + 1, {0, 1, 2, 3}, steps[i].Chosen, steps[i].Hidden, steps[i].Seconds);
         shown.Hint = steps[i].Hint;
         game.Right += shown.AnsweredRight();
         game.Questions.push_back(shown);
@@ -122,9 +123,11 @@ class SmallJournal {
 public:
     SmallJournal() {
         WriteStageFiles(Questions(), QStringLiteral("8кл"));
-        G1 = MakeGame(QStringLiteral("8кл"), QStringLiteral("Иванов Пётр"), QStringLiteral("2026-03-02T10:00:00+03:00"),
-                      {{0, 0, {}, false, 10}, {1, 0, {}, false, 20}, {2, 1, {}, false, 30}}, GameEnding::Wrong);
-        G2 = MakeGame(QStringLiteral("8кл"), QStringLiteral("Петрова Анна"), QStringLiteral("2026-03-02T10:05:00+03:00"),
+        G1 = MakeGame(
+            QStringLiteral("8кл"), QStringLiteral("Иванов Пётр"), QStringLiteral("2026-03-02T10:00:00+03:00"),
+            {{0, 0, {}, false, 10}, {1, 0, {}, false, 20}, {2, 1, {}, false, 30}}, GameEnding::Wrong);
+        G2 = MakeGame(QStringLiteral("8кл"), QStringLiteral("Петрова Анна"),
+                      QStringLiteral("2026-03-02T10:05:00+03:00"),
                       {{0, 0, {}, false, 5},
                        {1, 0, {}, false, 6},
                        {2, 0, {}, false, 7},
@@ -133,17 +136,23 @@ public:
                        {0, 0, {}, false, 10},
                        {1, -1, {}, false, 11}},
                       GameEnding::Stopped);
-        G3 = MakeGame(QStringLiteral("8кл"), QStringLiteral("иванов  пётр"), QStringLiteral("2026-03-03T11:00:00+03:00"),
+        G3 = MakeGame(QStringLiteral("8кл"), QStringLiteral("иванов  пётр"),
+                      QStringLiteral("2026-03-03T11:00:00+03:00"),
                       {{0, 0, {}, false, 12}, {1, -1, {}, false, 50}}, GameEnding::Unfinished);
         G4 = MakeGame(QStringLiteral("8кл"), QString(), QStringLiteral("2026-03-03T11:10:00+03:00"),
-                      {{0, 3, {1, 2}, false, 25}}, GameEnding::Wrong, QStringLiteral("u8-03"), QStringLiteral("pc03"));
-        G5 = MakeGame(QStringLiteral("8кл"), QStringLiteral("Петрова Анна"), QStringLiteral("2026-03-04T09:00:00+03:00"),
-                      {{0, 0, {}, false, 8}, {1, 0, {}, true, 16}, {2, 2, {1, 3}, false, 40}}, GameEnding::Wrong);
-        G6 = MakeGame(QStringLiteral("8кл"), QStringLiteral("Иванов Пётр"), QStringLiteral("2026-03-04T09:30:00+03:00"),
-                      {{3, 1, {}, false, 14}}, GameEnding::Wrong);
+                      {{0, 3, {1, 2}, false, 25}}, GameEnding::Wrong, QStringLiteral("u8-03"),
+                      QStringLiteral("pc03"));
+        G5 = MakeGame(QStringLiteral("8кл"), QStringLiteral("Петрова Анна"),
+                      QStringLiteral("2026-03-04T09:00:00+03:00"),
+                      {{0, 0, {}, false, 8}, {1, 0, {}, true, 16}, {2, 2, {1, 3}, false, 40}},
+                      GameEnding::Wrong);
+        G6 =
+            MakeGame(QStringLiteral("8кл"), QStringLiteral("Иванов Пётр"),
+                     QStringLiteral("2026-03-04T09:30:00+03:00"), {{3, 1, {}, false, 14}}, GameEnding::Wrong);
         G6.Questions[0].Question += QStringLiteral(" (старая редакция)");
         G6.Questions[0].Key = journalview::QuestionKey(G6.Questions[0].Question, G6.Questions[0].Answers[0]);
-        G7 = MakeGame(QStringLiteral("9кл"), QStringLiteral("Козлов Иван"), QStringLiteral("2026-03-05T01:30:00+03:00"),
+        G7 = MakeGame(QStringLiteral("9кл"), QStringLiteral("Козлов Иван"),
+                      QStringLiteral("2026-03-05T01:30:00+03:00"),
                       {{0, 0, {}, false, 3}, {1, 1, {}, false, 4}}, GameEnding::Wrong);
         for (const GameRecord* game : {&G1, &G2, &G3, &G4, &G5, &G6, &G7})
             Paths << journalgen::WriteRecord(Folder(), *game);
@@ -151,7 +160,8 @@ public:
         QString copy = Paths[0];
         copy.replace(QLatin1String(".json"), QLatin1String("-copy.json"));
         WriteFile(Folder() + QLatin1Char('/') + copy, journalgen::RecordJson(G1));
-        WriteFile(Folder() + QStringLiteral("/8кл/broken.json"), "{\"format\": \"bravikon-journal\", \"version\": 1,");
+        WriteFile(Folder() + QStringLiteral("/8кл/broken.json"),
+                  "{\"format\": \"bravikon-journal\", \"version\": 1,");
         WriteFile(Folder() + QStringLiteral("/8кл/.being-written.json"), "{");
     }
 

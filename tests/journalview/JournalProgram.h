@@ -115,7 +115,8 @@ inline QStringList SheetNames(const QString& workbook) {
 
 // Excel's number for a moment: days since 30.12.1899.
 inline double ExcelTime(const QDateTime& local) {
-    return double(QDate(1899, 12, 30).daysTo(local.date())) + local.time().msecsSinceStartOfDay() / 86400000.0;
+    return double(QDate(1899, 12, 30).daysTo(local.date())) +
+           local.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 } // namespace bravikon::test

@@ -101,11 +101,13 @@ void TestJournalFigures::reachedAndSurviving() {
     // there leaves the count instead of counting as wrong); at 3, 1/3; 4 to 6, 1/1; at 7 G2 stopped,
     // so nobody answered it and nothing is known beyond.
     const double s2 = 5.0 / 6, s3 = s2 * 3 / 4, s4 = s3 / 3;
-    const double expected[15] = {1, s2, s3, s4, s4, s4, s4, kUnknown, kUnknown, kUnknown, kUnknown,
-                                 kUnknown, kUnknown, kUnknown, kUnknown};
+    const double expected[15] = {1,        s2,       s3,       s4,       s4,
+                                 s4,       s4,       kUnknown, kUnknown, kUnknown,
+                                 kUnknown, kUnknown, kUnknown, kUnknown, kUnknown};
     for (int k = 0; k < 15; ++k)
         QVERIFY2(Near(m_all.All.Surviving[std::size_t(k)], expected[k]),
-                 qPrintable(QStringLiteral("question %1: %2").arg(k + 1).arg(m_all.All.Surviving[std::size_t(k)])));
+                 qPrintable(
+                     QStringLiteral("question %1: %2").arg(k + 1).arg(m_all.All.Surviving[std::size_t(k)])));
 }
 
 void TestJournalFigures::questions_data() {
@@ -122,17 +124,19 @@ void TestJournalFigures::questions_data() {
     QTest::addColumn<int>("lifelines");
 
     // Shown in G1..G5, G4 wrong; seconds 10, 5, 12, 25, 8; G4's 50:50.
-    QTest::newRow("stage 1, record 1") << "8кл" << 1 << 0 << 5 << 5 << 4 << 0.8 << 0.375535 << 0.963776 << 10.0 << 1;
+    QTest::newRow("stage 1, record 1")
+        << "8кл" << 1 << 0 << 5 << 5 << 4 << 0.8 << 0.375535 << 0.963776 << 10.0 << 1;
     // G1, G2, G3, G5: G3 left it unanswered (its 50 s do not count); G5 used the textbook.
-    QTest::newRow("stage 1, record 2") << "8кл" << 1 << 1 << 4 << 3 << 3 << 1.0 << 0.438503 << 1.0 << 16.0 << 1;
+    QTest::newRow("stage 1, record 2")
+        << "8кл" << 1 << 1 << 4 << 3 << 3 << 1.0 << 0.438503 << 1.0 << 16.0 << 1;
     // G1 wrong, G2 right, G5 wrong after 50:50: 30, 7, 40 s.
-    QTest::newRow("stage 1, record 3") << "8кл" << 1 << 2 << 3 << 3 << 1 << 1.0 / 3 << 0.061492 << 0.792340 << 30.0
-                                       << 1;
+    QTest::newRow("stage 1, record 3")
+        << "8кл" << 1 << 2 << 3 << 3 << 1 << 1.0 / 3 << 0.061492 << 0.792340 << 30.0 << 1;
     // G2 stopped there: shown, never answered.
-    QTest::newRow("stage 2, record 2, stopped") << "8кл" << 2 << 1 << 1 << 0 << 0 << kUnknown << kUnknown << kUnknown
-                                                << kUnknown << 0;
-    QTest::newRow("9кл, unchecked but counted") << "9кл" << 1 << 1 << 1 << 1 << 0 << 0.0 << 0.0 << 0.793451 << 4.0
-                                                << 0;
+    QTest::newRow("stage 2, record 2, stopped")
+        << "8кл" << 2 << 1 << 1 << 0 << 0 << kUnknown << kUnknown << kUnknown << kUnknown << 0;
+    QTest::newRow("9кл, unchecked but counted")
+        << "9кл" << 1 << 1 << 1 << 1 << 0 << 0.0 << 0.0 << 0.793451 << 4.0 << 0;
 }
 
 void TestJournalFigures::questions() {
@@ -179,11 +183,12 @@ void TestJournalFigures::distractorsCountOnlyWhereVisible() {
         QCOMPARE(q->Distractors[std::size_t(i)].Chosen, chosen[i]);
     }
     // Stage 1, record 1: only G4 was wrong, with wrong 1 and 2 hidden: they were never seen.
-    const QuestionFigures* first =
-        FindQuestion(m_journal, m_all, QStringLiteral("8кл"), StageRecord(QStringLiteral("8кл"), 1, 0).Question);
+    const QuestionFigures* first = FindQuestion(m_journal, m_all, QStringLiteral("8кл"),
+                                                StageRecord(QStringLiteral("8кл"), 1, 0).Question);
     QVERIFY(first);
     QCOMPARE(int(first->Distractors.size()), 1);
-    QCOMPARE(m_journal.Text(first->Distractors[0].Answer), StageRecord(QStringLiteral("8кл"), 1, 0).WrongAnswers[2]);
+    QCOMPARE(m_journal.Text(first->Distractors[0].Answer),
+             StageRecord(QStringLiteral("8кл"), 1, 0).WrongAnswers[2]);
     QCOMPARE(first->Distractors[0].Visible, 1);
     QCOMPARE(first->Distractors[0].Chosen, 1);
 }
@@ -241,9 +246,12 @@ void TestJournalFigures::problemsAreListedNotCounted() {
     QStringList seen;
     for (const Problem& problem : m_all.Problems)
         seen << ProblemKindName(problem.Kind) + QLatin1Char(' ') + problem.Path;
-    QCOMPARE(seen, (QStringList{QStringLiteral("unreadable 8кл/broken.json"),
-                                QStringLiteral("duplicate ") + QString(m_small->Paths[0]).replace(QLatin1String(".json"), QLatin1String("-copy.json")),
-                                QStringLiteral("unknown_questions ") + m_small->Paths[5], QStringLiteral("unchecked ")}));
+    QCOMPARE(seen,
+             (QStringList{
+                 QStringLiteral("unreadable 8кл/broken.json"),
+                 QStringLiteral("duplicate ") +
+                     QString(m_small->Paths[0]).replace(QLatin1String(".json"), QLatin1String("-copy.json")),
+                 QStringLiteral("unknown_questions ") + m_small->Paths[5], QStringLiteral("unchecked ")}));
     QVERIFY(m_all.Problems[1].Message.contains(m_small->Paths[0]));
     QVERIFY(m_all.Problems[2].Message.contains(QStringLiteral("старая редакция")));
     QVERIFY(m_all.Problems[3].Message.contains(QStringLiteral("9кл")));
@@ -259,15 +267,39 @@ void TestJournalFigures::filters_data() {
     QTest::addColumn<int>("games");
     QTest::addColumn<int>("setAside");
 
-    QTest::newRow("8кл") << "8кл" << "" << "" << "" << 5 << 2;
-    QTest::newRow("a class nobody played") << "11кл" << "" << "" << "" << 0 << 0;
+    QTest::newRow("8кл") << "8кл"
+                         << ""
+                         << ""
+                         << "" << 5 << 2;
+    QTest::newRow("a class nobody played") << "11кл"
+                                           << ""
+                                           << ""
+                                           << "" << 0 << 0;
     // G7 started at 01:30 on 05.03 by the pupil's clock, 04.03 in UTC: the pupil's day counts.
-    QTest::newRow("from 05.03") << "" << "2026-03-05" << "" << "" << 1 << 0;
-    QTest::newRow("from 03.03") << "" << "2026-03-03" << "" << "" << 4 << 1;
-    QTest::newRow("up to 02.03") << "" << "" << "2026-03-02" << "" << 2 << 1;
-    QTest::newRow("one day") << "" << "2026-03-03" << "2026-03-03" << "" << 2 << 0;
-    QTest::newRow("pupil, letter case aside") << "" << "" << "" << "ИВАНОВ" << 2 << 2;
-    QTest::newRow("computer of a pupil without a name") << "" << "" << "" << "pc03" << 1 << 0;
+    QTest::newRow("from 05.03") << ""
+                                << "2026-03-05"
+                                << ""
+                                << "" << 1 << 0;
+    QTest::newRow("from 03.03") << ""
+                                << "2026-03-03"
+                                << ""
+                                << "" << 4 << 1;
+    QTest::newRow("up to 02.03") << ""
+                                 << ""
+                                 << "2026-03-02"
+                                 << "" << 2 << 1;
+    QTest::newRow("one day") << ""
+                             << "2026-03-03"
+                             << "2026-03-03"
+                             << "" << 2 << 0;
+    QTest::newRow("pupil, letter case aside") << ""
+                                              << ""
+                                              << ""
+                                              << "ИВАНОВ" << 2 << 2;
+    QTest::newRow("computer of a pupil without a name") << ""
+                                                        << ""
+                                                        << ""
+                                                        << "pc03" << 1 << 0;
 }
 
 void TestJournalFigures::filters() {
@@ -301,11 +333,11 @@ void TestJournalFigures::flags_data() {
     QTest::newRow("19 showings flag nothing") << 19 << std::vector<int>{0, 0, 0} << false << 0u;
     QTest::newRow("30 % right is too hard") << 6 << std::vector<int>{5, 5, 4} << false << unsigned(TooHard);
     QTest::newRow("35 % is not") << 7 << std::vector<int>{5, 4, 4} << false << 0u;
-    QTest::newRow("a wrong answer beats the right one") << 8 << std::vector<int>{9, 2, 1} << false
-                                                        << unsigned(WrongBeatsRight);
+    QTest::newRow("a wrong answer beats the right one")
+        << 8 << std::vector<int>{9, 2, 1} << false << unsigned(WrongBeatsRight);
     // 0 of 20 wrong answers; with 19 it would say too little.
-    QTest::newRow("a wrong answer nobody chooses") << 10 << std::vector<int>{10, 10, 0} << false
-                                                   << unsigned(WrongUnused);
+    QTest::newRow("a wrong answer nobody chooses")
+        << 10 << std::vector<int>{10, 10, 0} << false << unsigned(WrongUnused);
     QTest::newRow("nobody of 19 wrong answers") << 10 << std::vector<int>{10, 9, 0} << false << 0u;
     QTest::newRow("5 % of the wrong answers is chosen") << 10 << std::vector<int>{10, 9, 1} << false << 0u;
     // Hidden every time it could have been chosen: nothing is known of wrong 2 and 3.
@@ -321,12 +353,14 @@ void TestJournalFigures::flags() {
     WriteStageFiles(dir.filePath(QStringLiteral("questions")), QStringLiteral("7кл"));
     int minute = 0;
     const auto started = [&minute] {
-        return QStringLiteral("2026-04-01T%1:%2:00+03:00").arg(9 + minute / 60, 2, 10, QLatin1Char('0'))
+        return QStringLiteral("2026-04-01T%1:%2:00+03:00")
+            .arg(9 + minute / 60, 2, 10, QLatin1Char('0'))
             .arg(minute % 60, 2, 10, QLatin1Char('0'));
     };
     for (int i = 0; i < right; ++i, ++minute)
-        journalgen::WriteRecord(folder, MakeGame(QStringLiteral("7кл"), QStringLiteral("Ученик %1").arg(minute),
-                                                 started(), {{0, 0}, {1, -1}}, GameEnding::Stopped));
+        journalgen::WriteRecord(folder,
+                                MakeGame(QStringLiteral("7кл"), QStringLiteral("Ученик %1").arg(minute),
+                                         started(), {{0, 0}, {1, -1}}, GameEnding::Stopped));
     for (int w = 0; w < 3; ++w)
         for (int i = 0; i < wrong[std::size_t(w)]; ++i, ++minute)
             journalgen::WriteRecord(
@@ -337,8 +371,8 @@ void TestJournalFigures::flags() {
     StageFiles stages(dir.filePath(QStringLiteral("questions")));
     const Figures figures = Compute(journal, Filter(), stages);
     QCOMPARE(figures.SetAside, 0);
-    const QuestionFigures* q =
-        FindQuestion(journal, figures, QStringLiteral("7кл"), StageRecord(QStringLiteral("7кл"), 1, 0).Question);
+    const QuestionFigures* q = FindQuestion(journal, figures, QStringLiteral("7кл"),
+                                            StageRecord(QStringLiteral("7кл"), 1, 0).Question);
     QVERIFY(q);
     QCOMPARE(q->Shown, right + wrong[0] + wrong[1] + wrong[2]);
     QTEST(q->Flags, "flags");

@@ -128,7 +128,8 @@ void TestJournalIndex::aBrokenIndexIsBuiltAgain() {
     // The index lives in the user's cache folder by default.
     JournalIndex cached(small.Folder());
     QVERIFY(cached.Open());
-    QVERIFY(cached.DatabasePath().startsWith(m_home.filePath(QStringLiteral("cache/Bravikon/bravikon-journal/"))));
+    QVERIFY(cached.DatabasePath().startsWith(
+        m_home.filePath(QStringLiteral("cache/Bravikon/bravikon-journal/"))));
 }
 
 void TestJournalIndex::watcherSeesNewRecordsAndFolders() {
@@ -150,14 +151,16 @@ void TestJournalIndex::watcherSeesNewRecordsAndFolders() {
     QCOMPARE(journal.FileCount(), 9);
 
     // A record written as the game writes it (a temporary name, then renamed): seen whole.
-    const GameRecord more = MakeGame(QStringLiteral("8кл"), QStringLiteral("Морозова Дарья"),
-                                     QStringLiteral("2026-03-07T10:00:00+03:00"), {{0, 0}, {1, 1}}, GameEnding::Wrong);
+    const GameRecord more =
+        MakeGame(QStringLiteral("8кл"), QStringLiteral("Морозова Дарья"),
+                 QStringLiteral("2026-03-07T10:00:00+03:00"), {{0, 0}, {1, 1}}, GameEnding::Wrong);
     const QString path = journalgen::WriteRecord(small.Folder(), more);
     QTRY_VERIFY_WITH_TIMEOUT(journal.FindGame(path), 10000);
     QCOMPARE(journal.FileCount(), 10);
     // A class folder that did not exist, with a record in a folder inside it.
-    const GameRecord deeper = MakeGame(QStringLiteral("11кл"), QStringLiteral("Орлов Егор"),
-                                       QStringLiteral("2026-03-07T11:00:00+03:00"), {{0, 1}}, GameEnding::Wrong);
+    const GameRecord deeper =
+        MakeGame(QStringLiteral("11кл"), QStringLiteral("Орлов Егор"),
+                 QStringLiteral("2026-03-07T11:00:00+03:00"), {{0, 1}}, GameEnding::Wrong);
     const QString deeperPath =
         journalgen::WriteRecord(small.Folder(), deeper, QStringLiteral("sent/11кл/record.json"));
     QTRY_VERIFY_WITH_TIMEOUT(journal.FindGame(deeperPath), 10000);

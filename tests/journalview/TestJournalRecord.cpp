@@ -16,9 +16,9 @@ namespace {
 
 // A stopped game of three questions: right, right with 50:50 (wrong 1 and 3 hidden), then «СТОП».
 GameRecord Sample() {
-    GameRecord game = MakeGame(QStringLiteral("8кл"), QStringLiteral("Иванов Пётр"),
-                               QStringLiteral("2026-03-02T10:00:00+03:00"),
-                               {{0, 0, {}, false, 4.25}, {1, 0, {1, 3}, true, 12}, {2, -1}}, GameEnding::Stopped);
+    GameRecord game = MakeGame(
+        QStringLiteral("8кл"), QStringLiteral("Иванов Пётр"), QStringLiteral("2026-03-02T10:00:00+03:00"),
+        {{0, 0, {}, false, 4.25}, {1, 0, {1, 3}, true, 12}, {2, -1}}, GameEnding::Stopped);
     game.Questions[1].Notes = true;
     return game;
 }
@@ -108,33 +108,34 @@ void TestJournalRecord::refusesWhatContradictsItself_data() {
                              << "не дата и время";
     QTest::newRow("unknown ending") << Bytes(With(sample, QStringLiteral("ending"), QStringLiteral("lost")))
                                     << "неизвестное окончание";
-    QTest::newRow("grade off the ladder") << Bytes(With(sample, QStringLiteral("grade"), QStringLiteral("6")))
-                                          << "не из лестницы";
-    QTest::newRow("right answers miscounted") << Bytes(With(sample, QStringLiteral("right"), 3))
-                                              << "верных ответов записано 3, а в вопросах 2";
+    QTest::newRow("grade off the ladder")
+        << Bytes(With(sample, QStringLiteral("grade"), QStringLiteral("6"))) << "не из лестницы";
+    QTest::newRow("right answers miscounted")
+        << Bytes(With(sample, QStringLiteral("right"), 3)) << "верных ответов записано 3, а в вопросах 2";
     QTest::newRow("won without 15") << Bytes(With(sample, QStringLiteral("ending"), QStringLiteral("won")))
                                     << "выиграна с 2";
-    QTest::newRow("wrong without a wrong answer") << Bytes(With(sample, QStringLiteral("ending"), QStringLiteral("wrong")))
-                                                  << "неверным ответом, которого нет";
+    QTest::newRow("wrong without a wrong answer")
+        << Bytes(With(sample, QStringLiteral("ending"), QStringLiteral("wrong")))
+        << "неверным ответом, которого нет";
     QTest::newRow("three answers") << Bytes(WithQuestion(sample, 0, QStringLiteral("answers"),
-                                                          QJsonArray{QStringLiteral("a"), QStringLiteral("b"),
-                                                                     QStringLiteral("c")}))
+                                                         QJsonArray{QStringLiteral("a"), QStringLiteral("b"),
+                                                                    QStringLiteral("c")}))
                                    << "вопрос 1: в поле «answers» не четыре ответа";
-    QTest::newRow("chosen out of range") << Bytes(WithQuestion(sample, 0, QStringLiteral("chosen"), 4))
-                                         << "вопрос 1: поле «chosen» не целое";
-    QTest::newRow("chosen a hidden answer") << Bytes(WithQuestion(sample, 1, QStringLiteral("chosen"), 1))
-                                            << "выбран убранный ответ";
-    QTest::newRow("50:50 hid the right answer") << Bytes(WithQuestion(sample, 1, QStringLiteral("hidden"),
-                                                                       QJsonArray{0, 1}))
-                                                << "убрал верный ответ";
-    QTest::newRow("numbered out of order") << Bytes(WithQuestion(sample, 1, QStringLiteral("n"), 3))
-                                           << "не по порядку";
-    QTest::newRow("played on after a wrong answer") << Bytes(WithQuestion(sample, 0, QStringLiteral("chosen"), 2))
-                                                    << "игра продолжилась после вопроса 1";
-    QTest::newRow("key not hex") << Bytes(WithQuestion(sample, 0, QStringLiteral("key"), QStringLiteral("xyz")))
+    QTest::newRow("chosen out of range")
+        << Bytes(WithQuestion(sample, 0, QStringLiteral("chosen"), 4)) << "вопрос 1: поле «chosen» не целое";
+    QTest::newRow("chosen a hidden answer")
+        << Bytes(WithQuestion(sample, 1, QStringLiteral("chosen"), 1)) << "выбран убранный ответ";
+    QTest::newRow("50:50 hid the right answer")
+        << Bytes(WithQuestion(sample, 1, QStringLiteral("hidden"), QJsonArray{0, 1})) << "убрал верный ответ";
+    QTest::newRow("numbered out of order")
+        << Bytes(WithQuestion(sample, 1, QStringLiteral("n"), 3)) << "не по порядку";
+    QTest::newRow("played on after a wrong answer")
+        << Bytes(WithQuestion(sample, 0, QStringLiteral("chosen"), 2)) << "игра продолжилась после вопроса 1";
+    QTest::newRow("key not hex") << Bytes(
+                                        WithQuestion(sample, 0, QStringLiteral("key"), QStringLiteral("xyz")))
                                  << "16 шестнадцатеричных";
-    QTest::newRow("seconds negative") << Bytes(WithQuestion(sample, 0, QStringLiteral("seconds"), -1))
-                                      << "не число секунд";
+    QTest::newRow("seconds negative")
+        << Bytes(WithQuestion(sample, 0, QStringLiteral("seconds"), -1)) << "не число секунд";
 }
 
 void TestJournalRecord::refusesWhatContradictsItself() {
@@ -147,7 +148,8 @@ void TestJournalRecord::refusesWhatContradictsItself() {
 
 void TestJournalRecord::questionKey() {
     // The first 16 hex digits of SHA-1 of "Сколько будет 2+2?\n4" in UTF-8.
-    QCOMPARE(QuestionKey(QStringLiteral("Сколько будет 2+2?"), QStringLiteral("4")), QStringLiteral("b6482ea7071b7315"));
+    QCOMPARE(QuestionKey(QStringLiteral("Сколько будет 2+2?"), QStringLiteral("4")),
+             QStringLiteral("b6482ea7071b7315"));
 }
 
 void TestJournalRecord::packedGameReadsBack() {

@@ -54,25 +54,26 @@ void TestJournalReport::reportJson() {
              (QStringList{"games", "grades", "problems", "questions", "reached"}));
     QCOMPARE(report.value("games").toInt(), 6);
     // The grades in the ladder's order, "" (no grade) last.
-    QVERIFY(run.Out.contains(QStringLiteral("\"grades\":{\"1-\":3,\"1\":0,\"1+\":0,\"2-\":0,\"2\":0,\"2+\":1,\"3-\":0,"
-                                            "\"3\":0,\"3+\":0,\"4-\":0,\"4\":0,\"4+\":0,\"5-\":0,\"5\":0,\"5+\":0,\"\":2}")
-                                 .toUtf8()));
-    QCOMPARE(report.value("reached").toArray(),
-             (QJsonArray{6, 5, 3, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    QVERIFY(run.Out.contains(
+        QStringLiteral("\"grades\":{\"1-\":3,\"1\":0,\"1+\":0,\"2-\":0,\"2\":0,\"2+\":1,\"3-\":0,"
+                       "\"3\":0,\"3+\":0,\"4-\":0,\"4\":0,\"4+\":0,\"5-\":0,\"5\":0,\"5+\":0,\"\":2}")
+            .toUtf8()));
+    QCOMPARE(report.value("reached").toArray(), (QJsonArray{6, 5, 3, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
 
     const QuestionRecord third = StageRecord(QStringLiteral("8кл"), 1, 2);
     const QuestionRecord stopped = StageRecord(QStringLiteral("8кл"), 2, 1);
     QJsonObject q3, q7;
     for (const QJsonValue& value : report.value("questions").toArray()) {
-        if (value["question"].toString() == third.Question && value["class"].toString() == QStringLiteral("8кл"))
+        if (value["question"].toString() == third.Question &&
+            value["class"].toString() == QStringLiteral("8кл"))
             q3 = value.toObject();
         if (value["question"].toString() == stopped.Question)
             q7 = value.toObject();
     }
     QCOMPARE(report.value("questions").toArray().size(), 9);
-    QCOMPARE(QStringList(q3.keys()), (QStringList{"answered", "class", "distractors", "facility", "facility_high",
-                                                  "facility_low", "flags", "key", "question", "right",
-                                                  "seconds_median", "shown"}));
+    QCOMPARE(QStringList(q3.keys()),
+             (QStringList{"answered", "class", "distractors", "facility", "facility_high", "facility_low",
+                          "flags", "key", "question", "right", "seconds_median", "shown"}));
     QCOMPARE(q3["key"].toString(), journalview::QuestionKey(third.Question, third.RightAnswer));
     QCOMPARE(q3["shown"].toInt(), 3);
     QCOMPARE(q3["answered"].toInt(), 3);
@@ -101,10 +102,11 @@ void TestJournalReport::reportJson() {
 
 void TestJournalReport::reportJsonFiltered() {
     // 8кл from 03.03: G3, G4, G5 (G6 set aside).
-    const Run run = RunJournal(report({QStringLiteral("--json"), QStringLiteral("--class"), QStringLiteral("8кл"),
-                                       QStringLiteral("--from"), QStringLiteral("2026-03-03"), QStringLiteral("--to"),
-                                       QStringLiteral("2026-03-04")}),
-                               m_home.path());
+    const Run run =
+        RunJournal(report({QStringLiteral("--json"), QStringLiteral("--class"), QStringLiteral("8кл"),
+                           QStringLiteral("--from"), QStringLiteral("2026-03-03"), QStringLiteral("--to"),
+                           QStringLiteral("2026-03-04")}),
+                   m_home.path());
     QCOMPARE(run.Status, 0);
     const QJsonObject report = QJsonDocument::fromJson(run.Out).object();
     QCOMPARE(report.value("games").toInt(), 3);
@@ -119,7 +121,8 @@ void TestJournalReport::reportText() {
     const QString text = QString::fromUtf8(run.Out);
     for (const QString& expected :
          {QStringLiteral("игр 6"), QStringLiteral("Не учтено записей: 2"), QStringLiteral("  1-       3"),
-          QStringLiteral("   3      3   63 %"), QStringLiteral("показан 3, отвечен 3, верно 1 = 33 % (95 %: 6–79 %), медиана 30 с"),
+          QStringLiteral("   3      3   63 %"),
+          QStringLiteral("показан 3, отвечен 3, верно 1 = 33 % (95 %: 6–79 %), медиана 30 с"),
           QStringLiteral("Петрова Анна (8кл): 2, 2+, 1-, 1-"), QStringLiteral("Замечания"),
           QStringLiteral("8кл/broken.json: не JSON")})
         QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral("\n---\n") + text));
@@ -130,13 +133,14 @@ void TestJournalReport::exitStatus_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says");
     QTest::newRow("no such folder") << QStringList{"--report", "/nonexistent/журнал"} << 2 << "нет";
-    QTest::newRow("a file, not a folder") << QStringList{"--report", "/etc/hostname"} << 2 << "не удаётся прочитать";
+    QTest::newRow("a file, not a folder")
+        << QStringList{"--report", "/etc/hostname"} << 2 << "не удаётся прочитать";
     // EMPTY: an empty journal folder of the test's own.
-    QTest::newRow("a date not as the help says") << QStringList{"--report", "EMPTY", "--from", "01.03.2026"} << 2
-                                                  << "ГГГГ-ММ-ДД";
+    QTest::newRow("a date not as the help says")
+        << QStringList{"--report", "EMPTY", "--from", "01.03.2026"} << 2 << "ГГГГ-ММ-ДД";
     QTest::newRow("export without --to") << QStringList{"--export", "EMPTY"} << 2 << "--to";
-    QTest::newRow("export to another kind") << QStringList{"--export", "EMPTY", "--to", "EMPTY/journal.ods"} << 2
-                                             << ".xlsx";
+    QTest::newRow("export to another kind")
+        << QStringList{"--export", "EMPTY", "--to", "EMPTY/journal.ods"} << 2 << ".xlsx";
     QTest::newRow("export where nothing can be written")
         << QStringList{"--export", "EMPTY", "--to", "/nonexistent/journal.csv"} << 2 << "Не удаётся";
     QTest::newRow("an empty journal") << QStringList{"--report", "EMPTY", "--json"} << 0 << "\"games\":0";
@@ -157,18 +161,20 @@ void TestJournalReport::exitStatus() {
 
 void TestJournalReport::csvForTheGradebook() {
     const QString out = m_home.filePath(QStringLiteral("оценки.csv"));
-    const Run run =
-        RunJournal({QStringLiteral("--export"), m_small->Folder(), QStringLiteral("--to"), out, QStringLiteral("--questions"),
-                    m_small->Questions()},
-                   m_home.path());
+    const Run run = RunJournal({QStringLiteral("--export"), m_small->Folder(), QStringLiteral("--to"), out,
+                                QStringLiteral("--questions"), m_small->Questions()},
+                               m_home.path());
     QCOMPARE(run.Status, 0);
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 7);
-    QCOMPARE(lines[0], QStringLiteral("Дата;Время;Ученик;Логин;Компьютер;Класс;Оценка;Верных ответов;Окончание;Длительность, с"));
+    QCOMPARE(lines[0],
+             QStringLiteral(
+                 "Дата;Время;Ученик;Логин;Компьютер;Класс;Оценка;Верных ответов;Окончание;Длительность, с"));
     // Newest first; G7 took 3 + 4 s of questions and 5 s more.
     QCOMPARE(lines[1], QStringLiteral("05.03.2026;01:30;Козлов Иван;u;pc01;9кл;1-;1;неверный ответ;12"));
     QCOMPARE(lines[3], QStringLiteral("03.03.2026;11:10;u8-03 (pc03);u8-03;pc03;8кл;;0;неверный ответ;30"));
@@ -178,16 +184,19 @@ void TestJournalReport::csvForTheGradebook() {
 void TestJournalReport::csvWithCodesAndUnsafeNames() {
     SmallJournal small;
     // What a pupil may type as a name must stay text in the spreadsheet.
-    journalgen::WriteRecord(small.Folder(),
-                            MakeGame(QStringLiteral("8кл"), QStringLiteral("=HYPERLINK(\"http://x\";\"5+\")"),
-                                     QStringLiteral("2026-03-08T10:00:00+03:00"), {{0, 1}}, GameEnding::Wrong));
+    journalgen::WriteRecord(
+        small.Folder(), MakeGame(QStringLiteral("8кл"), QStringLiteral("=HYPERLINK(\"http://x\";\"5+\")"),
+                                 QStringLiteral("2026-03-08T10:00:00+03:00"), {{0, 1}}, GameEnding::Wrong));
     const QString plain = m_home.filePath(QStringLiteral("plain.csv"));
-    QCOMPARE(RunJournal({QStringLiteral("--export"), small.Folder(), QStringLiteral("--to"), plain}, m_home.path()).Status,
-             0);
+    QCOMPARE(
+        RunJournal({QStringLiteral("--export"), small.Folder(), QStringLiteral("--to"), plain}, m_home.path())
+            .Status,
+        0);
     QFile file(plain);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll().mid(3)).split(QStringLiteral("\r\n"));
-    QVERIFY2(lines[1].startsWith(QStringLiteral("08.03.2026;10:00;\"'=HYPERLINK(\"\"http://x\"\";\"\"5+\"\")\";u;")),
+    QVERIFY2(lines[1].startsWith(
+                 QStringLiteral("08.03.2026;10:00;\"'=HYPERLINK(\"\"http://x\"\";\"\"5+\"\")\";u;")),
              qPrintable(lines[1]));
 
     // Codes in the order of the pupils' first games; the logins stay out.
@@ -214,8 +223,8 @@ void TestJournalReport::csvWithCodesAndUnsafeNames() {
 void TestJournalReport::workbookReadBack() {
     const QString out = m_home.filePath(QStringLiteral("журнал.xlsx"));
     const Run run = RunJournal({QStringLiteral("--export"), m_small->Folder(), QStringLiteral("--to"), out,
-                                QStringLiteral("--questions"), m_small->Questions(), QStringLiteral("--class"),
-                                QStringLiteral("8кл")},
+                                QStringLiteral("--questions"), m_small->Questions(),
+                                QStringLiteral("--class"), QStringLiteral("8кл")},
                                m_home.path());
     QCOMPARE(run.Status, 0);
     QCOMPARE(SheetNames(out), (QStringList{"Игры", "Ученики", "Вопросы", "Ответы"}));
@@ -223,10 +232,11 @@ void TestJournalReport::workbookReadBack() {
     // Игры: the five games of 8кл, newest first, the moment as Excel's own date.
     const Sheet games = ReadSheet(out, 1);
     QCOMPARE(games.size(), 6);
-    QCOMPARE(games[0].mid(0, 8), (QStringList{"Дата и время", "Ученик", "Логин", "Компьютер", "Класс", "Оценка",
-                                              "Верных ответов", "Окончание"}));
+    QCOMPARE(games[0].mid(0, 8), (QStringList{"Дата и время", "Ученик", "Логин", "Компьютер", "Класс",
+                                              "Оценка", "Верных ответов", "Окончание"}));
     QCOMPARE(games[1].value(1), QStringLiteral("Петрова Анна"));
-    QVERIFY(std::abs(games[1].value(0).toDouble() - ExcelTime(At(QStringLiteral("2026-03-04T09:00:00+03:00")))) < 1e-6);
+    QVERIFY(std::abs(games[1].value(0).toDouble() -
+                     ExcelTime(At(QStringLiteral("2026-03-04T09:00:00+03:00")))) < 1e-6);
     QCOMPARE(games[1].value(5), QStringLiteral("1-"));
     QCOMPARE(games[1].value(6), QStringLiteral("2"));
     QCOMPARE(games[5].value(1), QStringLiteral("Иванов Пётр"));
@@ -248,11 +258,13 @@ void TestJournalReport::workbookReadBack() {
     for (const QStringList& r : questions)
         if (r.value(1) == third.Question)
             row = r;
-    QCOMPARE(row.mid(0, 9), (QStringList{"8кл", third.Question, third.RightAnswer, "вопросы1.txt", "3",
-                                         journalview::QuestionKey(third.Question, third.RightAnswer), "3", "3", "1"}));
+    QCOMPARE(row.mid(0, 9),
+             (QStringList{"8кл", third.Question, third.RightAnswer, "вопросы1.txt", "3",
+                          journalview::QuestionKey(third.Question, third.RightAnswer), "3", "3", "1"}));
     QVERIFY(std::abs(row.value(9).toDouble() - 1.0 / 3) < 1e-9);
     QCOMPARE(row.value(12), QStringLiteral("30"));
-    QCOMPARE(row.mid(18, 8), (QStringList{third.WrongAnswers[0], "1", "1", "1", third.WrongAnswers[1], "2", "1", "0.5"}));
+    QCOMPARE(row.mid(18, 8),
+             (QStringList{third.WrongAnswers[0], "1", "1", "1", third.WrongAnswers[1], "2", "1", "0.5"}));
 
     // Ответы: one row per question shown in the five games (3 + 7 + 2 + 1 + 3).
     const Sheet answers = ReadSheet(out, 4);

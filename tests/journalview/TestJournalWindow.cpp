@@ -51,7 +51,9 @@ public:
         Told << title + QStringLiteral(": ") + text;
     }
     QString ChooseFolder(QWidget*, const QString&, const QString&) override { return next(); }
-    QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
+    QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return next();
+    }
     QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList& items) override {
         Items = items;
         return next();
@@ -191,7 +193,8 @@ void TestJournalWindow::aGameOpensToItsQuestions() {
     QCOMPARE(Cell(game, 1, 5), QStringLiteral("учебник"));
     QCOMPARE(Cell(game, 2, 6), QStringLiteral("40 с"));
     // Right, wrong and unanswered look different.
-    QVERIFY(game->model()->index(0, 0).data(Qt::BackgroundRole) != game->model()->index(2, 0).data(Qt::BackgroundRole));
+    QVERIFY(game->model()->index(0, 0).data(Qt::BackgroundRole) !=
+            game->model()->index(2, 0).data(Qt::BackgroundRole));
 }
 
 void TestJournalWindow::filters() {
@@ -239,8 +242,8 @@ void TestJournalWindow::questionsWithTheirWrongAnswersAndTheEditor() {
     QCOMPARE(m_dialogs->Started.size(), 1);
     const QStringList started = m_dialogs->Started.front();
     QVERIFY(started[0].endsWith(QStringLiteral("bravikon-editor")));
-    QCOMPARE(started.mid(1), (QStringList{m_small->Questions() + QStringLiteral("/8кл"), QStringLiteral("--at"),
-                                          QStringLiteral("вопросы1.txt:3")}));
+    QCOMPARE(started.mid(1), (QStringList{m_small->Questions() + QStringLiteral("/8кл"),
+                                          QStringLiteral("--at"), QStringLiteral("вопросы1.txt:3")}));
 
     // 9кл's files are not on this computer: nothing to open.
     const int ninth = RowWith(questions, 1, QStringLiteral("9кл"));
@@ -278,7 +281,8 @@ void TestJournalWindow::aNewRecordAppearsWhileOpen() {
     QCOMPARE(window->GamesView()->model()->rowCount(), 6);
     journalgen::WriteRecord(m_small->Folder(),
                             MakeGame(QStringLiteral("8кл"), QStringLiteral("Морозова Дарья"),
-                                     QStringLiteral("2026-03-09T10:00:00+03:00"), {{0, 0}, {1, 2}}, GameEnding::Wrong));
+                                     QStringLiteral("2026-03-09T10:00:00+03:00"), {{0, 0}, {1, 2}},
+                                     GameEnding::Wrong));
     QTRY_COMPARE_WITH_TIMEOUT(window->GamesView()->model()->rowCount(), 7, 10000);
     QCOMPARE(Cell(window->GamesView(), 0, 1), QStringLiteral("Морозова Дарья"));
 }
@@ -293,7 +297,8 @@ void TestJournalWindow::deletingAsksHowManyFirst() {
     m_dialogs->Answers = {QStringLiteral("Отмена")};
     window->DeletePupilRecords();
     QCOMPARE(m_dialogs->Asked.size(), 1);
-    QVERIFY2(m_dialogs->Asked.back().contains(QStringLiteral("«Иванов Пётр»: 4")), qPrintable(m_dialogs->Asked.back()));
+    QVERIFY2(m_dialogs->Asked.back().contains(QStringLiteral("«Иванов Пётр»: 4")),
+             qPrintable(m_dialogs->Asked.back()));
     QVERIFY(QFile::exists(m_small->Path(m_small->Paths[0])));
 
     m_dialogs->Answers = {QStringLiteral("Удалить 4")};
@@ -306,7 +311,8 @@ void TestJournalWindow::deletingAsksHowManyFirst() {
     // Older than 03.03: G2 alone is left of those.
     m_dialogs->Answers = {QStringLiteral("2026-03-03"), QStringLiteral("Удалить 1")};
     window->DeleteOlderRecords();
-    QVERIFY2(m_dialogs->Asked.back().contains(QStringLiteral("раньше 03.03.2026: 1")), qPrintable(m_dialogs->Asked.back()));
+    QVERIFY2(m_dialogs->Asked.back().contains(QStringLiteral("раньше 03.03.2026: 1")),
+             qPrintable(m_dialogs->Asked.back()));
     QVERIFY(!QFile::exists(m_small->Path(m_small->Paths[1])));
     QTRY_COMPARE_WITH_TIMEOUT(window->GamesView()->model()->rowCount(), 3, 10000);
 

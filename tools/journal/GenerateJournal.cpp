@@ -47,8 +47,9 @@ int main(int argc, char** argv) {
         }
     }
     if (journal.isEmpty() && questions.isEmpty()) {
-        std::fprintf(stderr, "usage: %s --journal DIR [--questions DIR] [--games N] [--seed S] [--classes A,B] "
-                             "[--pupils N] [--unreadable N] [--duplicates N] [--edited N] [--days N]\n",
+        std::fprintf(stderr,
+                     "usage: %s --journal DIR [--questions DIR] [--games N] [--seed S] [--classes A,B] "
+                     "[--pupils N] [--unreadable N] [--duplicates N] [--edited N] [--days N]\n",
                      argv[0]);
         return 2;
     }

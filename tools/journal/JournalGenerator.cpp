@@ -71,7 +71,8 @@ public:
             hex += QString::number(Below(16), 16);
         hex[12] = u'4';
         hex[16] = QString::number(8 + Below(4), 16)[0];
-        return hex.left(8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20);
+        return hex.left(8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' +
+               hex.mid(20);
     }
 
 private:
@@ -101,13 +102,15 @@ QuestionRecord MakeRecord(int kind, int quantity, int variant, quint32 seed) {
     QuestionRecord record;
     switch (kind) {
     case 0:
-        record.Question = QStringLiteral("В каких единицах в СИ измеряют %1?").arg(QString::fromUtf8(q.Accusative));
+        record.Question =
+            QStringLiteral("В каких единицах в СИ измеряют %1?").arg(QString::fromUtf8(q.Accusative));
         break;
     case 1:
         record.Question = QStringLiteral("Каким прибором измеряют %1?").arg(QString::fromUtf8(q.Accusative));
         break;
     default:
-        record.Question = QStringLiteral("Какой буквой обычно обозначают %1?").arg(QString::fromUtf8(q.Accusative));
+        record.Question =
+            QStringLiteral("Какой буквой обычно обозначают %1?").arg(QString::fromUtf8(q.Accusative));
         break;
     }
     if (variant > 0)
@@ -125,15 +128,18 @@ QuestionRecord MakeRecord(int kind, int quantity, int variant, quint32 seed) {
     return record;
 }
 
-const char* const kSurnames[] = {"Иванов",  "Петров",   "Смирнов",  "Кузнецов", "Попов",   "Васильев", "Соколов",
-                                 "Михайлов", "Новиков", "Фёдоров",  "Морозов",  "Волков",  "Алексеев", "Лебедев",
-                                 "Семёнов", "Егоров",   "Павлов",   "Козлов",   "Степанов", "Николаев", "Орлов",
-                                 "Андреев", "Макаров",  "Никитин",  "Захаров",  "Зайцев",  "Соловьёв", "Борисов"};
-const char* const kBoys[] = {"Александр", "Максим", "Иван", "Артём", "Дмитрий", "Никита", "Михаил", "Егор", "Кирилл"};
-const char* const kGirls[] = {"Анна", "Мария", "Дарья", "Полина", "Елизавета", "Виктория", "Софья", "Алиса", "Ксения"};
+const char* const kSurnames[] = {"Иванов",   "Петров",   "Смирнов",  "Кузнецов", "Попов",   "Васильев",
+                                 "Соколов",  "Михайлов", "Новиков",  "Фёдоров",  "Морозов", "Волков",
+                                 "Алексеев", "Лебедев",  "Семёнов",  "Егоров",   "Павлов",  "Козлов",
+                                 "Степанов", "Николаев", "Орлов",    "Андреев",  "Макаров", "Никитин",
+                                 "Захаров",  "Зайцев",   "Соловьёв", "Борисов"};
+const char* const kBoys[] = {"Александр", "Максим", "Иван", "Артём", "Дмитрий",
+                             "Никита",    "Михаил", "Егор", "Кирилл"};
+const char* const kGirls[] = {"Анна",     "Мария", "Дарья", "Полина", "Елизавета",
+                              "Виктория", "Софья", "Алиса", "Ксения"};
 
 struct Pupil {
-    QString Name;  // as typed, or empty when this pupil types none
+    QString Name; // as typed, or empty when this pupil types none
     QString Login;
     double Ability = 0;
 };
@@ -232,9 +238,9 @@ GameRecord PlayGame(Random& random, const ClassBank& bank, const Options& option
                         chosen = w;
             game.Ending = GameEnding::Wrong;
         }
-        ShownQuestion shown = Shown(question.Record, n, stage, NetworkStageName(stage), question.Number,
-                                    {shownOrder[0], shownOrder[1], shownOrder[2], shownOrder[3]}, chosen, hidden,
-                                    seconds);
+        ShownQuestion shown =
+            Shown(question.Record, n, stage, NetworkStageName(stage), question.Number,
+                  {shownOrder[0], shownOrder[1], shownOrder[2], shownOrder[3]}, chosen, hidden, seconds);
         shown.Hint = usedHint;
         shown.Notes = usedNotes;
         game.Questions.push_back(shown);
@@ -320,7 +326,8 @@ QByteArray RecordJson(const GameRecord& record) {
             {QStringLiteral("answers"),
              QJsonArray{shown.Answers[0], shown.Answers[1], shown.Answers[2], shown.Answers[3]}},
             {QStringLiteral("right"), shown.Right},
-            {QStringLiteral("chosen"), shown.Chosen >= 0 ? QJsonValue(shown.Chosen) : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("chosen"),
+             shown.Chosen >= 0 ? QJsonValue(shown.Chosen) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("hidden"), hidden},
             {QStringLiteral("hint"), shown.Hint},
             {QStringLiteral("notes"), shown.Notes},
@@ -354,13 +361,14 @@ QString WriteRecord(const QString& journal, const GameRecord& record, const QStr
         QString hex = record.Id;
         hex.remove(QLatin1Char('-'));
         relative = QStringLiteral("%1/%2-%3-%4.json")
-                       .arg(record.Class, record.Started.toString(QStringLiteral("yyyyMMdd-HHmmss")), record.Computer,
-                            hex.left(8));
+                       .arg(record.Class, record.Started.toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                            record.Computer, hex.left(8));
     }
     const QString path = journal + QLatin1Char('/') + relative;
     const QFileInfo info(path);
     QDir().mkpath(info.absolutePath());
-    const QString temporary = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
+    const QString temporary =
+        info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp");
     QFile file(temporary);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write(RecordJson(record));
@@ -382,7 +390,8 @@ Summary Generate(const QString& journal, const QString& questionsRoot, const Opt
             const auto records = StageRecords(className, s + 1, options.RecordsPerStage[s]);
             if (!questionsRoot.isEmpty()) {
                 QDir().mkpath(questionsRoot + QLatin1Char('/') + className);
-                SaveQuestionFile(questionsRoot + QLatin1Char('/') + className + QLatin1Char('/') + NetworkStageName(s + 1),
+                SaveQuestionFile(questionsRoot + QLatin1Char('/') + className + QLatin1Char('/') +
+                                     NetworkStageName(s + 1),
                                  QuestionRecords(records.begin(), records.end()));
             }
             for (std::size_t i = 0; i < records.size(); ++i) {

@@ -56,8 +56,8 @@ QString WriteRecord(const QString& journal, const journalview::GameRecord& recor
 
 // One question as shown: answers in the given order of the record's (0 the right one, 1..3 the
 // wrong ones), chosen and hidden by that same numbering (chosen -1: none).
-journalview::ShownQuestion Shown(const QuestionRecord& record, int n, int stage, const QString& file, int number,
-                                 std::array<int, 4> order, int chosen, std::vector<int> hidden = {},
-                                 double seconds = 10);
+journalview::ShownQuestion Shown(const QuestionRecord& record, int n, int stage, const QString& file,
+                                 int number, std::array<int, 4> order, int chosen,
+                                 std::vector<int> hidden = {}, double seconds = 10);
 
 } // namespace bravikon::journalgen

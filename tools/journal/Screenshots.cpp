@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
     window.SetQuestionsFolder(share);
     window.showMaximized();
     QEventLoop reading;
-    QObject::connect(&window, &bravikon::journalview::JournalWindow::ReadingDone, &reading, &QEventLoop::quit);
+    QObject::connect(&window, &bravikon::journalview::JournalWindow::ReadingDone, &reading,
+                     &QEventLoop::quit);
     window.OpenFolder(journal);
     reading.exec();
     Settle(500);

@@ -36,8 +36,8 @@ QChart* NewChart(const QString& title) {
 
 // One colour per class in every chart; every class together in black.
 QColor ClassColour(std::size_t index) {
-    static const QColor colours[] = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
-                                     QColor(214, 39, 40),  QColor(148, 103, 189), QColor(140, 86, 75),
+    static const QColor colours[] = {QColor(31, 119, 180),  QColor(255, 127, 14),  QColor(44, 160, 44),
+                                     QColor(214, 39, 40),   QColor(148, 103, 189), QColor(140, 86, 75),
                                      QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),
                                      QColor(23, 190, 207)};
     return colours[index % std::size(colours)];
@@ -113,8 +113,9 @@ void ChartsPage::Show(const Figures& figures) {
 
     // How far games get: the share still in the game at each question.
     {
-        QChart* chart = NewChart(QStringLiteral("Сколько игр доходит до вопроса (оставленные и «СТОП» выбывают, "
-                                                "не считаясь ошибкой)"));
+        QChart* chart =
+            NewChart(QStringLiteral("Сколько игр доходит до вопроса (оставленные и «СТОП» выбывают, "
+                                    "не считаясь ошибкой)"));
         auto* x = new QValueAxis;
         x->setRange(1, 15);
         x->setTickCount(15);
@@ -139,7 +140,8 @@ void ChartsPage::Show(const Figures& figures) {
             series->attachAxis(x);
             series->attachAxis(y);
             QPen pen = series->pen();
-            pen.setColor(c == &figures.All ? QColor(Qt::black) : ClassColour(i - (lines.size() > classes.size() ? 1 : 0)));
+            pen.setColor(c == &figures.All ? QColor(Qt::black)
+                                           : ClassColour(i - (lines.size() > classes.size() ? 1 : 0)));
             pen.setWidth(c == &figures.All ? 4 : 2);
             series->setPen(pen);
         }
@@ -163,7 +165,8 @@ void ChartsPage::Show(const Figures& figures) {
         }
         chart->addSeries(series);
         auto* x = new QBarCategoryAxis;
-        x->append({QStringLiteral("этап 1 (1–5)"), QStringLiteral("этап 2 (6–11)"), QStringLiteral("этап 3 (12–15)")});
+        x->append({QStringLiteral("этап 1 (1–5)"), QStringLiteral("этап 2 (6–11)"),
+                   QStringLiteral("этап 3 (12–15)")});
         auto* y = new QValueAxis;
         y->setRange(0, 100);
         y->setLabelFormat(QStringLiteral("%d %%"));

@@ -22,7 +22,7 @@ public:
         QList<QAbstractButton*> added;
         for (int i = 0; i < buttons.size(); ++i)
             added << box.addButton(buttons[i], i == buttons.size() - 1 ? QMessageBox::RejectRole
-                                                                         : QMessageBox::AcceptRole);
+                                                                       : QMessageBox::AcceptRole);
         if (!added.isEmpty())
             box.setDefaultButton(qobject_cast<QPushButton*>(added.back()));
         box.exec();
@@ -53,7 +53,8 @@ public:
         const QString item = QInputDialog::getItem(parent, title, label, items, 0, false, &ok);
         return ok ? item : QString();
     }
-    QDate ChooseDate(QWidget* parent, const QString& title, const QString& label, const QDate& start) override {
+    QDate ChooseDate(QWidget* parent, const QString& title, const QString& label,
+                     const QDate& start) override {
         QDialog dialog(parent);
         dialog.setWindowTitle(title);
         auto* layout = new QVBoxLayout(&dialog);

@@ -33,8 +33,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -192,7 +192,8 @@ void JournalWindow::buildMenus() {
         return action;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&Файл"));
-    add(file, QStringLiteral("open"), QStringLiteral("&Открыть папку журнала…"),
+    add(
+        file, QStringLiteral("open"), QStringLiteral("&Открыть папку журнала…"),
         [this] {
             const QString folder = Dialogs().ChooseFolder(this, QStringLiteral("Папка журнала"),
                                                           m_folder.isEmpty() ? QDir::homePath() : m_folder);
@@ -200,9 +201,11 @@ void JournalWindow::buildMenus() {
                 OpenFolder(folder);
         },
         QKeySequence::Open);
-    add(file, QStringLiteral("questions"), QStringLiteral("Папка &вопросов…"), [this] { ChooseQuestionsFolder(); });
+    add(file, QStringLiteral("questions"), QStringLiteral("Папка &вопросов…"),
+        [this] { ChooseQuestionsFolder(); });
     file->addSeparator();
-    add(file, QStringLiteral("export"), QStringLiteral("&Экспорт…"), [this] { Export(); },
+    add(
+        file, QStringLiteral("export"), QStringLiteral("&Экспорт…"), [this] { Export(); },
         QKeySequence(QStringLiteral("Ctrl+E")));
     file->addSeparator();
     add(file, QStringLiteral("deletePupil"), QStringLiteral("Удалить записи &ученика…"),
@@ -210,9 +213,12 @@ void JournalWindow::buildMenus() {
     add(file, QStringLiteral("deleteOlder"), QStringLiteral("Удалить записи &старше даты…"),
         [this] { DeleteOlderRecords(); });
     file->addSeparator();
-    add(file, QStringLiteral("quit"), QStringLiteral("В&ыход"), [this] { close(); }, QKeySequence::Quit);
+    add(
+        file, QStringLiteral("quit"), QStringLiteral("В&ыход"), [this] { close(); }, QKeySequence::Quit);
     QMenu* view = menuBar()->addMenu(QStringLiteral("&Вид"));
-    add(view, QStringLiteral("refresh"), QStringLiteral("&Обновить"), [this] { Refresh(); }, QKeySequence::Refresh);
+    add(
+        view, QStringLiteral("refresh"), QStringLiteral("&Обновить"), [this] { Refresh(); },
+        QKeySequence::Refresh);
 }
 
 QWidget* JournalWindow::buildFilters() {
@@ -274,16 +280,25 @@ QWidget* JournalWindow::buildGamesTab() {
     m_games->SetColumns({
         {QStringLiteral("Дата и время"), QStringLiteral("Начало игры по часам компьютера ученика"),
          [=](int r) { return StartedText(game(r)); }, [=](int r) { return game(r).StartedMs; }},
-        {QStringLiteral("Ученик"), QStringLiteral("Имя, набранное перед игрой, или логин и компьютер"),
-         [=, this](int r) { return m_journal.IdentityName(game(r).Identity); }, {}, Qt::AlignLeft | Qt::AlignVCenter,
+        {QStringLiteral("Ученик"),
+         QStringLiteral("Имя, набранное перед игрой, или логин и компьютер"),
+         [=, this](int r) { return m_journal.IdentityName(game(r).Identity); },
+         {},
+         Qt::AlignLeft | Qt::AlignVCenter,
          [=, this](int r) {
              return QStringLiteral("логин «%1» на компьютере «%2»")
                  .arg(m_journal.Text(game(r).User), m_journal.Text(game(r).Computer));
          }},
         {QStringLiteral("Класс"), {}, [=, this](int r) { return m_journal.Text(game(r).Class); }},
-        {QStringLiteral("Оценка"), {}, [=](int r) { return GradeCaption(game(r).Grade); },
-         [=](int r) { return game(r).Grade; }, Qt::AlignCenter},
-        {QStringLiteral("Верных"), QStringLiteral("Верных ответов"), [=](int r) { return game(r).Right; }, {},
+        {QStringLiteral("Оценка"),
+         {},
+         [=](int r) { return GradeCaption(game(r).Grade); },
+         [=](int r) { return game(r).Grade; },
+         Qt::AlignCenter},
+        {QStringLiteral("Верных"),
+         QStringLiteral("Верных ответов"),
+         [=](int r) { return game(r).Right; },
+         {},
          Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("Окончание"), {}, [=](int r) { return EndingCaption(game(r).Ending); }},
         {QStringLiteral("Длительность"), QStringLiteral("минуты:секунды"),
@@ -304,11 +319,26 @@ QWidget* JournalWindow::buildGamesTab() {
         return !s.Answered() ? kNoAnswer : s.AnsweredRight() ? kRight : kWrong;
     };
     m_game->SetColumns({
-        {QStringLiteral("№"), QStringLiteral("Номер вопроса в игре"), [=](int r) { return int(shown(r).N); }, {},
-         Qt::AlignRight | Qt::AlignVCenter, {}, colour},
-        {QStringLiteral("Этап"), {}, [=](int r) { return int(shown(r).Stage); }, {}, Qt::AlignCenter, {}, colour},
-        {QStringLiteral("Вопрос"), {},
-         [=, this](int r) { return m_journal.Text(m_journal.Questions()[std::size_t(shown(r).Question)].Text); }, {},
+        {QStringLiteral("№"),
+         QStringLiteral("Номер вопроса в игре"),
+         [=](int r) { return int(shown(r).N); },
+         {},
+         Qt::AlignRight | Qt::AlignVCenter,
+         {},
+         colour},
+        {QStringLiteral("Этап"),
+         {},
+         [=](int r) { return int(shown(r).Stage); },
+         {},
+         Qt::AlignCenter,
+         {},
+         colour},
+        {QStringLiteral("Вопрос"),
+         {},
+         [=, this](int r) {
+             return m_journal.Text(m_journal.Questions()[std::size_t(shown(r).Question)].Text);
+         },
+         {},
          Qt::AlignLeft | Qt::AlignVCenter,
          [=, this](int r) {
              return QStringLiteral("%1, запись № %2")
@@ -316,16 +346,25 @@ QWidget* JournalWindow::buildGamesTab() {
                  .arg(shown(r).RecordNumber);
          },
          colour},
-        {QStringLiteral("Ответ ученика"), {},
+        {QStringLiteral("Ответ ученика"),
+         {},
          [=, this](int r) {
              return shown(r).Answered() ? AnswerText(m_journal, shown(r), shown(r).Chosen)
                                         : QStringLiteral("— (нет ответа)");
          },
-         {}, Qt::AlignLeft | Qt::AlignVCenter, {}, colour},
-        {QStringLiteral("Верный ответ"), {},
-         [=, this](int r) { return AnswerText(m_journal, shown(r), shown(r).Right); }, {},
-         Qt::AlignLeft | Qt::AlignVCenter, {}, colour},
-        {QStringLiteral("Подсказки"), {},
+         {},
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {},
+         colour},
+        {QStringLiteral("Верный ответ"),
+         {},
+         [=, this](int r) { return AnswerText(m_journal, shown(r), shown(r).Right); },
+         {},
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {},
+         colour},
+        {QStringLiteral("Подсказки"),
+         {},
          [=, this](int r) {
              const Journal::Shown& s = shown(r);
              QStringList used;
@@ -342,17 +381,25 @@ QWidget* JournalWindow::buildGamesTab() {
                  used << QStringLiteral("конспект");
              return used.join(QStringLiteral("; "));
          },
-         {}, Qt::AlignLeft | Qt::AlignVCenter, {}, colour},
-        {QStringLiteral("Время"), QStringLiteral("От показа вопроса до ответа"),
-         [=](int r) { return SecondsText(shown(r).Seconds); }, [=](int r) { return shown(r).Seconds; },
-         Qt::AlignRight | Qt::AlignVCenter, {}, colour},
+         {},
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {},
+         colour},
+        {QStringLiteral("Время"),
+         QStringLiteral("От показа вопроса до ответа"),
+         [=](int r) { return SecondsText(shown(r).Seconds); },
+         [=](int r) { return shown(r).Seconds; },
+         Qt::AlignRight | Qt::AlignVCenter,
+         {},
+         colour},
     });
     m_gameView = MakeTable(m_game, QStringLiteral("game"));
     m_gameView->setAlternatingRowColors(false);
     Widths(m_gameView, {36, 44, 420, 190, 190, 220, 70}, 2);
     m_gameTitle = Title();
 
-    connect(m_gamesView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &JournalWindow::showGame);
+    connect(m_gamesView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &JournalWindow::showGame);
     auto* lower = new QWidget;
     auto* lowerLayout = new QVBoxLayout(lower);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
@@ -375,18 +422,27 @@ QWidget* JournalWindow::buildPupilsTab() {
             wrong += times;
         return wrong;
     };
-    const QString finished = QStringLiteral(" (по оконченным играм: выигранным, с неверным ответом или «СТОП»)");
+    const QString finished =
+        QStringLiteral(" (по оконченным играм: выигранным, с неверным ответом или «СТОП»)");
     m_pupils->SetColumns({
         {QStringLiteral("Ученик"), QStringLiteral("Имя, набранное перед игрой, или логин и компьютер"),
          [=, this](int r) { return m_journal.IdentityName(pupil(r).Identity); }},
         {QStringLiteral("Класс"), {}, [=](int r) { return pupil(r).Classes.join(QStringLiteral(", ")); }},
-        {QStringLiteral("Игр"), {}, [=](int r) { return pupil(r).Games; }, {}, Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("Игр"),
+         {},
+         [=](int r) { return pupil(r).Games; },
+         {},
+         Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("Лучшая"), QStringLiteral("Лучшая оценка") + finished,
-         [=](int r) { return GradeCaption(pupil(r).Best); }, [=](int r) { return pupil(r).Best; }, Qt::AlignCenter},
+         [=](int r) { return GradeCaption(pupil(r).Best); }, [=](int r) { return pupil(r).Best; },
+         Qt::AlignCenter},
         {QStringLiteral("Последняя"), QStringLiteral("Оценка последней игры") + finished,
-         [=](int r) { return GradeCaption(pupil(r).Last); }, [=](int r) { return pupil(r).Last; }, Qt::AlignCenter},
-        {QStringLiteral("Обычная"), QStringLiteral("Медиана оценок: половина игр не хуже, половина не лучше") + finished,
-         [=](int r) { return GradeCaption(pupil(r).Usual); }, [=](int r) { return pupil(r).Usual; }, Qt::AlignCenter},
+         [=](int r) { return GradeCaption(pupil(r).Last); }, [=](int r) { return pupil(r).Last; },
+         Qt::AlignCenter},
+        {QStringLiteral("Обычная"),
+         QStringLiteral("Медиана оценок: половина игр не хуже, половина не лучше") + finished,
+         [=](int r) { return GradeCaption(pupil(r).Usual); }, [=](int r) { return pupil(r).Usual; },
+         Qt::AlignCenter},
         {QStringLiteral("Неверных ответов"), {}, wrongCount, {}, Qt::AlignRight | Qt::AlignVCenter},
         {QStringLiteral("Последняя игра"), QStringLiteral("По часам компьютера ученика"),
          [=, this](int r) { return StartedText(m_journal.Games()[std::size_t(pupil(r).LastGame)]); },
@@ -405,11 +461,19 @@ QWidget* JournalWindow::buildPupilsTab() {
         return m_journal.Questions()[std::size_t(id)];
     };
     m_pupilWrong->SetColumns({
-        {QStringLiteral("Вопрос, на который дан неверный ответ"), {},
+        {QStringLiteral("Вопрос, на который дан неверный ответ"),
+         {},
          [=, this](int r) { return m_journal.Text(question(wrong(r).first).Text); }},
-        {QStringLiteral("Класс"), {}, [=, this](int r) { return m_journal.Text(question(wrong(r).first).Class); }},
-        {QStringLiteral("Раз"), {}, [=](int r) { return wrong(r).second; }, {}, Qt::AlignRight | Qt::AlignVCenter},
-        {QStringLiteral("Верный ответ"), {},
+        {QStringLiteral("Класс"),
+         {},
+         [=, this](int r) { return m_journal.Text(question(wrong(r).first).Class); }},
+        {QStringLiteral("Раз"),
+         {},
+         [=](int r) { return wrong(r).second; },
+         {},
+         Qt::AlignRight | Qt::AlignVCenter},
+        {QStringLiteral("Верный ответ"),
+         {},
          [=, this](int r) { return m_journal.Text(question(wrong(r).first).RightAnswer); }},
     });
     m_pupilView = MakeTable(m_pupilWrong, QStringLiteral("pupil"));
@@ -418,7 +482,8 @@ QWidget* JournalWindow::buildPupilsTab() {
     m_pupilView->setSortingEnabled(true);
     Widths(m_pupilView, {520, 80, 50, 240}, 0);
     m_pupilTitle = Title();
-    connect(m_pupilsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &JournalWindow::showPupil);
+    connect(m_pupilsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &JournalWindow::showPupil);
 
     auto* lower = new QWidget;
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -435,7 +500,9 @@ QWidget* JournalWindow::buildPupilsTab() {
 
 QWidget* JournalWindow::buildQuestionsTab() {
     m_questions = new TableModel(this);
-    const auto q = [this](int row) -> const QuestionFigures& { return m_figures.Questions[std::size_t(row)]; };
+    const auto q = [this](int row) -> const QuestionFigures& {
+        return m_figures.Questions[std::size_t(row)];
+    };
     const auto question = [this](const QuestionFigures& figures) -> const Journal::Question& {
         return m_journal.Questions()[std::size_t(figures.Question)];
     };
@@ -449,36 +516,66 @@ QWidget* JournalWindow::buildQuestionsTab() {
     };
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     m_questions->SetColumns({
-        {QStringLiteral("Вопрос"), {}, [=, this](int r) { return m_journal.Text(question(q(r)).Text); }, {},
+        {QStringLiteral("Вопрос"),
+         {},
+         [=, this](int r) { return m_journal.Text(question(q(r)).Text); },
+         {},
          Qt::AlignLeft | Qt::AlignVCenter,
          [=, this](int r) {
              const QuestionFigures& f = q(r);
-             QString tip = QStringLiteral("%1\nВерный ответ: %2")
-                               .arg(m_journal.Text(question(f).Text), m_journal.Text(question(f).RightAnswer));
+             QString tip =
+                 QStringLiteral("%1\nВерный ответ: %2")
+                     .arg(m_journal.Text(question(f).Text), m_journal.Text(question(f).RightAnswer));
              if (!f.File.isEmpty())
                  tip += QStringLiteral("\n%1, запись № %2").arg(f.File).arg(f.Record);
              return tip;
          },
          flagged},
-        {QStringLiteral("Класс"), {}, [=, this](int r) { return m_journal.Text(question(q(r)).Class); }, {},
-         Qt::AlignLeft | Qt::AlignVCenter, {}, flagged},
-        {QStringLiteral("Показан"), QStringLiteral("Сколько раз вопрос был показан"),
-         [=](int r) { return q(r).Shown; }, {}, right, {}, flagged},
-        {QStringLiteral("Отвечен"), QStringLiteral("Сколько раз на него ответили (не «СТОП» и не оставленная игра)"),
-         [=](int r) { return q(r).Answered; }, {}, right, {}, flagged},
+        {QStringLiteral("Класс"),
+         {},
+         [=, this](int r) { return m_journal.Text(question(q(r)).Class); },
+         {},
+         Qt::AlignLeft | Qt::AlignVCenter,
+         {},
+         flagged},
+        {QStringLiteral("Показан"),
+         QStringLiteral("Сколько раз вопрос был показан"),
+         [=](int r) { return q(r).Shown; },
+         {},
+         right,
+         {},
+         flagged},
+        {QStringLiteral("Отвечен"),
+         QStringLiteral("Сколько раз на него ответили (не «СТОП» и не оставленная игра)"),
+         [=](int r) { return q(r).Answered; },
+         {},
+         right,
+         {},
+         flagged},
         {QStringLiteral("Верно"), QStringLiteral("Доля верных среди данных ответов"),
-         [=](int r) { return PercentText(q(r).Facility); }, [=](int r) { return Number(q(r).Facility); }, right,
-         [=](int r) { return QStringLiteral("%1 из %2").arg(q(r).Right).arg(q(r).Answered); }, flagged},
+         [=](int r) { return PercentText(q(r).Facility); }, [=](int r) { return Number(q(r).Facility); },
+         right, [=](int r) { return QStringLiteral("%1 из %2").arg(q(r).Right).arg(q(r).Answered); },
+         flagged},
         {QStringLiteral("95 %"),
          QStringLiteral("Где с вероятностью 95 % лежит настоящая доля верных ответов (интервал Уилсона): "
                         "чем меньше ответов, тем он шире"),
-         [=](int r) { return IntervalText(q(r).Low, q(r).High); }, [=](int r) { return Number(q(r).Low); }, right,
-         {}, flagged},
-        {QStringLiteral("Время"), QStringLiteral("Медиана времени ответа"),
-         [=](int r) { return SecondsText(q(r).SecondsMedian); }, [=](int r) { return Number(q(r).SecondsMedian); },
-         right, {}, flagged},
-        {QStringLiteral("Подсказки"), QStringLiteral("Сколько раз на этом вопросе взяли подсказку"),
-         [=](int r) { return q(r).Lifelines; }, {}, right,
+         [=](int r) { return IntervalText(q(r).Low, q(r).High); },
+         [=](int r) { return Number(q(r).Low); },
+         right,
+         {},
+         flagged},
+        {QStringLiteral("Время"),
+         QStringLiteral("Медиана времени ответа"),
+         [=](int r) { return SecondsText(q(r).SecondsMedian); },
+         [=](int r) { return Number(q(r).SecondsMedian); },
+         right,
+         {},
+         flagged},
+        {QStringLiteral("Подсказки"),
+         QStringLiteral("Сколько раз на этом вопросе взяли подсказку"),
+         [=](int r) { return q(r).Lifelines; },
+         {},
+         right,
          [=](int r) {
              return QStringLiteral("«50:50»: %1, «Учебник»: %2, «Конспект»: %3")
                  .arg(q(r).FiftyFifty)
@@ -486,7 +583,8 @@ QWidget* JournalWindow::buildQuestionsTab() {
                  .arg(q(r).Notes);
          },
          flagged},
-        {QStringLiteral("Отметки"), QStringLiteral("Наведите указатель на отметку: там сказано, что она значит"),
+        {QStringLiteral("Отметки"),
+         QStringLiteral("Наведите указатель на отметку: там сказано, что она значит"),
          [=](int r) {
              QStringList names;
              for (QuestionFlag flag : kQuestionFlags)
@@ -494,7 +592,10 @@ QWidget* JournalWindow::buildQuestionsTab() {
                      names << FlagCaption(flag);
              return names.join(QStringLiteral("; "));
          },
-         {}, Qt::AlignLeft | Qt::AlignVCenter, flagTip, flagged},
+         {},
+         Qt::AlignLeft | Qt::AlignVCenter,
+         flagTip,
+         flagged},
     });
     m_questionsView = MakeTable(m_questions, QStringLiteral("questions"));
     m_questionsView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -508,12 +609,17 @@ QWidget* JournalWindow::buildQuestionsTab() {
     m_answers->SetColumns({
         {QStringLiteral("Неверный ответ"), {}, [=, this](int r) { return m_journal.Text(d(r).Answer); }},
         {QStringLiteral("Был виден"),
-         QStringLiteral("Сколько раз этот ответ был на экране, когда ученик ответил неверно (если «50:50» его убрал, "
-                        "не считается)"),
-         [=](int r) { return d(r).Visible; }, {}, right},
+         QStringLiteral(
+             "Сколько раз этот ответ был на экране, когда ученик ответил неверно (если «50:50» его убрал, "
+             "не считается)"),
+         [=](int r) { return d(r).Visible; },
+         {},
+         right},
         {QStringLiteral("Выбран"), {}, [=](int r) { return d(r).Chosen; }, {}, right},
-        {QStringLiteral("Доля"), QStringLiteral("Доля неверных ответов, пришедшихся на этот, там, где он был виден"),
-         [=](int r) { return PercentText(d(r).Share()); }, [=](int r) { return Number(d(r).Share()); }, right},
+        {QStringLiteral("Доля"),
+         QStringLiteral("Доля неверных ответов, пришедшихся на этот, там, где он был виден"),
+         [=](int r) { return PercentText(d(r).Share()); }, [=](int r) { return Number(d(r).Share()); },
+         right},
     });
     m_answersView = MakeTable(m_answers, QStringLiteral("answers"));
     Widths(m_answersView, {360, 90, 80, 80}, 0);
@@ -545,10 +651,16 @@ QWidget* JournalWindow::buildProblemsTab() {
     m_problems = new TableModel(this);
     const auto p = [this](int row) -> const Problem& { return m_figures.Problems[std::size_t(row)]; };
     m_problems->SetColumns({
-        {QStringLiteral("Что"), {}, [=](int r) { return ProblemKindCaption(p(r).Kind); },
+        {QStringLiteral("Что"),
+         {},
+         [=](int r) { return ProblemKindCaption(p(r).Kind); },
          [=](int r) { return int(p(r).Kind); }},
         {QStringLiteral("Файл"), {}, [=](int r) { return p(r).Path; }},
-        {QStringLiteral("Подробно"), {}, [=](int r) { return p(r).Message; }, {}, Qt::AlignLeft | Qt::AlignVCenter,
+        {QStringLiteral("Подробно"),
+         {},
+         [=](int r) { return p(r).Message; },
+         {},
+         Qt::AlignLeft | Qt::AlignVCenter,
          [=](int r) { return p(r).Message; }},
     });
     m_problemsView = MakeTable(m_problems, QStringLiteral("problems"));
@@ -559,9 +671,11 @@ QWidget* JournalWindow::buildProblemsTab() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* note = new QLabel(QStringLiteral(
-        "Записи, которые не учтены ни в одной цифре: их нельзя прочитать, они повторяют другую запись, или их "
+        "Записи, которые не учтены ни в одной цифре: их нельзя прочитать, они повторяют другую запись, или "
+        "их "
         "вопросов нет в нынешних файлах вопросов класса (вопрос изменили после игры, или запись подделана). "
-        "«Не сверено» — классы, чьих файлов вопросов на этом компьютере нет: их игры учтены, но вопросы не сверены "
+        "«Не сверено» — классы, чьих файлов вопросов на этом компьютере нет: их игры учтены, но вопросы не "
+        "сверены "
         "(Файл → Папка вопросов)."));
     note->setWordWrap(true);
     note->setContentsMargins(4, 4, 4, 4);
@@ -569,11 +683,11 @@ QWidget* JournalWindow::buildProblemsTab() {
     connect(m_problemsView->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, detail] {
         const int item = m_problems->Item(m_problemsView->currentIndex().row());
         detail->setText(item < 0 ? QString()
-                                 : m_figures.Problems[std::size_t(item)].Path.isEmpty()
-                                       ? m_figures.Problems[std::size_t(item)].Message.toHtmlEscaped()
-                                       : QStringLiteral("<b>%1</b>: %2")
-                                             .arg(m_figures.Problems[std::size_t(item)].Path.toHtmlEscaped(),
-                                                  m_figures.Problems[std::size_t(item)].Message.toHtmlEscaped()));
+                        : m_figures.Problems[std::size_t(item)].Path.isEmpty()
+                            ? m_figures.Problems[std::size_t(item)].Message.toHtmlEscaped()
+                            : QStringLiteral("<b>%1</b>: %2")
+                                  .arg(m_figures.Problems[std::size_t(item)].Path.toHtmlEscaped(),
+                                       m_figures.Problems[std::size_t(item)].Message.toHtmlEscaped()));
     });
     layout->addWidget(note);
     layout->addWidget(m_problemsView, 1);
@@ -719,7 +833,8 @@ void JournalWindow::fillClasses() {
         names << m_journal.Text(id);
     QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
     collator.setNumericMode(true);
-    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    std::sort(names.begin(), names.end(),
+              [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
     QStringList present;
     for (int i = 1; i < m_class->count(); ++i)
         present << m_class->itemData(i).toString();
@@ -745,8 +860,8 @@ void JournalWindow::recompute() {
     fillClasses();
     m_computeClock.start();
     // The figures of 100,000 games take a good part of a second: the window answers meanwhile.
-    m_computation.setFuture(QtConcurrent::run(
-        [this, filter = CurrentFilter()] { return Compute(m_journal, filter, m_stages); }));
+    m_computation.setFuture(
+        QtConcurrent::run([this, filter = CurrentFilter()] { return Compute(m_journal, filter, m_stages); }));
 }
 
 void JournalWindow::computed() {
@@ -784,7 +899,8 @@ void JournalWindow::install(Figures figures) {
                                  ? m_journal.Games()[std::size_t(m_shownGame)].Path
                                  : QString();
     const int pupilIdentity = m_shownPupil >= 0 ? m_figures.Pupils[std::size_t(m_shownPupil)].Identity : -1;
-    const int questionId = m_shownQuestion >= 0 ? m_figures.Questions[std::size_t(m_shownQuestion)].Question : -1;
+    const int questionId =
+        m_shownQuestion >= 0 ? m_figures.Questions[std::size_t(m_shownQuestion)].Question : -1;
 
     m_figures = std::move(figures);
     m_shownGame = m_shownPupil = m_shownQuestion = -1;
@@ -818,7 +934,9 @@ void JournalWindow::install(Figures figures) {
     m_tabs->setTabText(1, QStringLiteral("Ученики (%1)").arg(m_figures.Pupils.size()));
     m_tabs->setTabText(2, QStringLiteral("Вопросы (%1)").arg(m_figures.Questions.size()));
     m_tabs->setTabText(4, QStringLiteral("Замечания (%1)").arg(m_figures.Problems.size()));
-    QString status = QStringLiteral("Игр: %1 · записей в папке: %2").arg(m_figures.Games.size()).arg(m_journal.FileCount());
+    QString status = QStringLiteral("Игр: %1 · записей в папке: %2")
+                         .arg(m_figures.Games.size())
+                         .arg(m_journal.FileCount());
     if (m_figures.SetAside)
         status += QStringLiteral(" · не учтено: %1 (см. «Замечания»)").arg(m_figures.SetAside);
     if (m_stages.QuestionsRoot().isEmpty())
@@ -831,15 +949,17 @@ void JournalWindow::showGame() {
     const int item = m_games->Item(m_gamesView->currentIndex().row());
     m_shownGame = item >= 0 ? m_figures.Games[std::size_t(item)] : -1;
     if (m_shownGame < 0) {
-        m_gameTitle->setText(QStringLiteral("Выберите игру: здесь будут её вопросы, ответ ученика и верный ответ."));
+        m_gameTitle->setText(
+            QStringLiteral("Выберите игру: здесь будут её вопросы, ответ ученика и верный ответ."));
         m_game->SetRows(0);
         return;
     }
     const Journal::Game& game = m_journal.Games()[std::size_t(m_shownGame)];
     m_gameTitle->setText(QStringLiteral("<b>%1</b>, %2, %3 — оценка %4, %5; логин «%6» на «%7»")
                              .arg(m_journal.IdentityName(game.Identity).toHtmlEscaped(),
-                                  m_journal.Text(game.Class).toHtmlEscaped(), StartedText(game), GradeCaption(game.Grade),
-                                  EndingCaption(game.Ending), m_journal.Text(game.User).toHtmlEscaped(),
+                                  m_journal.Text(game.Class).toHtmlEscaped(), StartedText(game),
+                                  GradeCaption(game.Grade), EndingCaption(game.Ending),
+                                  m_journal.Text(game.User).toHtmlEscaped(),
                                   m_journal.Text(game.Computer).toHtmlEscaped()));
     m_game->SetRows(int(game.Questions.size()));
 }
@@ -848,7 +968,8 @@ void JournalWindow::showPupil() {
     const int item = m_pupils->Item(m_pupilsView->currentIndex().row());
     m_shownPupil = item;
     if (item < 0) {
-        m_pupilTitle->setText(QStringLiteral("Выберите ученика: здесь будут вопросы, на которые он ответил неверно."));
+        m_pupilTitle->setText(
+            QStringLiteral("Выберите ученика: здесь будут вопросы, на которые он ответил неверно."));
         m_pupilWrong->SetRows(0);
         updateActions();
         return;
@@ -867,7 +988,8 @@ void JournalWindow::showQuestion() {
     const int item = m_questions->Item(m_questionsView->currentIndex().row());
     m_shownQuestion = item;
     if (item < 0) {
-        m_questionTitle->setText(QStringLiteral("Выберите вопрос: здесь будет, какие неверные ответы выбирают."));
+        m_questionTitle->setText(
+            QStringLiteral("Выберите вопрос: здесь будет, какие неверные ответы выбирают."));
         m_answers->SetRows(0);
         m_editorButton->setEnabled(false);
         return;
@@ -887,9 +1009,10 @@ void JournalWindow::showQuestion() {
     m_questionTitle->setText(title);
     m_answers->SetRows(int(q.Distractors.size()));
     m_editorButton->setEnabled(!q.File.isEmpty());
-    m_editorButton->setToolTip(q.File.isEmpty() ? QStringLiteral("Файлы вопросов класса на этом компьютере не найдены")
-                                                : QStringLiteral("Редактор вопросов откроет «%1» на этом вопросе")
-                                                      .arg(QDir::toNativeSeparators(q.Folder)));
+    m_editorButton->setToolTip(q.File.isEmpty()
+                                   ? QStringLiteral("Файлы вопросов класса на этом компьютере не найдены")
+                                   : QStringLiteral("Редактор вопросов откроет «%1» на этом вопросе")
+                                         .arg(QDir::toNativeSeparators(q.Folder)));
 }
 
 void JournalWindow::updateActions() {
@@ -910,9 +1033,10 @@ void JournalWindow::Refresh() {
 void JournalWindow::Export() {
     if (m_folder.isEmpty())
         return;
-    const QString start = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                              .filePath(QStringLiteral("журнал-%1.xlsx")
-                                            .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString start =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+            .filePath(QStringLiteral("журнал-%1.xlsx")
+                          .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     const QString path = Dialogs().ChooseSaveFile(
         this, QStringLiteral("Экспорт журнала"), start,
         QStringLiteral("Книга Excel (*.xlsx);;Таблица игр для журнала оценок, CSV (*.csv)"));
@@ -920,8 +1044,9 @@ void JournalWindow::Export() {
         return;
     const int names = Dialogs().Ask(
         this, QStringLiteral("Экспорт журнала"),
-        QStringLiteral("Имена учеников в файле оставить или заменить кодами «Ученик 1», «Ученик 2»…? Коды нужны, "
-                       "когда файл уходит за пределы школы; логины тогда тоже не пишутся."),
+        QStringLiteral(
+            "Имена учеников в файле оставить или заменить кодами «Ученик 1», «Ученик 2»…? Коды нужны, "
+            "когда файл уходит за пределы школы; логины тогда тоже не пишутся."),
         {QStringLiteral("Оставить имена"), QStringLiteral("Заменить кодами"), QStringLiteral("Отмена")});
     if (names != 0 && names != 1)
         return;
@@ -946,8 +1071,8 @@ void JournalWindow::removeFiles(const QStringList& paths, const QString& what) {
             folders << folder;
     }
     if (m_worker && !folders.isEmpty())
-        QMetaObject::invokeMethod(m_worker, [worker = m_worker, folders] { worker->Touch(folders); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker, folders] { worker->Touch(folders); }, Qt::QueuedConnection);
     if (!deletion.Failures.isEmpty())
         Dialogs().Inform(this, QStringLiteral("Не всё удалено"),
                          QStringLiteral("Удалено %1 из %2 (%3). Не удалось:\n%4")
@@ -955,8 +1080,8 @@ void JournalWindow::removeFiles(const QStringList& paths, const QString& what) {
                              .arg(paths.size())
                              .arg(what, deletion.Failures.join(QLatin1Char('\n'))));
     else
-        statusBar()->showMessage(QStringLiteral("Удалено записей: %1 (%2)").arg(deletion.Removed.size()).arg(what),
-                                 10000);
+        statusBar()->showMessage(
+            QStringLiteral("Удалено записей: %1 (%2)").arg(deletion.Removed.size()).arg(what), 10000);
 }
 
 void JournalWindow::DeletePupilRecords() {
@@ -1026,7 +1151,9 @@ void JournalWindow::DeleteOlderRecords() {
 
 void JournalWindow::ChooseQuestionsFolder() {
     const QString folder = Dialogs().ChooseFolder(
-        this, QStringLiteral("Папка вопросов: общая папка класса («сеть» или «Бравикон») или папка с файлами вопросов"),
+        this,
+        QStringLiteral(
+            "Папка вопросов: общая папка класса («сеть» или «Бравикон») или папка с файлами вопросов"),
         m_stages.QuestionsRoot().isEmpty() ? QDir::homePath() : m_stages.QuestionsRoot());
     if (!folder.isEmpty())
         SetQuestionsFolder(folder);
@@ -1044,16 +1171,18 @@ void JournalWindow::OpenInEditor() {
         return;
     const QuestionFigures& q = m_figures.Questions[std::size_t(m_shownQuestion)];
     if (q.File.isEmpty()) {
-        Dialogs().Inform(this, QStringLiteral("Открыть в редакторе"),
-                         QStringLiteral("Файлы вопросов этого класса на этом компьютере не найдены. Укажите папку "
-                                        "вопросов: Файл → Папка вопросов."));
+        Dialogs().Inform(
+            this, QStringLiteral("Открыть в редакторе"),
+            QStringLiteral("Файлы вопросов этого класса на этом компьютере не найдены. Укажите папку "
+                           "вопросов: Файл → Папка вопросов."));
         return;
     }
     // Beside this program (installed, or in the build folder), else wherever the system finds it.
     QString editor = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bravikon-editor"));
     if (!QFileInfo(editor).isExecutable())
         editor = QStringLiteral("bravikon-editor");
-    if (!Dialogs().Start(editor, {q.Folder, QStringLiteral("--at"), QStringLiteral("%1:%2").arg(q.File).arg(q.Record)}))
+    if (!Dialogs().Start(
+            editor, {q.Folder, QStringLiteral("--at"), QStringLiteral("%1:%2").arg(q.File).arg(q.Record)}))
         Dialogs().Inform(this, QStringLiteral("Открыть в редакторе"),
                          QStringLiteral("Редактор вопросов (bravikon-editor) не запустился."));
 }

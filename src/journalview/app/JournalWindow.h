@@ -126,7 +126,7 @@ private:
     QElapsedTimer m_computeClock;
     bool m_computeAgain = false;
     std::vector<std::pair<SharedDelta, bool>> m_pending; // arrived while computing; true: a new journal
-    bool m_doneOwed = false; // ReadingDone once the figures show what was read
+    bool m_doneOwed = false;                             // ReadingDone once the figures show what was read
     bool m_lookOwed = false; // the folder is looked over once what was stored is on show
     QTimer m_pupilDelay;
 

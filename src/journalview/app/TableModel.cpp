@@ -87,7 +87,8 @@ void TableModel::order() {
     for (std::size_t i = 0; i < m_order.size(); ++i) {
         keys[i] = key(int(i));
         const int type = keys[i].typeId();
-        numbers = numbers && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double);
+        numbers =
+            numbers && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double);
     }
     std::vector<int> items(m_order.size());
     std::iota(items.begin(), items.end(), 0);

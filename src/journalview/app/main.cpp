@@ -12,7 +12,6 @@
 #include <QTextStream>
 #include <QTranslator>
 
-
 using namespace bravikon::journalview;
 
 namespace {
@@ -55,8 +54,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("bravikon-journal"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/journal/assets/bravikon-journal-256.png")));
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
     JournalWindow window;
