@@ -219,6 +219,8 @@ int main(int argc, char** argv) {
         window.resize(1280, 800);
         window.show();
         QCoreApplication::processEvents();
+        bool read = false;
+        QObject::connect(&window, &JournalWindow::ReadingDone, &window, [&read] { read = true; });
         const auto start = Clock::now();
         const double processor = ProcessorSeconds();
         window.OpenFolder(journal);
@@ -228,7 +230,9 @@ int main(int argc, char** argv) {
         ShowEveryTab(window);
         opens.push_back(SecondsSince(start));
         processors.push_back(ProcessorSeconds() - processor);
-        WaitFor(&window, &JournalWindow::ReadingDone, 120000);
+        // The look over the folder that follows, before the next window opens.
+        if (!read)
+            WaitFor(&window, &JournalWindow::ReadingDone, 120000);
     }
     std::printf(
         "opening the indexed journal and showing every tab: median %.2f s (processor %.2f s), slowest %.2f s "
