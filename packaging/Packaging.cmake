@@ -43,6 +43,9 @@ set(manuals bravikon.1)
 if(TARGET bravikon-editor)
   list(APPEND manuals bravikon-editor.1)
 endif()
+if(TARGET bravikon-journal)
+  list(APPEND manuals bravikon-journal.1)
+endif()
 set(gzipped)
 foreach(doc ${manuals} changelog)
   if(doc STREQUAL changelog)
@@ -97,7 +100,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Libraries are found by dpkg-shlibdeps; fonts are not libraries: the windows' own, and the
 # PostScript fonts without which libwmf draws no metafile at all.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation | fonts-dejavu-core, fonts-urw-base35")
+# The journal's index needs Qt's SQLite driver, a plugin dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation | fonts-dejavu-core, fonts-urw-base35, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${out}/deb/preinst ${out}/deb/postinst ${out}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

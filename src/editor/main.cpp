@@ -1,6 +1,7 @@
-// bravikon-editor [FOLDER]: the teachers' question editor.
+// bravikon-editor [FOLDER [--at FILE:NUMBER]]: the teachers' question editor.
 
 #include "editor/EditorWindow.h"
+#include "editor/OpenAt.h"
 #include "toolkit/DisplayCheck.h"
 #include "toolkit/StartupProbe.h"
 
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
                                  QStringLiteral("папка с файлами «Вопросы1.txt».."
                                                 "«Вопросы3.txt» (или «вопросы1.txt».. в папке класса), или один "
                                                 "из этих файлов: папка откроется на его этапе"));
+    const QCommandLineOption at(QStringLiteral("at"),
+                                QStringLiteral("открыть на вопросе: файл этапа и номер вопроса в нём (вопросы2.txt:7)"),
+                                QStringLiteral("файл:номер"));
+    parser.addOption(at);
     parser.process(app);
 
     bravikon::editor::EditorWindow window;
@@ -74,9 +79,11 @@ int main(int argc, char** argv) {
         window.installEventFilter(&probe);
     window.show();
     const QStringList folders = parser.positionalArguments();
-    if (!folders.isEmpty())
-        window.OpenPath(folders.front());
-    else
+    if (!folders.isEmpty()) {
+        if (window.OpenPath(folders.front()) && parser.isSet(at))
+            bravikon::editor::ShowRecordAt(window, parser.value(at));
+    } else {
         window.OpenAtStart(QStringLiteral(BRAVIKON_DATA_DIR));
+    }
     return QApplication::exec();
 }

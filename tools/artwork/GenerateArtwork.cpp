@@ -3,7 +3,8 @@
 //     bravikon_artwork OUTPUT_FOLDER
 //
 // writes artwork.bmp (24-bit), bravikon.ico (32 x 32 and 16 x 16, 16 colours) and bravikon-SIZE.png
-// for the desktop's icon theme; bravikon-editor-SIZE.png, the question editor's icon; and
+// for the desktop's icon theme; bravikon-editor-SIZE.png, the question editor's icon;
+// bravikon-journal-SIZE.png, the journal's; and
 // artwork@2x.bmp and bravikon@2x.ico (64 x 64 and 32 x 32), the same pictures drawn at twice the
 // size for windows the game draws larger. The output is committed under assets/; run this again
 // only to change the pictures. Every painted region lies at the pixel place the main window's
@@ -386,6 +387,26 @@ QImage EditorIconArt(int size) {
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+// The journal's icon: the game's, with a small bar chart on a white card in its lower right corner.
+QImage JournalIconArt(int size) {
+    QImage image = IconArt(size).convertToFormat(QImage::Format_ARGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    p.setPen(QPen(QColor(0, 0, 0), 0.8));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(14.5, 15.5, 16, 15));
+    p.setPen(Qt::NoPen);
+    const QColor colours[] = {QColor(200, 40, 40), QColor(240, 170, 0), QColor(40, 150, 60)};
+    const double heights[] = {5, 9, 12};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(colours[i]);
+        p.drawRect(QRectF(16.5 + i * 4.5, 29 - heights[i], 3.5, heights[i]));
+    }
+    p.end();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 int Nearest16(QRgb c) {
     int best = 0, bestDistance = INT_MAX;
     for (int i = 0; i < 16; ++i) {
@@ -517,6 +538,8 @@ int main(int argc, char** argv) {
     }
     for (int size : {16, 32, 48, 64, 128, 256}) {
         if (!EditorIconArt(size).save(folder + QStringLiteral("/bravikon-editor-%1.png").arg(size), "PNG"))
+            return 1;
+        if (!JournalIconArt(size).save(folder + QStringLiteral("/bravikon-journal-%1.png").arg(size), "PNG"))
             return 1;
     }
     return 0;
