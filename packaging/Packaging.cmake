@@ -20,7 +20,7 @@ file(MAKE_DIRECTORY ${out})
 # ---- desktop integration --------------------------------------------------------------------------
 configure_file(${pkg}/bravikon.desktop.in ${out}/bravikon.desktop @ONLY)
 install(FILES ${out}/bravikon.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${pkg}/bravikon.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${pkg}/org.example.Bravikon.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 16 32 48 64 128 256)
   install(FILES ${CMAKE_SOURCE_DIR}/assets/bravikon-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
@@ -106,7 +106,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${out}/deb/preinst ${out}/deb/postinst ${
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
-set(CPACK_RPM_PACKAGE_LICENSE "Proprietary")
+set(CPACK_RPM_PACKAGE_LICENSE "GPL-3.0-or-later")
 set(CPACK_RPM_PACKAGE_GROUP "Amusements/Games")
 set(CPACK_RPM_PACKAGE_URL ${CPACK_PACKAGE_HOMEPAGE_URL})
 set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${out}/rpm/post)
