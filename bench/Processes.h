@@ -105,8 +105,8 @@ struct Contestant {
     std::string name;
     std::vector<std::string> command;
     std::vector<std::string> env;
-    std::vector<double> ms;
-    std::string lastLine;
+    std::vector<double> ms{};
+    std::string lastLine{};
     int failures = 0;
 };
 

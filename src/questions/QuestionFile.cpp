@@ -211,7 +211,7 @@ QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding)
     case FileEncoding::Utf16BE: {
         QStringDecoder decoder(encoding == FileEncoding::Utf16LE ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                                QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(QByteArrayView(bytes.constData() + 2, bytes.size() - 2));
+        QString text = decoder.decode(bytes.mid(2));
         // Qt passes a lone surrogate through; as the UTF-8 decoder does, it becomes U+FFFD, so
         // that no text holds half a character that every later step would handle differently.
         QChar* data = text.data();
@@ -479,7 +479,7 @@ class RecordEncoder {
 public:
     using Sink = std::function<void(QByteArrayView)>;
 
-    RecordEncoder(Sink sink, qsizetype chunk) : m_sink(std::move(sink)), m_chunk(chunk)
+    RecordEncoder(Sink sink, qsizetype chunk) : m_sink(std::move(sink))
     {
         m_buffer.resize(chunk);
     }
@@ -570,7 +570,6 @@ private:
     }
 
     Sink m_sink;
-    qsizetype m_chunk;
     QByteArray m_buffer;
     qsizetype m_used = 0;
 };

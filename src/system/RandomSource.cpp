@@ -31,7 +31,8 @@ int ClockRandom::Draw(int bound)
     // Lemire's multiply-shift with rejection: exactly uniform, one raw draw nearly always.
     const unsigned long long range = static_cast<unsigned long long>(bound);
     for (;;) {
-        const unsigned __int128 product = static_cast<unsigned __int128>(NextRaw(m_state)) * range;
+        __extension__ using Wide = unsigned __int128; // GCC and Clang's; not standard C++
+        const Wide product = static_cast<Wide>(NextRaw(m_state)) * range;
         const unsigned long long low = static_cast<unsigned long long>(product);
         if (low >= range || low >= (0 - range) % range)
             return static_cast<int>(product >> 64);

@@ -94,7 +94,9 @@ void TestDiskChanges::twoEditorsKeepEachOthersEdits() {
     Editor a(m_folder->path()), b(m_folder->path());
     a.document.EditField(1, 0, RecordField::Hint, QStringLiteral("правка окна А"));
     b.document.EditField(1, 2, RecordField::Hint, QStringLiteral("правка окна Б"));
-    b.document.InsertRecords(1, 5, {QuestionRecord{QStringLiteral("Новый вопрос окна Б")}}, QStringLiteral("новый"));
+    QuestionRecord added;
+    added.Question = QStringLiteral("Новый вопрос окна Б");
+    b.document.InsertRecords(1, 5, {added}, QStringLiteral("новый"));
     QVERIFY(a.document.Save().Ok());
 
     // B sees A's save: both edits kept, nothing asked.

@@ -236,7 +236,7 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     TestFiles files;
     TForm1* f = game.Form1;
     f->Form3->RadioButton1->Checked = true;
-    for (const QString& grade : {"8кл", "10кл"}) {
+    for (const QString grade : {"8кл", "10кл"}) {
         QList<Record> records = StageRecords(1, 5);
         records[0].question = "Вопрос для " + grade;
         records[0].picture = "рис.bmp";
