@@ -106,9 +106,21 @@ Append PlanAppend(const QByteArray& bytes, const QString& shown)
     return plan;
 }
 
+// "file, вопрос 3 «Закон Ома»": the source's own title finds it in the teacher's bank.
 QString Place(const Source& source, int number)
 {
-    return QStringLiteral("%1, вопрос %2").arg(source.shown).arg(number);
+    const QString title = source.result.Titles.count(number) ? source.result.Titles.at(number) : QString();
+    if (title.isEmpty())
+        return QStringLiteral("%1, вопрос %2").arg(source.shown).arg(number);
+    return QStringLiteral("%1, вопрос %2 «%3»").arg(source.shown).arg(number).arg(title);
+}
+
+QJsonObject Entry(const Source& source, int number)
+{
+    QJsonObject entry{{"source", source.shown}, {"question", number}};
+    if (source.result.Titles.count(number))
+        entry.insert(QStringLiteral("title"), source.result.Titles.at(number));
+    return entry;
 }
 
 } // namespace
@@ -125,24 +137,25 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     for (const QString& shown : options.sources) {
         const QString path = GamePath(shown);
         if (!files.FileExists(path)) {
-            errors << QStringLiteral("%1: файл не найден").arg(shown);
+            errors << QStringLiteral("%1: %2").arg(ShownPath(path), NotAFile(path));
             continue;
         }
         QByteArray bytes;
         try {
             bytes = files.ReadAll(path);
         } catch (const EInOutError& error) {
-            errors << error.Message;
+            errors << ShownMessage(error.Failure);
             continue;
         }
         const std::optional<SourceFormat> format = options.format ? options.format : DetectSourceFormat(shown, bytes);
         if (!format) {
-            errors << QStringLiteral("%1: не понять, GIFT это или Aiken; укажите --format").arg(shown);
+            errors << QStringLiteral("%1: не понять, GIFT это или Aiken; укажите --format").arg(ShownPath(path));
             continue;
         }
-        Source source{shown, ImportQuestions(*format, bytes)};
+        Source source{ShownPath(path), ImportQuestions(*format, bytes)};
+        bytes = QByteArray();
         if (source.result.Error) {
-            errors << QStringLiteral("%1: %2").arg(shown, source.result.Error->Message);
+            errors << QStringLiteral("%1: %2").arg(source.shown, source.result.Error->Message);
             continue;
         }
         sources.push_back(std::move(source));
@@ -157,7 +170,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             append.refusal = error.Failure;
         }
         if (append.refusal)
-            errors << append.refusal->Message;
+            errors << ShownMessage(*append.refusal);
     }
 
     // Pictures first, so that a failure leaves no question file naming a missing picture.
@@ -198,12 +211,13 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                 }
             }
         } catch (const EInOutError& error) {
-            errors << error.Message;
+            errors << ShownMessage(error.Failure);
         }
     }
 
     QuestionRecords records;
-    if (errors.isEmpty()) {
+    // Nothing to add leaves the target as it was, or not there at all.
+    if (errors.isEmpty() && !kept.empty()) {
         records.reserve(kept.size());
         for (const Kept& entry : kept)
             records.push_back(std::move(entry.question->Record));
@@ -243,7 +257,8 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                         removeCreated(path);
                     }
                 }
-                written = WriteRecordsAtomically(to, append.head, records, append.tail, files);
+                written = records.empty() ? WrittenRecords{}
+                                          : WriteRecordsAtomically(to, append.head, records, append.tail, files);
             }
             for (Problem& change : written.Changes) {
                 ImportedQuestion& question = *kept[std::size_t(change.Record) - 1].question;
@@ -251,14 +266,14 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                 question.Changes.push_back(std::move(change));
             }
         } catch (const EInOutError& error) {
-            errors << error.Message;
+            errors << ShownMessage(error.Failure);
         }
     }
     if (!errors.isEmpty()) {
         for (const QString& path : createdPictures)
             removeCreated(path);
         if (options.json) {
-            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", options.to},
+            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", ShownPath(to)},
                                                                 {"imported", 0},
                                                                 {"skipped", QJsonArray()},
                                                                 {"changed", QJsonArray()},
@@ -268,7 +283,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
         for (const QString& error : errors)
             err << "Ошибка: " << error << "\n";
-        err << "Файл «" << options.to << "» не изменён.\n";
+        err << "Файл «" << ShownPath(to) << "» " << (files.FileExists(to) ? "не изменён" : "не создан") << ".\n";
         return 2;
     }
 
@@ -281,7 +296,9 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                          [](const Problem& a, const Problem& b) { return a.Record < b.Record; });
         for (const Problem& skip : source.result.Skipped) {
             ++skippedCount;
-            skipped.append(QJsonObject{{"source", source.shown}, {"question", skip.Record}, {"reason", skip.Message}});
+            QJsonObject entry = Entry(source, skip.Record);
+            entry.insert(QStringLiteral("reason"), skip.Message);
+            skipped.append(entry);
             skippedLines << QStringLiteral("  %1: %2").arg(Place(source, skip.Record), skip.Message);
         }
     }
@@ -291,15 +308,23 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             continue;
         ++changedCount;
         const QString message = JoinMessages(question.Changes, QStringLiteral("; "));
-        changed.append(QJsonObject{{"source", entry.source->shown}, {"question", question.Number}, {"message", message}});
+        QJsonObject json = Entry(*entry.source, question.Number);
+        json.insert(QStringLiteral("message"), message);
+        changed.append(json);
         changedLines << QStringLiteral("  %1: %2").arg(Place(*entry.source, question.Number), message);
     }
     const int imported = int(records.size());
+    const QString shownTo = ShownPath(to);
     if (options.json) {
-        const QJsonObject report{{"to", options.to}, {"imported", imported}, {"skipped", skipped}, {"changed", changed}};
+        const QJsonObject report{{"to", shownTo}, {"imported", imported}, {"skipped", skipped}, {"changed", changed}};
         out << QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) << "\n";
+    } else if (imported == 0) {
+        out << "Ни один вопрос не подошёл для игры; файл «" << shownTo << "» "
+            << (files.FileExists(to) ? "не изменён" : "не создан") << ".\n";
+        if (skippedCount > 0)
+            out << "Пропущено (" << skippedCount << "):\n" << skippedLines.join(QLatin1Char('\n')) << "\n";
     } else {
-        out << "В файл «" << options.to << "» "
+        out << "В файл «" << shownTo << "» "
             << Plural(imported, QStringLiteral("добавлен"), QStringLiteral("добавлено"), QStringLiteral("добавлено"))
             << " " << CountOf(imported, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов"))
             << ".\n";

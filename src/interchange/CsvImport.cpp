@@ -34,8 +34,15 @@ QChar FindSeparator(QStringView firstLine)
     return commas > 0 ? QLatin1Char(',') : QLatin1Char(';');
 }
 
-std::vector<Row> ParseRows(QStringView text, QChar separator)
+// An opening quote that no quote closes: the line it is on and the file's last line.
+struct OpenQuote {
+    qsizetype line = 0;
+    qsizetype lastLine = 0;
+};
+
+std::vector<Row> ParseRows(QStringView text, QChar separator, std::optional<OpenQuote>& open)
 {
+    qsizetype line = 1, quoteLine = 0;
     std::vector<Row> rows;
     Row row;
     QString field;
@@ -54,6 +61,8 @@ std::vector<Row> ParseRows(QStringView text, QChar separator)
     };
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = text[i];
+        if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && !(i + 1 < size && text[i + 1] == QLatin1Char('\n'))))
+            ++line;
         if (quoted) {
             if (c == QLatin1Char('"')) {
                 if (i + 1 < size && text[i + 1] == QLatin1Char('"')) {
@@ -67,18 +76,23 @@ std::vector<Row> ParseRows(QStringView text, QChar separator)
             }
         } else if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
             quoted = true;
+            quoteLine = line;
             wasQuoted = true;
             field.clear();
         } else if (c == separator) {
             endField();
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
+            if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n')) {
                 ++i;
+                ++line;
+            }
             endRow();
         } else {
             field += c;
         }
     }
+    if (quoted)
+        open = OpenQuote{quoteLine, line};
     if (!field.isEmpty() || !row.isEmpty() || wasQuoted)
         endRow();
     return rows;
@@ -167,25 +181,40 @@ ImportResult ImportCsv(const QByteArray& source)
 {
     QString text = DecodeSource(source);
     QChar separator;
+    qsizetype firstLine = 1;
     // Spreadsheets may name the separator on a first line of its own: "sep=;".
     if (text.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) && text.size() > 4) {
         separator = text[4];
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
         text = lineEnd < 0 ? QString() : text.mid(lineEnd + 1);
+        firstLine = 2;
     } else {
         qsizetype lineEnd = 0;
         while (lineEnd < text.size() && text[lineEnd] != QLatin1Char('\n') && text[lineEnd] != QLatin1Char('\r'))
             ++lineEnd;
         separator = FindSeparator(QStringView(text).left(lineEnd));
     }
-    std::vector<Row> rows = ParseRows(text, separator);
+    std::optional<OpenQuote> open;
+    std::vector<Row> rows = ParseRows(text, separator, open);
+    text = QString();
+    ImportResult result;
+    // Everything after an unclosed quote would be one cell: the rows it swallows are not guessed at.
+    if (open) {
+        const qsizetype from = open->line + firstLine - 1, to = open->lastLine + firstLine - 1;
+        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
+                               from == to ? QStringLiteral("кавычка в строке %1 не закрыта до конца файла").arg(from)
+                                          : QStringLiteral("кавычка в строке %1 не закрыта до конца файла: строки %1–%2 "
+                                                           "слились бы в одну ячейку")
+                                                .arg(from)
+                                                .arg(to)};
+        return result;
+    }
 
     Layout layout;
     std::size_t first = 0;
     if (!rows.empty() && HeaderLayout(rows[0], layout))
         first = 1;
 
-    ImportResult result;
     int number = 0;
     for (std::size_t r = first; r < rows.size(); ++r) {
         const Row& row = rows[r];

@@ -460,7 +460,10 @@ namespace {
 
 QString ChangeMessage(RecordField field, const CharacterReplacement& replacement)
 {
-    const QString what = DescribeCharacter(replacement.Original.toUcs4().value(0));
+    const QList<uint> characters = replacement.Original.toUcs4();
+    if (characters.size() > 1) // a power of several characters
+        return QStringLiteral("%1: «%2» заменено на %3").arg(FieldName(field), replacement.Original, Quoted(replacement.StandIn));
+    const QString what = DescribeCharacter(characters.value(0));
     if (replacement.StandIn.isEmpty())
         return QStringLiteral("%1: %2 убран").arg(FieldName(field), what);
     return QStringLiteral("%1: %2 заменён на %3").arg(FieldName(field), what, Quoted(replacement.StandIn));

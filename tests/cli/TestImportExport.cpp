@@ -4,6 +4,7 @@
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 #include "support/FakeFiles.h"
+#include "support/Pictures.h"
 #include "support/QuestionFixtures.h"
 
 #include <QDir>
@@ -234,7 +235,7 @@ void TestImportExport::failedWriteLeavesEverything()
     files.Add("класс\\q.txt", old);
     files.Add("класс\\src.xml",
               "<quiz><question type=\"multichoice\"><questiontext><text><![CDATA[Q <img src=\"@@PLUGINFILE@@/p.bmp\">]]>"
-              "</text><file name=\"p.bmp\" encoding=\"base64\">" + QByteArray("BM").toBase64() +
+              "</text><file name=\"p.bmp\" encoding=\"base64\">" + SmallPicture("BMP").toBase64() +
                   "</file></questiontext><answer fraction=\"100\"><text>1</text></answer><answer fraction=\"0\"><text>2"
                   "</text></answer><answer fraction=\"0\"><text>3</text></answer><answer fraction=\"0\"><text>4</text>"
                   "</answer></question></quiz>");
@@ -250,7 +251,7 @@ void TestImportExport::failedWriteLeavesEverything()
     }
     files.Failures.clear();
     QCOMPARE(Import({"класс/src.xml", "--to", "класс/q.txt"}).status, 0);
-    QCOMPARE(files.Contents["класс\\p.bmp"], QByteArray("BM"));
+    QCOMPARE(files.Contents["класс\\p.bmp"], SmallPicture("BMP"));
 }
 
 // A question Windows-1251 cannot hold is skipped, naming the field and the character; the
@@ -269,7 +270,7 @@ void TestImportExport::charactersWithoutStandIn()
     QVERIFY2(message.contains("вопрос: «λ» (U+03BB) заменён на «лямбда»") && message.contains("«²»") &&
                  message.contains("отброшены: «☺»"),
              qPrintable(message));
-    QCOMPARE(GameRecords(dir.filePath("q.txt"))[0].Question, QString("лямбда2?"));
+    QCOMPARE(GameRecords(dir.filePath("q.txt"))[0].Question, QString("лямбда^2?"));
 }
 
 void TestImportExport::picturesBesideTheQuestionFile()
@@ -307,7 +308,7 @@ void TestImportExport::roundTrips()
 {
     QFETCH(bool, xml);
     FakeFiles files;
-    files.Add("pics\\рисунки\\рычаг.bmp", QByteArray("BM\0\xFF\x10", 5));
+    files.Add("pics\\рисунки\\рычаг.bmp", SmallPicture("BMP"));
     QuestionRecords records = Awkward();
     records[0].Picture = "рисунки\\рычаг.bmp";
     const ExportResult exported = xml ? ExportMoodleXml(records, "pics", files) : ExportGift(records);
@@ -338,7 +339,7 @@ void TestImportExport::roundTripOnDisk()
     QuestionRecords records = Awkward();
     records[1].Picture = "рисунки\\рычаг.bmp";
     records[2].NotesPicture = "конспект.bmp";
-    Write(dir.filePath("a/рисунки/рычаг.bmp"), "BM lever");
+    Write(dir.filePath("a/рисунки/рычаг.bmp"), SmallPicture("BMP"));
     QVERIFY(SaveQuestionFile(dir.filePath("a/Вопросы1.txt"), records).Saved());
 
     for (const char* suffix : {"gift", "xml"}) {
@@ -358,7 +359,7 @@ void TestImportExport::roundTripOnDisk()
         }
         QCOMPARE(back[1].Picture, QString(suffix == QByteArray("xml") ? "рычаг.bmp" : ""));
     }
-    QCOMPARE(Read(dir.filePath("b/рычаг.bmp")), QByteArray("BM lever"));
+    QCOMPARE(Read(dir.filePath("b/рычаг.bmp")), SmallPicture("BMP"));
     QVERIFY(ReadQuestionFile(dir.filePath("b/xml.txt")).IsWellFormed());
 }
 

@@ -1,5 +1,6 @@
 #include "interchange/Import.h"
 #include "questions/QuestionBank.h"
+#include "support/Pictures.h"
 
 #include <QtTest>
 
@@ -36,7 +37,7 @@ QStringList Summary(const ImportResult& result)
 void CompareSummary(const ImportResult& result, const QStringList& expected)
 {
     const QStringList actual = Summary(result);
-    QVERIFY2(!result.Error, qPrintable(result.Error->Message));
+    QVERIFY2(!result.Error, qPrintable(result.Error ? result.Error->Message : QString()));
     QCOMPARE(actual.size(), expected.size());
     for (int i = 0; i < actual.size(); ++i) {
         const bool skipped = expected[i].section(' ', 1, 1) == "-";
@@ -243,7 +244,7 @@ void TestImport::moodleXml()
 
 void TestImport::moodleXmlPicture()
 {
-    const QByteArray picture = "BM\x01\x02\x03";
+    const QByteArray picture = test::SmallPicture("BMP");
     const QByteArray question =
         "<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[<p>Рычаг <img "
         "src=\"@@PLUGINFILE@@/%D1%80%D1%8B%D1%87%D0%B0%D0%B3%201.bmp\" alt=\"\"> и <img src=\"@@PLUGINFILE@@/b.png\"></p>]]>"
