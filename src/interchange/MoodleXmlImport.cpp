@@ -54,32 +54,38 @@ constexpr int kMaxTextDepth = 256;
 
 // The text of the element the reader stands on, child elements' text included, read without
 // recursion (the reader's own IncludeChildElements recurses once per level).
+// HTML written as XML elements (<sup> not escaped) comes back as HTML, its tags kept.
 QString ElementText(QXmlStreamReader& xml)
 {
-    QString text;
+    QString text, markup;
+    bool elements = false;
     int depth = 1;
     while (depth > 0 && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::Characters:
         case QXmlStreamReader::EntityReference:
             text += xml.text();
+            markup += xml.text().toString().toHtmlEscaped();
             break;
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxTextDepth) {
                 xml.raiseError(QStringLiteral("элементы вложены друг в друга глубже %1 уровней").arg(kMaxTextDepth));
-                return text;
+                return QString();
             }
+            elements = true;
+            markup += QLatin1Char('<') + xml.name().toString() + QLatin1Char('>');
             break;
         case QXmlStreamReader::EndElement:
-            --depth;
+            if (--depth > 0)
+                markup += QLatin1String("</") + xml.name().toString() + QLatin1Char('>');
             break;
         case QXmlStreamReader::Invalid:
-            return text;
+            return QString();
         default:
             break;
         }
     }
-    return text;
+    return elements ? markup : text;
 }
 
 // Reads the element the reader stands on (its start tag read): <text>, format, <file>s.
