@@ -462,7 +462,8 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
                 Change(ProblemKind::PictureNotCarried, QStringLiteral("«%1»: %2").arg(given, picture.Note)));
             imported.Record.Picture.clear();
         } else {
-            const QString named = WithSuffix(given, picture.Suffix);
+            const bool jpeg = picture.Suffix == QLatin1String("jpg") && given.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+            const QString named = jpeg ? given : WithSuffix(given, picture.Suffix);
             const bool renamed = named.compare(given, Qt::CaseInsensitive) != 0;
             if (!picture.Note.isEmpty())
                 imported.Changes.push_back(Change(ProblemKind::PictureScaled, QStringLiteral("«%1»: %2").arg(given, picture.Note)));

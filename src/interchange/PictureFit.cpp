@@ -25,6 +25,17 @@ QString GameSuffix(const QByteArray& format)
     return QString();
 }
 
+// "wmf" or "emf" for bytes with a metafile's header, else empty.
+QString MetafileSuffix(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xD7\xCD\xC6\x9A") || bytes.startsWith(QByteArray("\x01\x00\x09\x00", 4)) ||
+        bytes.startsWith(QByteArray("\x02\x00\x09\x00", 4)))
+        return QStringLiteral("wmf");
+    if (bytes.size() > 44 && bytes.startsWith(QByteArray("\x01\x00\x00\x00", 4)) && bytes.mid(40, 4) == " EMF")
+        return QStringLiteral("emf");
+    return QString();
+}
+
 QString SizeText(QSize size)
 {
     return QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
@@ -64,6 +75,15 @@ FittedPicture FitPicture(const QByteArray& bytes, QSize box)
         return fitted;
     }
     const QImage image = reader.read();
+    // Metafiles Qt cannot draw; the game draws them through a module of its own, at their size.
+    if (image.isNull()) {
+        if (const QString metafile = MetafileSuffix(bytes); !metafile.isEmpty()) {
+            fitted.What = FittedPicture::Outcome::Kept;
+            fitted.Data = bytes;
+            fitted.Suffix = metafile;
+            return fitted;
+        }
+    }
     if (image.isNull()) {
         fitted.Note = QStringLiteral("картинка не перенесена: это не картинка, которую можно прочитать");
         return fitted;

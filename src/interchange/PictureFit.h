@@ -18,7 +18,7 @@ inline constexpr qint64 kMaxPicturePixels = 40'000'000;
 
 struct FittedPicture {
     enum class Outcome {
-        Kept,       // a format the game shows, small enough: Data is the source's bytes
+        Kept,       // a format the game shows, small enough (or a metafile): Data is the source's bytes
         Scaled,     // larger than the box: Data is a PNG that fits it
         Converted,  // a format the game cannot show: Data is the same picture as PNG
         Unreadable, // not a picture Qt can read: nothing to write
@@ -26,7 +26,7 @@ struct FittedPicture {
     };
     Outcome What = Outcome::Unreadable;
     QByteArray Data;
-    QString Suffix;  // the extension Data's format takes ("png", "jpg", "bmp", "gif", "ico")
+    QString Suffix;  // the extension Data's format takes ("png", "jpg", "bmp", "gif", "ico", "wmf", "emf")
     QSize Original;  // as the source has it (empty when unreadable)
     QSize Size;      // as written
     QString Note;    // what was done, for a report (Russian); empty when Kept

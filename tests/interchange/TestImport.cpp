@@ -343,6 +343,8 @@ void TestImport::moodleXmlPictureChecks_data()
     QTest::newRow("a format the game cannot show") << test::SmallPicture("PPM") << "p.ppm" << "p.png"
                                                    << "«p.ppm»: картинка в формате PPM, которого игра не показывает, "
                                                       "сохранена как PNG";
+    QTest::newRow("a metafile, which the game draws itself")
+        << QByteArray("\xD7\xCD\xC6\x9A\0\0 placeable metafile", 26) << "схема.WMF" << "схема.wmf" << QString();
     QTest::newRow("not a picture") << QByteArray("MZ\x90\x00 not a picture") << "p.png" << QString()
                                    << "«p.png»: картинка не перенесена: это не картинка, которую можно прочитать";
 }
