@@ -6,6 +6,8 @@
 #include "BenchCommon.h"
 
 #include "cli/Commands.h"
+#include "interchange/Export.h"
+#include "questions/QuestionFile.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -104,6 +106,31 @@ void WriteFile(const QString& path, const QByteArray& bytes)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+// The bank bravikon_bench_import times: generated stage file records exported to GIFT.
+QByteArray BenchGift(const QString& folder, std::int64_t questions)
+{
+    const QString stage = folder + QStringLiteral("/stage.txt");
+    WriteQuestionFile(stage, questions, 0, false);
+    const QByteArray gift = ExportGift(ReadQuestionFile(stage).Records).Bytes;
+    QFile::remove(stage);
+    return gift;
+}
+
+// The same bank as a spreadsheet's CSV.
+QByteArray BenchCsv(const QString& folder, std::int64_t questions)
+{
+    const QString stage = folder + QStringLiteral("/stage.txt");
+    WriteQuestionFile(stage, questions, 0, false);
+    QByteArray csv;
+    auto cell = [](const QString& text) { return '"' + text.toUtf8().replace('"', "\"\"") + '"'; };
+    for (const QuestionRecord& record : ReadQuestionFile(stage).Records)
+        csv += cell(record.Question) + ';' + cell(record.RightAnswer) + ';' + cell(record.WrongAnswers[0]) + ';' +
+               cell(record.WrongAnswers[1]) + ';' + cell(record.WrongAnswers[2]) + ";;" + cell(record.Hint) + "\r\n";
+    QFile::remove(stage);
+    return csv;
+}
+
+// Short questions with a title each: the most records for the source's size.
 QByteArray Gift(std::int64_t questions)
 {
     QByteArray gift;
@@ -177,9 +204,12 @@ int main(int argc, char** argv)
         QTemporaryDir dir;
         if (!dir.isValid())
             throw std::runtime_error("no temporary folder");
-        const QString tiny = dir.filePath("tiny.gift"), gift = dir.filePath("bank.gift"), xml = dir.filePath("bank.xml");
+        const QString tiny = dir.filePath("tiny.gift"), gift = dir.filePath("bank.gift"),
+                      shortGift = dir.filePath("short.gift"), csv = dir.filePath("bank.csv"), xml = dir.filePath("bank.xml");
         WriteFile(tiny, Gift(1));
-        WriteFile(gift, Gift(questions));
+        WriteFile(gift, BenchGift(dir.path(), questions));
+        WriteFile(shortGift, Gift(questions));
+        WriteFile(csv, BenchCsv(dir.path(), questions));
         WriteMoodleXml(xml, megabytes);
         const std::string out = dir.filePath("out/Вопросы1.txt").toStdString();
         QDir(dir.path()).mkdir("out");
@@ -187,14 +217,17 @@ int main(int argc, char** argv)
         const std::int64_t baseline = ChildPeak(tiny.toStdString(), out);
         std::printf("constant (a one-question import): %.1f MB\n", double(baseline) / 1e6);
         double worst = 0;
-        for (const auto& [name, path] : {std::pair{"GIFT", gift}, std::pair{"Moodle XML with pictures", xml}}) {
+        for (const auto& [name, path] : {std::pair{"GIFT (the import bench's)", gift},
+                                         std::pair{"GIFT, short questions", shortGift},
+                                         std::pair{"CSV (the same bank)", csv},
+                                         std::pair{"Moodle XML with pictures", xml}}) {
             QDir(dir.filePath("out")).removeRecursively();
             QDir(dir.path()).mkdir("out");
             const double size = double(QFileInfo(path).size());
             const std::int64_t peak = ChildPeak(path.toStdString(), out);
             const double ratio = double(peak - baseline) / size;
             worst = std::max(worst, ratio);
-            std::printf("%-26s source %7.1f MB  peak %7.1f MB  above the constant %7.1f MB  = %.2fx the source\n", name,
+            std::printf("%-27s source %7.1f MB  peak %7.1f MB  above the constant %7.1f MB  = %.2fx the source\n", name,
                         size / 1e6, double(peak) / 1e6, double(peak - baseline) / 1e6, ratio);
         }
         std::printf("goal: peak memory at most 3x the source plus a constant: %.2fx -> %s\n", worst,

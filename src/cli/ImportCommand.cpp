@@ -190,6 +190,10 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
     };
     if (errors.isEmpty()) {
+        std::size_t count = 0;
+        for (const Source& source : sources)
+            count += source.result.Questions.size();
+        kept.reserve(count);
         try {
             for (Source& source : sources) {
                 for (ImportedQuestion& question : source.result.Questions) {
@@ -215,14 +219,16 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
     }
 
-    QuestionRecords records;
+    // Written where they lie: a large bank is not gathered a second time.
+    auto write = [&] {
+        return WriteRecordsAtomically(
+            to, append.head, kept.size(), [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; },
+            append.tail, files);
+    };
     // Nothing to add leaves the target as it was, or not there at all.
     if (errors.isEmpty() && !kept.empty()) {
-        records.reserve(kept.size());
-        for (const Kept& entry : kept)
-            records.push_back(std::move(entry.question->Record));
         try {
-            WrittenRecords written = WriteRecordsAtomically(to, append.head, records, append.tail, files);
+            WrittenRecords written = write();
             if (!written.Written()) {
                 // A question Windows-1251 cannot hold is skipped, naming the characters; the rest is
                 // written again without it.
@@ -230,13 +236,11 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                 for (const Problem& text : written.Refused)
                     reasons[text.Record] << text.Message;
                 std::vector<Kept> rest;
-                QuestionRecords restRecords;
                 QStringList orphans;
                 for (std::size_t k = 0; k < kept.size(); ++k) {
                     auto found = reasons.find(int(k) + 1);
                     if (found == reasons.end()) {
                         rest.push_back(kept[k]);
-                        restRecords.push_back(std::move(records[k]));
                         continue;
                     }
                     kept[k].source->result.Skipped.push_back({ProblemKind::NoStandIn, QString(),
@@ -246,19 +250,18 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                         orphans << kept[k].createdPicture;
                 }
                 kept = std::move(rest);
-                records = std::move(restRecords);
                 // A picture made for a skipped question goes, unless a question kept uses it too.
                 for (const QString& path : orphans) {
-                    const bool used = std::any_of(records.begin(), records.end(), [&](const QuestionRecord& record) {
-                        return !record.Picture.isEmpty() && folder + record.Picture == path;
+                    const bool used = std::any_of(kept.begin(), kept.end(), [&](const Kept& entry) {
+                        const QString& picture = entry.question->Record.Picture;
+                        return !picture.isEmpty() && folder + picture == path;
                     });
                     if (!used) {
                         createdPictures.removeOne(path);
                         removeCreated(path);
                     }
                 }
-                written = records.empty() ? WrittenRecords{}
-                                          : WriteRecordsAtomically(to, append.head, records, append.tail, files);
+                written = kept.empty() ? WrittenRecords{} : write();
             }
             for (Problem& change : written.Changes) {
                 ImportedQuestion& question = *kept[std::size_t(change.Record) - 1].question;
@@ -313,7 +316,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         changed.append(json);
         changedLines << QStringLiteral("  %1: %2").arg(Place(*entry.source, question.Number), message);
     }
-    const int imported = int(records.size());
+    const int imported = int(kept.size());
     const QString shownTo = ShownPath(to);
     if (options.json) {
         const QJsonObject report{{"to", shownTo}, {"imported", imported}, {"skipped", skipped}, {"changed", changed}};

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace bravikon {
 
@@ -40,10 +41,11 @@ struct OpenQuote {
     qsizetype lastLine = 0;
 };
 
-std::vector<Row> ParseRows(QStringView text, QChar separator, std::optional<OpenQuote>& open)
+// Hands each row to onRow as it is read: a large sheet is never held as rows all at once.
+template <typename OnRow>
+void ParseRows(QStringView text, QChar separator, std::optional<OpenQuote>& open, OnRow onRow)
 {
     qsizetype line = 1, quoteLine = 0;
-    std::vector<Row> rows;
     Row row;
     QString field;
     bool quoted = false;     // inside a quoted field
@@ -56,7 +58,7 @@ std::vector<Row> ParseRows(QStringView text, QChar separator, std::optional<Open
     };
     auto endRow = [&] {
         endField();
-        rows.push_back(std::move(row));
+        onRow(row);
         row = Row();
     };
     for (qsizetype i = 0; i < size; ++i) {
@@ -95,7 +97,6 @@ std::vector<Row> ParseRows(QStringView text, QChar separator, std::optional<Open
         open = OpenQuote{quoteLine, line};
     if (!field.isEmpty() || !row.isEmpty() || wasQuoted)
         endRow();
-    return rows;
 }
 
 enum Column { Question, Right, Wrong, Picture, Hint, Notes, Unknown };
@@ -194,32 +195,15 @@ ImportResult ImportCsv(const QByteArray& source)
             ++lineEnd;
         separator = FindSeparator(QStringView(text).left(lineEnd));
     }
-    std::optional<OpenQuote> open;
-    std::vector<Row> rows = ParseRows(text, separator, open);
-    text = QString();
     ImportResult result;
-    // Everything after an unclosed quote would be one cell: the rows it swallows are not guessed at.
-    if (open) {
-        const qsizetype from = open->line + firstLine - 1, to = open->lastLine + firstLine - 1;
-        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
-                               from == to ? QStringLiteral("кавычка в строке %1 не закрыта до конца файла").arg(from)
-                                          : QStringLiteral("кавычка в строке %1 не закрыта до конца файла: строки %1–%2 "
-                                                           "слились бы в одну ячейку")
-                                                .arg(from)
-                                                .arg(to)};
-        return result;
-    }
-
     Layout layout;
-    std::size_t first = 0;
-    if (!rows.empty() && HeaderLayout(rows[0], layout))
-        first = 1;
-
+    bool firstRow = true;
     int number = 0;
-    for (std::size_t r = first; r < rows.size(); ++r) {
-        const Row& row = rows[r];
+    auto addRow = [&](const Row& row) {
+        if (std::exchange(firstRow, false) && HeaderLayout(row, layout))
+            return;
         if (std::all_of(row.begin(), row.end(), [](const QString& cell) { return cell.trimmed().isEmpty(); }))
-            continue;
+            return;
         SourceQuestion question;
         question.Text = Cell(row, layout.question);
         question.Answers.push_back({Cell(row, layout.right), 100});
@@ -243,8 +227,28 @@ ImportResult ImportCsv(const QByteArray& source)
         }
         question.Hint = Cell(row, layout.hint);
         importing::AddQuestion(result, ++number, std::move(question));
-        if (!result.Questions.empty() && result.Questions.back().Number == number)
-            result.Questions.back().Record.NotesPicture = Cell(row, layout.notes);
+        if (!result.Questions.empty() && result.Questions.back().Number == number) {
+            QString& notes = result.Questions.back().Record.NotesPicture;
+            notes = Cell(row, layout.notes);
+            notes.squeeze();
+        }
+    };
+    std::optional<OpenQuote> open;
+    ParseRows(text, separator, open, addRow);
+    text = QString();
+    // Everything after an unclosed quote would be one cell: the rows it swallows are not guessed at.
+    if (open) {
+        const qsizetype from = open->line + firstLine - 1, to = open->lastLine + firstLine - 1;
+        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
+                               from == to ? QStringLiteral("кавычка в строке %1 не закрыта до конца файла").arg(from)
+                                          : QStringLiteral("кавычка в строке %1 не закрыта до конца файла: строки %1–%2 "
+                                                           "слились бы в одну ячейку")
+                                                .arg(from)
+                                                .arg(to)};
+        result.Questions.clear();
+        result.Skipped.clear();
+        result.Titles.clear();
+        return result;
     }
     return result;
 }

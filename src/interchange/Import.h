@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <vector>
@@ -43,7 +44,8 @@ struct ImportedQuestion {
 };
 
 struct ImportResult {
-    std::vector<ImportedQuestion> Questions; // in source order
+    std::deque<ImportedQuestion> Questions;  // in source order; a deque grows without copying
+                                             // what it holds or keeping twice the room
     std::vector<Problem> Skipped;            // in source order; Record is the question's number
     std::optional<Problem> Error;            // the source as a whole could not be read (broken XML)
     std::map<int, QString> Titles;           // by question number: the source's own name for it, if any

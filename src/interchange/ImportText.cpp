@@ -493,6 +493,10 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
     }
     for (Problem& change : imported.Changes)
         change.Record = number;
+    // Decoding leaves texts room to spare (UTF-8 Cyrillic: twice their size); a large bank keeps
+    // only what it holds.
+    for (int field = 0; field < kRecordFields; ++field)
+        imported.Record[RecordField(field)].squeeze();
     result.Questions.push_back(std::move(imported));
 }
 

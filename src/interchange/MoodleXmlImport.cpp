@@ -6,6 +6,7 @@
 #include "system/Plural.h"
 #include "questions/QuestionFile.h"
 
+#include <QBuffer>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -232,7 +233,12 @@ ImportResult ImportMoodleXml(const QByteArray& source)
     const bool declared = NamesEncoding(source);
     const FileEncoding encoding = declared ? FileEncoding::Utf8 : SourceEncoding(source);
     const bool asItIs = declared || encoding == FileEncoding::Utf8 || encoding == FileEncoding::Utf8WithBom;
-    QXmlStreamReader xml(asItIs ? source : DecodeSource(source).toUtf8());
+    // Read through a device, the reader decodes a piece at a time instead of the whole source at
+    // once (twice its size again), and still knows where the document ends.
+    QBuffer device;
+    device.setData(asItIs ? source : DecodeSource(source).toUtf8());
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     int number = 0;
     // One root element; reading on past its end would only report a premature end.
     if (xml.readNextStartElement()) {

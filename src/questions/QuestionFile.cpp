@@ -489,10 +489,16 @@ public:
 
     void Encode(const QuestionRecords& records, std::vector<Problem>& changes, std::vector<Problem>& refused)
     {
-        for (std::size_t k = 0; k < records.size(); ++k) {
+        Encode(records.size(), [&](std::size_t k) -> const QuestionRecord& { return records[k]; }, changes, refused);
+    }
+
+    void Encode(std::size_t count, const RecordAt& at, std::vector<Problem>& changes, std::vector<Problem>& refused)
+    {
+        for (std::size_t k = 0; k < count; ++k) {
+            const QuestionRecord& record = at(k);
             for (int f = 0; f < kRecordFields; ++f) {
                 const RecordField field = RecordField(f);
-                const QString& text = records[k][field];
+                const QString& text = record[field];
                 if (!AppendPlain(text))
                     AppendFitted(text, int(k) + 1, field, changes, refused);
                 Room(2);
@@ -649,6 +655,13 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSyste
 WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
                                       const QByteArray& tail, FileSystem& files)
 {
+    return WriteRecordsAtomically(
+        path, head, records.size(), [&](std::size_t k) -> const QuestionRecord& { return records[k]; }, tail, files);
+}
+
+WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, std::size_t count,
+                                      const RecordAt& at, const QByteArray& tail, FileSystem& files)
+{
     WrittenRecords written;
     WriteFileAtomically(
         path,
@@ -658,7 +671,7 @@ WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& hea
             RecordEncoder encoder(
                 [&](QByteArrayView chunk) { writer.Write(QByteArray::fromRawData(chunk.data(), chunk.size())); },
                 kWriteChunk);
-            encoder.Encode(records, written.Changes, written.Refused);
+            encoder.Encode(count, at, written.Changes, written.Refused);
             if (!tail.isEmpty())
                 writer.Write(tail);
             return written.Refused.empty();
