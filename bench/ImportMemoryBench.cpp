@@ -229,6 +229,9 @@ int main(int argc, char** argv)
             worst = std::max(worst, ratio);
             std::printf("%-27s source %7.1f MB  peak %7.1f MB  above the constant %7.1f MB  = %.2fx the source\n", name,
                         size / 1e6, double(peak) / 1e6, double(peak - baseline) / 1e6, ratio);
+            if (path != xml)
+                std::printf("%27s beyond 3x the source: %.0f bytes a question\n", "",
+                            std::max(0.0, double(peak - baseline) - 3 * size) / double(questions));
         }
         std::printf("goal: peak memory at most 3x the source plus a constant: %.2fx -> %s\n", worst,
                     worst <= 3 ? "met" : "MISSED");

@@ -26,6 +26,9 @@ struct Options {
     QString to;
 };
 
+// The largest source read.
+constexpr qint64 kMaxSourceBytes = qint64(512) * 1024 * 1024;
+
 const char kUsage[] =
     "Использование: bravikon --import [--json] [--format gift|aiken|csv|moodle] ИСТОЧНИК... --to ФАЙЛ\n"
     "  Добавляет вопросы из файлов GIFT, Aiken, CSV/TSV (таблица) или Moodle XML в конец\n"
@@ -142,6 +145,13 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
         QByteArray bytes;
         try {
+            // Memory grows with the source (about three times its size): a bound for all of it.
+            if (const qint64 size = files.OpenRead(path)->SizeHint(); size > kMaxSourceBytes) {
+                errors << QStringLiteral("%1: файл больше %2 МБ; разделите его на несколько")
+                              .arg(ShownPath(path))
+                              .arg(kMaxSourceBytes / (1024 * 1024));
+                continue;
+            }
             bytes = files.ReadAll(path);
         } catch (const EInOutError& error) {
             errors << ShownMessage(error.Failure);

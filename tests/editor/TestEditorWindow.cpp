@@ -354,8 +354,8 @@ void TestEditorWindow::charactersWindows1251Lacks() {
 
     // Saving writes the stand-in; the field then shows what the file holds.
     QVERIFY(window->Save());
-    QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].RightAnswer, QStringLiteral("9,8 м/с2"));
-    QCOMPARE(answer->Text(), QStringLiteral("9,8 м/с2"));
+    QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].RightAnswer, QStringLiteral("9,8 м/с^2"));
+    QCOMPARE(answer->Text(), QStringLiteral("9,8 м/с^2"));
 
     // A character without a stand-in refuses the save and names itself; nothing is written.
     const QByteArray saved = ReadBytes(file("Вопросы1.txt"));

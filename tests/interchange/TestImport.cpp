@@ -89,6 +89,7 @@ private slots:
     void moodleXmlDeepNesting();
     void moodleXmlPictureChecks_data();
     void moodleXmlPictureChecks();
+    void csvAcrossPieces();
     void csvUnclosedQuote_data();
     void csvUnclosedQuote();
     void brokenXml();
@@ -231,6 +232,24 @@ void TestImport::csvUnclosedQuote_data()
                                     << "кавычка в строке 2 не закрыта до конца файла: строки 2–5 слились бы в одну ячейку";
     QTest::newRow("on the last line") << Utf8("sep=;\nQ1?;1;2;3;4\nQ2?;1;2;3;\"4") << "кавычка в строке 3 не закрыта до конца файла";
     QTest::newRow("a quote inside a cell is text") << Utf8("Q1?;1;2;3;4 \"5\nQ2?;1;2;3;4") << QString();
+}
+
+// A large sheet is decoded a piece at a time: a "" and a CR LF across a piece's end read as one.
+void TestImport::csvAcrossPieces()
+{
+    const qsizetype piece = 1 << 20;
+    const QByteArray head = "Q?;\"";
+    const QByteArray filler(piece - 1 - head.size(), 'a');
+    QByteArray second = "R?;1;2;3;4";
+    QByteArray source = head + filler + "\"\"b\";2;3;4\r\n";
+    source += QByteArray(2 * piece - 1 - source.size() - second.size(), ' ') + second + "\r\nS?;1;2;3;4";
+    QCOMPARE(source.indexOf("\r\nS?"), 2 * piece - 1);
+    const ImportResult result = ImportCsv(source);
+    QCOMPARE(result.Questions.size(), std::size_t(3));
+    QCOMPARE(result.Questions[0].Record.Question, QString("Q?"));
+    QCOMPARE(result.Questions[0].Record.RightAnswer, QString(filler + "\"b"));
+    QCOMPARE(result.Questions[1].Record.Question, QString("R?"));
+    QCOMPARE(result.Questions[2].Number, 3);
 }
 
 void TestImport::csvUnclosedQuote()
