@@ -10,8 +10,7 @@ namespace bravikon {
 namespace {
 
 // The formats the game's picture box reads by extension, as Qt names them, and that extension.
-QString GameSuffix(const QByteArray& format)
-{
+QString GameSuffix(const QByteArray& format) {
     if (format == "png")
         return QStringLiteral("png");
     if (format == "jpeg" || format == "jpg")
@@ -26,23 +25,21 @@ QString GameSuffix(const QByteArray& format)
 }
 
 // "wmf" or "emf" for bytes with a metafile's header, else empty.
-QString MetafileSuffix(const QByteArray& bytes)
-{
+QString MetafileSuffix(const QByteArray& bytes) {
     if (bytes.startsWith("\xD7\xCD\xC6\x9A") || bytes.startsWith(QByteArray("\x01\x00\x09\x00", 4)) ||
         bytes.startsWith(QByteArray("\x02\x00\x09\x00", 4)))
         return QStringLiteral("wmf");
-    if (bytes.size() > 44 && bytes.startsWith(QByteArray("\x01\x00\x00\x00", 4)) && bytes.mid(40, 4) == " EMF")
+    if (bytes.size() > 44 && bytes.startsWith(QByteArray("\x01\x00\x00\x00", 4)) &&
+        bytes.mid(40, 4) == " EMF")
         return QStringLiteral("emf");
     return QString();
 }
 
-QString SizeText(QSize size)
-{
+QString SizeText(QSize size) {
     return QStringLiteral("%1×%2").arg(size.width()).arg(size.height());
 }
 
-QByteArray Png(const QImage& image)
-{
+QByteArray Png(const QImage& image) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -53,12 +50,12 @@ QByteArray Png(const QImage& image)
 
 } // namespace
 
-FittedPicture FitPicture(const QByteArray& bytes, QSize box)
-{
+FittedPicture FitPicture(const QByteArray& bytes, QSize box) {
     FittedPicture fitted;
     if (bytes.size() > kMaxPictureBytes) {
         fitted.What = FittedPicture::Outcome::TooLarge;
-        fitted.Note = QStringLiteral("картинка не перенесена: она больше %1 МБ").arg(kMaxPictureBytes / (1024 * 1024));
+        fitted.Note =
+            QStringLiteral("картинка не перенесена: она больше %1 МБ").arg(kMaxPictureBytes / (1024 * 1024));
         return fitted;
     }
     QBuffer buffer;
@@ -71,7 +68,8 @@ FittedPicture FitPicture(const QByteArray& bytes, QSize box)
     if (declared.isValid() && qint64(declared.width()) * declared.height() > kMaxPicturePixels) {
         fitted.What = FittedPicture::Outcome::TooLarge;
         fitted.Original = declared;
-        fitted.Note = QStringLiteral("картинка не перенесена: %1 точек — слишком много").arg(SizeText(declared));
+        fitted.Note =
+            QStringLiteral("картинка не перенесена: %1 точек — слишком много").arg(SizeText(declared));
         return fitted;
     }
     const QImage image = reader.read();
@@ -109,13 +107,13 @@ FittedPicture FitPicture(const QByteArray& bytes, QSize box)
     fitted.What = FittedPicture::Outcome::Scaled;
     fitted.Size = scaled.size();
     fitted.Data = Png(scaled);
-    fitted.Note = QStringLiteral("картинка %1 уменьшена до %2, чтобы поместиться в окне игры (%3), и сохранена как PNG")
-                      .arg(SizeText(fitted.Original), SizeText(fitted.Size), SizeText(box));
+    fitted.Note =
+        QStringLiteral("картинка %1 уменьшена до %2, чтобы поместиться в окне игры (%3), и сохранена как PNG")
+            .arg(SizeText(fitted.Original), SizeText(fitted.Size), SizeText(box));
     return fitted;
 }
 
-QString WithSuffix(const QString& name, const QString& suffix)
-{
+QString WithSuffix(const QString& name, const QString& suffix) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     return stem + QLatin1Char('.') + suffix;

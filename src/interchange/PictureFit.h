@@ -26,12 +26,14 @@ struct FittedPicture {
     };
     Outcome What = Outcome::Unreadable;
     QByteArray Data;
-    QString Suffix;  // the extension Data's format takes ("png", "jpg", "bmp", "gif", "ico", "wmf", "emf")
-    QSize Original;  // as the source has it (empty when unreadable)
-    QSize Size;      // as written
-    QString Note;    // what was done, for a report (Russian); empty when Kept
+    QString Suffix; // the extension Data's format takes ("png", "jpg", "bmp", "gif", "ico", "wmf", "emf")
+    QSize Original; // as the source has it (empty when unreadable)
+    QSize Size;     // as written
+    QString Note;   // what was done, for a report (Russian); empty when Kept
 
-    bool Written() const { return What == Outcome::Kept || What == Outcome::Scaled || What == Outcome::Converted; }
+    bool Written() const {
+        return What == Outcome::Kept || What == Outcome::Scaled || What == Outcome::Converted;
+    }
 };
 
 // bytes as a picture for the game's box. Scaling keeps the aspect ratio and is smooth.

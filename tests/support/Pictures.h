@@ -9,8 +9,7 @@
 namespace bravikon::test {
 
 // A picture of that format ("BMP", "PNG", "JPG"...) and size: white with a red left column.
-inline QByteArray SmallPicture(const char* format, QSize size = {8, 6})
-{
+inline QByteArray SmallPicture(const char* format, QSize size = {8, 6}) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 0; y < size.height(); ++y)
