@@ -199,7 +199,9 @@ char32_t NamedEntity(const QString& name)
 {
     const QByteArray latin = name.toLatin1();
     const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(latin.constData()));
-    return entity ? char32_t(entity->value) : 0;
+    if (entity)
+        return char32_t(entity->value);
+    return name == QLatin1String("apos") ? U'\'' : 0; // XML's, which HTML 4 lacks and Moodle writes
 }
 
 // Tags after which the text goes on as a new line or block: they leave a space.

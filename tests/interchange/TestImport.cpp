@@ -446,7 +446,7 @@ void TestImport::html_data()
         << "a<!-- <p>hidden</p> --><script>x<y</script><img alt=\"1>2\">b" << "ab";
     QTest::newRow("a lone < is text") << "a < b and 2<3" << "a < b and 2<3";
     QTest::newRow("white space") << "  a \n\t b  " << "a b";
-    QTest::newRow("every named entity") << "&eacute;&hArr;&ecirc;&thetasym;&Oslash;&rceil;" << "é⇔êϑØ⌉";
+    QTest::newRow("every named entity") << "&eacute;&hArr;&ecirc;&thetasym;&Oslash;&rceil;&apos;&EACUTE;" << "é⇔êϑØ⌉'&EACUTE;";
     QTest::newRow("powers and indices") << "10<sup>5</sup> Па, v<SUB>0</SUB>, <sup></sup>x, 2<sup>n+1" << "10^5 Па, v0, x, 2^n+1";
     QTest::newRow("stray byte-order marks") << QStringLiteral("\uFEFFa \uFEFF b\uFEFFc") << "a bc";
 }
