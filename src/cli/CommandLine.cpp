@@ -1,10 +1,43 @@
 #include "cli/CommandLine.h"
 
+#include "system/FileAccess.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
 
 namespace bravikon {
+
+QString ShownPath(const QString& gamePath)
+{
+    if (LocalFileSystem::IsNetworkPath(gamePath))
+        return gamePath;
+    return QDir::toNativeSeparators(LocalFileSystem::NativePath(gamePath));
+}
+
+QString ShownMessage(const Problem& problem)
+{
+    if (problem.File.isEmpty())
+        return problem.Message;
+    QString message = problem.Message;
+    return message.replace(problem.File, ShownPath(problem.File));
+}
+
+QString NotAFile(const QString& gamePath)
+{
+    if (LocalFileSystem::IsNetworkPath(gamePath))
+        return QStringLiteral("файл не найден");
+    const QFileInfo info(LocalFileSystem::NativePath(gamePath));
+    if (info.isDir())
+        return QStringLiteral("это папка, а нужен файл");
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("это не обычный файл (устройство или канал), вопросов в нём нет");
+    if (info.isSymLink())
+        return QStringLiteral("это ссылка на файл, которого нет");
+    return QStringLiteral("файл не найден");
+}
 
 int RunOnStandardStreams(Command command, const QStringList& arguments)
 {

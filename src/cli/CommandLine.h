@@ -9,6 +9,17 @@ class QTextStream;
 
 namespace bravikon {
 
+struct Problem;
+
+// A path in the game's form (backslashes) as the system writes it, for messages: a share's
+// "\\host\share" path stays as it is.
+QString ShownPath(const QString& gamePath);
+// problem's message with the path of its file shown so.
+QString ShownMessage(const Problem& problem);
+// What a source path that is no readable file is, for "ИСТОЧНИК: ...": a folder, a device or
+// another special file, or nothing at all.
+QString NotAFile(const QString& gamePath);
+
 // A teachers' command (--check, --import, --export) that reports to out and puts usage errors on err.
 using Command = int (*)(const QStringList& arguments, QTextStream& out, QTextStream& err);
 

@@ -45,7 +45,8 @@ int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     const QString path = GamePath(source);
     const QuestionFile file = ReadQuestionFile(path, ReadingMode::AsWritten, files);
     if (file.Unreadable) {
-        err << "Ошибка: " << source << ": " << file.Failure->Message << "\n";
+        err << "Ошибка: " << ShownPath(path) << ": "
+            << (file.Missing ? NotAFile(path) : ShownMessage(*file.Failure)) << "\n";
         return 2;
     }
     QuestionRecords records;
@@ -63,7 +64,7 @@ int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     try {
         WriteFileAtomically(GamePath(to), result.Bytes, files);
     } catch (const EInOutError& error) {
-        err << "Ошибка: " << error.Message << "\n";
+        err << "Ошибка: " << ShownMessage(error.Failure) << "\n";
         return 2;
     }
     const int count = int(records.size());

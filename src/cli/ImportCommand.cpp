@@ -26,6 +26,9 @@ struct Options {
     QString to;
 };
 
+// The largest source read.
+constexpr qint64 kMaxSourceBytes = qint64(512) * 1024 * 1024;
+
 const char kUsage[] =
     "Использование: bravikon --import [--json] [--format gift|aiken|csv|moodle] ИСТОЧНИК... --to ФАЙЛ\n"
     "  Добавляет вопросы из файлов GIFT, Aiken, CSV/TSV (таблица) или Moodle XML в конец\n"
@@ -106,9 +109,21 @@ Append PlanAppend(const QByteArray& bytes, const QString& shown)
     return plan;
 }
 
+// "file, вопрос 3 «Закон Ома»": the source's own title finds it in the teacher's bank.
 QString Place(const Source& source, int number)
 {
-    return QStringLiteral("%1, вопрос %2").arg(source.shown).arg(number);
+    const QString title = source.result.Titles.count(number) ? source.result.Titles.at(number) : QString();
+    if (title.isEmpty())
+        return QStringLiteral("%1, вопрос %2").arg(source.shown).arg(number);
+    return QStringLiteral("%1, вопрос %2 «%3»").arg(source.shown).arg(number).arg(title);
+}
+
+QJsonObject Entry(const Source& source, int number)
+{
+    QJsonObject entry{{"source", source.shown}, {"question", number}};
+    if (source.result.Titles.count(number))
+        entry.insert(QStringLiteral("title"), source.result.Titles.at(number));
+    return entry;
 }
 
 } // namespace
@@ -125,24 +140,32 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     for (const QString& shown : options.sources) {
         const QString path = GamePath(shown);
         if (!files.FileExists(path)) {
-            errors << QStringLiteral("%1: файл не найден").arg(shown);
+            errors << QStringLiteral("%1: %2").arg(ShownPath(path), NotAFile(path));
             continue;
         }
         QByteArray bytes;
         try {
+            // Memory grows with the source (about three times its size): a bound for all of it.
+            if (const qint64 size = files.OpenRead(path)->SizeHint(); size > kMaxSourceBytes) {
+                errors << QStringLiteral("%1: файл больше %2 МБ; разделите его на несколько")
+                              .arg(ShownPath(path))
+                              .arg(kMaxSourceBytes / (1024 * 1024));
+                continue;
+            }
             bytes = files.ReadAll(path);
         } catch (const EInOutError& error) {
-            errors << error.Message;
+            errors << ShownMessage(error.Failure);
             continue;
         }
         const std::optional<SourceFormat> format = options.format ? options.format : DetectSourceFormat(shown, bytes);
         if (!format) {
-            errors << QStringLiteral("%1: не понять, GIFT это или Aiken; укажите --format").arg(shown);
+            errors << QStringLiteral("%1: не понять, GIFT это или Aiken; укажите --format").arg(ShownPath(path));
             continue;
         }
-        Source source{shown, ImportQuestions(*format, bytes)};
+        Source source{ShownPath(path), ImportQuestions(*format, bytes)};
+        bytes = QByteArray();
         if (source.result.Error) {
-            errors << QStringLiteral("%1: %2").arg(shown, source.result.Error->Message);
+            errors << QStringLiteral("%1: %2").arg(source.shown, source.result.Error->Message);
             continue;
         }
         sources.push_back(std::move(source));
@@ -157,7 +180,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             append.refusal = error.Failure;
         }
         if (append.refusal)
-            errors << append.refusal->Message;
+            errors << ShownMessage(*append.refusal);
     }
 
     // Pictures first, so that a failure leaves no question file naming a missing picture.
@@ -177,6 +200,10 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
     };
     if (errors.isEmpty()) {
+        std::size_t count = 0;
+        for (const Source& source : sources)
+            count += source.result.Questions.size();
+        kept.reserve(count);
         try {
             for (Source& source : sources) {
                 for (ImportedQuestion& question : source.result.Questions) {
@@ -198,17 +225,20 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                 }
             }
         } catch (const EInOutError& error) {
-            errors << error.Message;
+            errors << ShownMessage(error.Failure);
         }
     }
 
-    QuestionRecords records;
-    if (errors.isEmpty()) {
-        records.reserve(kept.size());
-        for (const Kept& entry : kept)
-            records.push_back(std::move(entry.question->Record));
+    // Written where they lie: a large bank is not gathered a second time.
+    auto write = [&] {
+        return WriteRecordsAtomically(
+            to, append.head, kept.size(), [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; },
+            append.tail, files);
+    };
+    // Nothing to add leaves the target as it was, or not there at all.
+    if (errors.isEmpty() && !kept.empty()) {
         try {
-            WrittenRecords written = WriteRecordsAtomically(to, append.head, records, append.tail, files);
+            WrittenRecords written = write();
             if (!written.Written()) {
                 // A question Windows-1251 cannot hold is skipped, naming the characters; the rest is
                 // written again without it.
@@ -216,13 +246,11 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                 for (const Problem& text : written.Refused)
                     reasons[text.Record] << text.Message;
                 std::vector<Kept> rest;
-                QuestionRecords restRecords;
                 QStringList orphans;
                 for (std::size_t k = 0; k < kept.size(); ++k) {
                     auto found = reasons.find(int(k) + 1);
                     if (found == reasons.end()) {
                         rest.push_back(kept[k]);
-                        restRecords.push_back(std::move(records[k]));
                         continue;
                     }
                     kept[k].source->result.Skipped.push_back({ProblemKind::NoStandIn, QString(),
@@ -232,18 +260,18 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                         orphans << kept[k].createdPicture;
                 }
                 kept = std::move(rest);
-                records = std::move(restRecords);
                 // A picture made for a skipped question goes, unless a question kept uses it too.
                 for (const QString& path : orphans) {
-                    const bool used = std::any_of(records.begin(), records.end(), [&](const QuestionRecord& record) {
-                        return !record.Picture.isEmpty() && folder + record.Picture == path;
+                    const bool used = std::any_of(kept.begin(), kept.end(), [&](const Kept& entry) {
+                        const QString& picture = entry.question->Record.Picture;
+                        return !picture.isEmpty() && folder + picture == path;
                     });
                     if (!used) {
                         createdPictures.removeOne(path);
                         removeCreated(path);
                     }
                 }
-                written = WriteRecordsAtomically(to, append.head, records, append.tail, files);
+                written = kept.empty() ? WrittenRecords{} : write();
             }
             for (Problem& change : written.Changes) {
                 ImportedQuestion& question = *kept[std::size_t(change.Record) - 1].question;
@@ -251,14 +279,14 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                 question.Changes.push_back(std::move(change));
             }
         } catch (const EInOutError& error) {
-            errors << error.Message;
+            errors << ShownMessage(error.Failure);
         }
     }
     if (!errors.isEmpty()) {
         for (const QString& path : createdPictures)
             removeCreated(path);
         if (options.json) {
-            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", options.to},
+            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", ShownPath(to)},
                                                                 {"imported", 0},
                                                                 {"skipped", QJsonArray()},
                                                                 {"changed", QJsonArray()},
@@ -268,7 +296,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
         for (const QString& error : errors)
             err << "Ошибка: " << error << "\n";
-        err << "Файл «" << options.to << "» не изменён.\n";
+        err << "Файл «" << ShownPath(to) << "» " << (files.FileExists(to) ? "не изменён" : "не создан") << ".\n";
         return 2;
     }
 
@@ -281,7 +309,9 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                          [](const Problem& a, const Problem& b) { return a.Record < b.Record; });
         for (const Problem& skip : source.result.Skipped) {
             ++skippedCount;
-            skipped.append(QJsonObject{{"source", source.shown}, {"question", skip.Record}, {"reason", skip.Message}});
+            QJsonObject entry = Entry(source, skip.Record);
+            entry.insert(QStringLiteral("reason"), skip.Message);
+            skipped.append(entry);
             skippedLines << QStringLiteral("  %1: %2").arg(Place(source, skip.Record), skip.Message);
         }
     }
@@ -291,15 +321,23 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             continue;
         ++changedCount;
         const QString message = JoinMessages(question.Changes, QStringLiteral("; "));
-        changed.append(QJsonObject{{"source", entry.source->shown}, {"question", question.Number}, {"message", message}});
+        QJsonObject json = Entry(*entry.source, question.Number);
+        json.insert(QStringLiteral("message"), message);
+        changed.append(json);
         changedLines << QStringLiteral("  %1: %2").arg(Place(*entry.source, question.Number), message);
     }
-    const int imported = int(records.size());
+    const int imported = int(kept.size());
+    const QString shownTo = ShownPath(to);
     if (options.json) {
-        const QJsonObject report{{"to", options.to}, {"imported", imported}, {"skipped", skipped}, {"changed", changed}};
+        const QJsonObject report{{"to", shownTo}, {"imported", imported}, {"skipped", skipped}, {"changed", changed}};
         out << QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) << "\n";
+    } else if (imported == 0) {
+        out << "Ни один вопрос не подошёл для игры; файл «" << shownTo << "» "
+            << (files.FileExists(to) ? "не изменён" : "не создан") << ".\n";
+        if (skippedCount > 0)
+            out << "Пропущено (" << skippedCount << "):\n" << skippedLines.join(QLatin1Char('\n')) << "\n";
     } else {
-        out << "В файл «" << options.to << "» "
+        out << "В файл «" << shownTo << "» "
             << Plural(imported, QStringLiteral("добавлен"), QStringLiteral("добавлено"), QStringLiteral("добавлено"))
             << " " << CountOf(imported, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов"))
             << ".\n";

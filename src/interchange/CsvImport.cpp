@@ -3,11 +3,14 @@
 
 #include "interchange/Import.h"
 #include "interchange/ImportRules.h"
+#include "questions/Cp1251.h"
 #include "questions/Location.h"
 
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <utility>
 
 namespace bravikon {
 
@@ -34,55 +37,99 @@ QChar FindSeparator(QStringView firstLine)
     return commas > 0 ? QLatin1Char(',') : QLatin1Char(';');
 }
 
-std::vector<Row> ParseRows(QStringView text, QChar separator)
-{
-    std::vector<Row> rows;
-    Row row;
-    QString field;
-    bool quoted = false;     // inside a quoted field
-    bool wasQuoted = false;  // the current field began with a quote
-    const qsizetype size = text.size();
-    auto endField = [&] {
-        row << field;
-        field.clear();
-        wasQuoted = false;
-    };
-    auto endRow = [&] {
-        endField();
-        rows.push_back(std::move(row));
-        row = Row();
-    };
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < size && text[i + 1] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    ++i;
-                } else {
-                    quoted = false;
+// An opening quote that no quote closes: the line it is on and the file's last line.
+struct OpenQuote {
+    qsizetype line = 0;
+    qsizetype lastLine = 0;
+};
+
+// RFC 4180 rows from text given a piece at a time, each row handed on as it ends: a large sheet
+// is never held whole, neither as text nor as rows. Nothing looks ahead, so a piece may end
+// anywhere, between the two quotes of "" or the CR and LF of a line end.
+template <typename OnRow>
+class RowParser {
+public:
+    RowParser(QChar separator, OnRow onRow) : m_separator(separator), m_onRow(std::move(onRow)) {}
+
+    void Feed(QStringView text)
+    {
+        for (const QChar c : text)
+            Take(c);
+    }
+
+    // The last row; an opening quote that no quote closed: where.
+    std::optional<OpenQuote> Finish()
+    {
+        std::optional<OpenQuote> open;
+        m_quoteAfterQuote = false; // a quote last of all closed its field
+        if (m_quoted)
+            open = OpenQuote{m_quoteLine, m_line};
+        if (!m_field.isEmpty() || !m_row.isEmpty() || m_wasQuoted)
+            EndRow();
+        return open;
+    }
+
+private:
+    void Take(QChar c)
+    {
+        const bool afterCr = std::exchange(m_afterCr, c == QLatin1Char('\r'));
+        if (c == QLatin1Char('\r') || (c == QLatin1Char('\n') && !afterCr))
+            ++m_line;
+        if (m_quoted) {
+            if (std::exchange(m_quoteAfterQuote, false)) {
+                if (c == QLatin1Char('"')) { // "" inside quotes: one quote
+                    m_field += c;
+                    return;
                 }
+                m_quoted = false; // that quote closed the field; c is outside it
+            } else if (c == QLatin1Char('"')) {
+                m_quoteAfterQuote = true;
+                return;
             } else {
-                field += c;
+                m_field += c;
+                return;
             }
-        } else if (c == QLatin1Char('"') && field.trimmed().isEmpty() && !wasQuoted) {
-            quoted = true;
-            wasQuoted = true;
-            field.clear();
-        } else if (c == separator) {
-            endField();
+        }
+        if (c == QLatin1Char('"') && m_field.trimmed().isEmpty() && !m_wasQuoted) {
+            m_quoted = true;
+            m_quoteLine = m_line;
+            m_wasQuoted = true;
+            m_field.clear();
+        } else if (c == m_separator) {
+            EndField();
+        } else if (c == QLatin1Char('\n') && afterCr) {
+            // the LF of a CR LF that already ended the row
         } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            endRow();
+            EndRow();
         } else {
-            field += c;
+            m_field += c;
         }
     }
-    if (!field.isEmpty() || !row.isEmpty() || wasQuoted)
-        endRow();
-    return rows;
-}
+
+    void EndField()
+    {
+        m_row << m_field;
+        m_field.clear();
+        m_wasQuoted = false;
+    }
+
+    void EndRow()
+    {
+        EndField();
+        m_onRow(m_row);
+        m_row = Row();
+    }
+
+    QChar m_separator;
+    OnRow m_onRow;
+    Row m_row;
+    QString m_field;
+    qsizetype m_line = 1, m_quoteLine = 0;
+    bool m_quoted = false;          // inside a quoted field
+    bool m_quoteAfterQuote = false; // inside one, a quote just read: a closing one or the first of ""
+    bool m_wasQuoted = false;       // the current field began with a quote
+    bool m_afterCr = false;
+};
 
 enum Column { Question, Right, Wrong, Picture, Hint, Notes, Unknown };
 
@@ -165,32 +212,50 @@ QString Cell(const Row& row, int column)
 
 ImportResult ImportCsv(const QByteArray& source)
 {
-    QString text = DecodeSource(source);
+    // Decoded a piece at a time; UTF-16 (rare) at once, for its surrogate pairs.
+    bool marked = false;
+    const FileEncoding encoding = SourceEncoding(source, &marked);
+    const bool utf16 = encoding == FileEncoding::Utf16LE || encoding == FileEncoding::Utf16BE;
+    QString whole = utf16 ? DecodeSource(source) : QString();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QByteArrayView rest = utf16 ? QByteArrayView() : QByteArrayView(source);
+    if (encoding == FileEncoding::Utf8WithBom)
+        rest = rest.sliced(3);
+    constexpr qsizetype kPiece = 1 << 20;
+    auto nextPiece = [&]() -> QString {
+        if (utf16 || rest.isEmpty())
+            return std::exchange(whole, QString());
+        const QByteArrayView piece = rest.first(std::min(rest.size(), kPiece));
+        rest = rest.sliced(piece.size());
+        if (encoding == FileEncoding::Windows1251)
+            return FromCp1251(QByteArray::fromRawData(piece.data(), piece.size()));
+        return utf8.decode(piece);
+    };
+
+    QString text = nextPiece();
     QChar separator;
+    qsizetype firstLine = 1;
     // Spreadsheets may name the separator on a first line of its own: "sep=;".
     if (text.startsWith(QLatin1String("sep="), Qt::CaseInsensitive) && text.size() > 4) {
         separator = text[4];
         const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
         text = lineEnd < 0 ? QString() : text.mid(lineEnd + 1);
+        firstLine = 2;
     } else {
         qsizetype lineEnd = 0;
         while (lineEnd < text.size() && text[lineEnd] != QLatin1Char('\n') && text[lineEnd] != QLatin1Char('\r'))
             ++lineEnd;
         separator = FindSeparator(QStringView(text).left(lineEnd));
     }
-    std::vector<Row> rows = ParseRows(text, separator);
-
-    Layout layout;
-    std::size_t first = 0;
-    if (!rows.empty() && HeaderLayout(rows[0], layout))
-        first = 1;
-
     ImportResult result;
+    Layout layout;
+    bool firstRow = true;
     int number = 0;
-    for (std::size_t r = first; r < rows.size(); ++r) {
-        const Row& row = rows[r];
+    auto addRow = [&](const Row& row) {
+        if (std::exchange(firstRow, false) && HeaderLayout(row, layout))
+            return;
         if (std::all_of(row.begin(), row.end(), [](const QString& cell) { return cell.trimmed().isEmpty(); }))
-            continue;
+            return;
         SourceQuestion question;
         question.Text = Cell(row, layout.question);
         question.Answers.push_back({Cell(row, layout.right), 100});
@@ -214,8 +279,29 @@ ImportResult ImportCsv(const QByteArray& source)
         }
         question.Hint = Cell(row, layout.hint);
         importing::AddQuestion(result, ++number, std::move(question));
-        if (!result.Questions.empty() && result.Questions.back().Number == number)
-            result.Questions.back().Record.NotesPicture = Cell(row, layout.notes);
+        if (!result.Questions.empty() && result.Questions.back().Number == number) {
+            QString& notes = result.Questions.back().Record.NotesPicture;
+            notes = Cell(row, layout.notes);
+            notes.squeeze();
+        }
+    };
+    RowParser parser(separator, addRow);
+    for (; !text.isEmpty() || !rest.isEmpty(); text = nextPiece())
+        parser.Feed(text);
+    const std::optional<OpenQuote> open = parser.Finish();
+    // Everything after an unclosed quote would be one cell: the rows it swallows are not guessed at.
+    if (open) {
+        const qsizetype from = open->line + firstLine - 1, to = open->lastLine + firstLine - 1;
+        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
+                               from == to ? QStringLiteral("кавычка в строке %1 не закрыта до конца файла").arg(from)
+                                          : QStringLiteral("кавычка в строке %1 не закрыта до конца файла: строки %1–%2 "
+                                                           "слились бы в одну ячейку")
+                                                .arg(from)
+                                                .arg(to)};
+        result.Questions.clear();
+        result.Skipped.clear();
+        result.Titles.clear();
+        return result;
     }
     return result;
 }

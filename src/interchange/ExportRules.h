@@ -16,4 +16,10 @@ inline void WarnAboutNotes(const QuestionRecords& records, QStringList& warnings
         warnings << QStringLiteral("картинки конспекта (%1) в Moodle не переносятся").arg(notes);
 }
 
+// An answer as its bar shows it: the game writes "&&" for one "&".
+inline QString AnswerAsShown(QString answer)
+{
+    return answer.replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
 } // namespace bravikon::exporting

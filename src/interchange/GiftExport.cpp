@@ -26,6 +26,9 @@ QString GiftText(const QString& text)
     // A percent sign first in an answer would read as a weight.
     if (html.startsWith(QLatin1Char('%')))
         html.replace(0, 1, QStringLiteral("&#37;"));
+    // A bracket first in an answer would read as a format marker such as "[plain]".
+    if (html.startsWith(QLatin1Char('[')))
+        html.replace(0, 1, QStringLiteral("&#91;"));
     return GiftEscaped(html);
 }
 
@@ -41,9 +44,9 @@ ExportResult ExportGift(const QuestionRecords& records)
             text += QStringLiteral("// картинка: ") + record.Picture + QLatin1Char('\n');
         // No title: Moodle names the question after its text.
         text += QStringLiteral("[html]") + GiftText(record.Question) +
-                QStringLiteral(" {\n=") + GiftText(record.RightAnswer) + QLatin1Char('\n');
+                QStringLiteral(" {\n=") + GiftText(exporting::AnswerAsShown(record.RightAnswer)) + QLatin1Char('\n');
         for (const QString& wrong : record.WrongAnswers)
-            text += QLatin1Char('~') + GiftText(wrong) + QLatin1Char('\n');
+            text += QLatin1Char('~') + GiftText(exporting::AnswerAsShown(wrong)) + QLatin1Char('\n');
         if (!record.Hint.isEmpty())
             text += QStringLiteral("####") + GiftText(record.Hint) + QLatin1Char('\n');
         text += QStringLiteral("}\n\n");

@@ -58,7 +58,7 @@ private:
         return m_utf8 ? QString::fromUtf8(bytes) : FromCp1251(QByteArray::fromRawData(bytes.data(), bytes.size()));
     }
 
-    QString Text(Bytes raw, TextFormat format) const
+    QString Text(Bytes raw, TextFormat format, QStringList* rewritten = nullptr) const
     {
         raw = raw.trimmed();
         QString text;
@@ -86,11 +86,27 @@ private:
             }
             text = Decode(unescaped);
         }
-        return format == TextFormat::Html ? HtmlToText(text) : PlainText(text);
+        return format == TextFormat::Html ? HtmlToText(text, rewritten) : PlainText(text);
     }
 
     bool m_utf8;
 };
+
+// A leading [html], [moodle], [plain] or [markdown] marker, taken off text: the format it names.
+TextFormat TakeFormat(Bytes& text, TextFormat otherwise)
+{
+    if (!text.startsWith('['))
+        return otherwise;
+    static const std::pair<const char*, TextFormat> markers[] = {
+        {"[html]", TextFormat::Html}, {"[moodle]", TextFormat::Html}, {"[plain]", TextFormat::Plain}, {"[markdown]", TextFormat::Plain}};
+    for (const auto& [marker, format] : markers) {
+        if (text.startsWith(Bytes(marker))) {
+            text = text.sliced(qstrlen(marker));
+            return format;
+        }
+    }
+    return otherwise;
+}
 
 bool IsTrueFalse(Bytes answers)
 {
@@ -109,23 +125,13 @@ SourceQuestion Parser::Parse(Bytes block) const
     Bytes rest = block.trimmed();
     if (rest.startsWith("::")) {
         const qsizetype end = FindUnescaped(rest, Bytes("::"), 2);
-        if (end >= 0)
+        if (end >= 0) {
+            question.Title = Text(rest.sliced(2, end - 2), TextFormat::Plain);
             rest = rest.sliced(end + 2).trimmed();
-    }
-    TextFormat format = TextFormat::Html;
-    if (rest.startsWith('[')) {
-        static const std::pair<const char*, TextFormat> markers[] = {{"[html]", TextFormat::Html},
-                                                                     {"[moodle]", TextFormat::Html},
-                                                                     {"[plain]", TextFormat::Plain},
-                                                                     {"[markdown]", TextFormat::Plain}};
-        for (const auto& [marker, markerFormat] : markers) {
-            if (rest.startsWith(Bytes(marker))) {
-                rest = rest.sliced(qstrlen(marker));
-                format = markerFormat;
-                break;
-            }
         }
     }
+    const TextFormat format = TakeFormat(rest, TextFormat::Html);
+    QStringList rewritten;
 
     const qsizetype open = FindUnescaped(rest, '{');
     if (open < 0) {
@@ -143,13 +149,19 @@ SourceQuestion Parser::Parse(Bytes block) const
 
     // Answers in the middle of the sentence: the gap shows where they stood.
     if (!after.trimmed().isEmpty())
-        question.Text = Text(before.toByteArray() + " _____ " + after.toByteArray(), format);
+        question.Text = Text(before.toByteArray() + " _____ " + after.toByteArray(), format, &rewritten);
     else
-        question.Text = Text(before, format);
+        question.Text = Text(before, format, &rewritten);
+    // GIFT carries no files: a picture in Moodle's file store stays there.
+    if (before.contains("@@PLUGINFILE@@") || after.contains("@@PLUGINFILE@@"))
+        question.Changes.push_back(importing::Change(
+            ProblemKind::PictureNotCarried,
+            QStringLiteral("картинка вопроса хранится в Moodle, а GIFT не переносит файлы; выгрузите вопросы "
+                           "в формате Moodle XML, и картинки придут вместе с ними")));
 
     const qsizetype general = FindUnescaped(answers, Bytes("####"));
     if (general >= 0) {
-        question.Hint = Text(answers.sliced(general + 4), format);
+        question.Hint = Text(answers.sliced(general + 4), format, &rewritten);
         answers = answers.first(general);
     }
     const Bytes trimmed = answers.trimmed();
@@ -213,9 +225,13 @@ SourceQuestion Parser::Parse(Bytes block) const
         const qsizetype feedback = FindUnescaped(content, '#');
         if (feedback >= 0)
             content = content.first(feedback);
-        answer.Text = Text(content, format);
+        // Each answer may name its own format, as the question does.
+        content = content.trimmed();
+        const TextFormat answerFormat = TakeFormat(content, format);
+        answer.Text = Text(content, answerFormat, &rewritten);
         question.Answers.push_back(std::move(answer));
     }
+    importing::ReportScripts(rewritten, question);
     if (!anyWrongMarker)
         question.Kind = QStringLiteral("короткий ответ");
     return question;
@@ -229,7 +245,7 @@ ImportResult ImportGift(const QByteArray& source)
     QByteArray converted;
     Bytes text = source;
     bool utf8 = true;
-    switch (DetectEncoding(source)) {
+    switch (SourceEncoding(source)) {
     case FileEncoding::Utf8WithBom:
         text = text.sliced(3);
         break;
@@ -239,7 +255,7 @@ ImportResult ImportGift(const QByteArray& source)
         text = converted;
         break;
     case FileEncoding::Windows1251:
-        utf8 = text.isValidUtf8(); // plain ASCII
+        utf8 = false;
         break;
     case FileEncoding::Utf8:
         break;

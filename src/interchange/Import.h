@@ -4,12 +4,15 @@
 // Moodle XML), bytes in, records plus a report out. No file access here but StorePicture.
 
 #include "system/FileAccess.h"
+#include "questions/QuestionFile.h"
 #include "questions/QuestionRecord.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -24,8 +27,11 @@ std::optional<SourceFormat> SourceFormatFromName(const QString& name);
 // from the content: GIFT braces, or Aiken's "ANSWER:" lines. nullopt when neither shows.
 std::optional<SourceFormat> DetectSourceFormat(const QString& fileName, const QByteArray& bytes);
 
-// A source's text: UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or
-// Windows-1251 when the bytes are not valid UTF-8.
+// A source's encoding, decided on the whole of it: a byte-order mark names it (*marked then
+// true); UTF-16 without one shows by its zero bytes; bytes that are UTF-8 but for a few stray
+// ones are UTF-8; else Windows-1251.
+FileEncoding SourceEncoding(const QByteArray& bytes, bool* marked = nullptr);
+// A source's text in that encoding; stray bytes of UTF-8 become U+FFFD.
 QString DecodeSource(const QByteArray& bytes);
 
 // One source question that became a record.
@@ -38,9 +44,11 @@ struct ImportedQuestion {
 };
 
 struct ImportResult {
-    std::vector<ImportedQuestion> Questions; // in source order
+    std::deque<ImportedQuestion> Questions;  // in source order; a deque grows without copying
+                                             // what it holds or keeping twice the room
     std::vector<Problem> Skipped;            // in source order; Record is the question's number
     std::optional<Problem> Error;            // the source as a whole could not be read (broken XML)
+    std::map<int, QString> Titles;           // by question number: the source's own name for it, if any
 };
 
 ImportResult ImportGift(const QByteArray& source);
@@ -50,8 +58,10 @@ ImportResult ImportMoodleXml(const QByteArray& source);
 ImportResult ImportQuestions(SourceFormat format, const QByteArray& source);
 
 // HTML as plain text: tags dropped, <br> and paragraph ends a space, entities decoded, white
-// space runs one space, trimmed.
-QString HtmlToText(const QString& html);
+// space runs one space, trimmed. A superscript is written "^" and its characters (10^5, м/с^2),
+// a subscript plainly after its letter (v0); each such place, with the word it belongs to, is
+// added to rewritten.
+QString HtmlToText(const QString& html, QStringList* rewritten = nullptr);
 // White space runs one space, trimmed; stray byte-order marks dropped.
 QString PlainText(const QString& text);
 

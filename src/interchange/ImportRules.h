@@ -13,6 +13,7 @@ struct SourceAnswer {
 };
 
 struct SourceQuestion {
+    QString Title; // the source's own name for it (Moodle's <name>, GIFT's ::title::), or empty
     QString Kind; // not empty: a type the game cannot play, as the report names it
     QString Text;
     std::vector<SourceAnswer> Answers; // in source order
@@ -27,6 +28,9 @@ inline Problem Change(ProblemKind kind, QString message)
 {
     return {kind, QString(), 0, std::nullopt, std::move(message)};
 }
+
+// Reports the powers and indices HtmlToText wrote in line, once per question.
+void ReportScripts(const QStringList& rewritten, SourceQuestion& question);
 
 // Applies the game's rules (one fully right answer, at least three wrong ones, no empty text) and
 // adds the question to result, imported or skipped.

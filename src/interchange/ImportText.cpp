@@ -3,13 +3,17 @@
 
 #include "interchange/Import.h"
 #include "interchange/ImportRules.h"
+#include "interchange/PictureFit.h"
 #include "system/Plural.h"
 #include "questions/QuestionFile.h"
+
+#include <libxml/HTMLparser.h>
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 
 namespace bravikon {
@@ -57,9 +61,88 @@ std::optional<SourceFormat> DetectSourceFormat(const QString& fileName, const QB
     return std::nullopt;
 }
 
+namespace {
+
+// Whether bytes are UTF-8 but for a few stray bytes: many valid sequences of two to four bytes,
+// few bytes that fit none. Windows-1251 letters seldom make a valid sequence.
+bool MostlyUtf8(QByteArrayView bytes)
+{
+    qsizetype valid = 0, invalid = 0;
+    const qsizetype size = bytes.size();
+    const auto* data = reinterpret_cast<const uchar*>(bytes.data());
+    for (qsizetype i = 0; i < size;) {
+        const uchar lead = data[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        bool ok = length > 0 && i + length <= size;
+        for (int k = 1; ok && k < length; ++k)
+            ok = (data[i + k] & 0xC0) == 0x80;
+        if (ok && length == 3) // no surrogates, no overlong forms
+            ok = !(lead == 0xE0 && data[i + 1] < 0xA0) && !(lead == 0xED && data[i + 1] >= 0xA0);
+        if (ok && length == 4)
+            ok = !(lead == 0xF0 && data[i + 1] < 0x90) && !(lead == 0xF4 && data[i + 1] >= 0x90);
+        if (ok) {
+            ++valid;
+            i += length;
+        } else {
+            ++invalid;
+            ++i;
+        }
+    }
+    return valid > 0 && invalid * 8 <= valid;
+}
+
+// UTF-16 without a byte-order mark: its ASCII characters put a zero byte in every other place.
+std::optional<FileEncoding> Utf16WithoutMark(QByteArrayView bytes)
+{
+    const qsizetype pairs = std::min<qsizetype>(bytes.size(), 1 << 16) / 2;
+    if (pairs < 2)
+        return std::nullopt;
+    qsizetype evenZeros = 0, oddZeros = 0;
+    for (qsizetype k = 0; k < pairs; ++k) {
+        evenZeros += bytes[2 * k] == 0;
+        oddZeros += bytes[2 * k + 1] == 0;
+    }
+    if (oddZeros * 3 >= pairs && evenZeros * 20 < oddZeros)
+        return FileEncoding::Utf16LE;
+    if (evenZeros * 3 >= pairs && oddZeros * 20 < evenZeros)
+        return FileEncoding::Utf16BE;
+    return std::nullopt;
+}
+
+} // namespace
+
+FileEncoding SourceEncoding(const QByteArray& bytes, bool* marked)
+{
+    if (marked)
+        *marked = true;
+    if (bytes.startsWith("\xEF\xBB\xBF") && (bytes.size() == 3 || MostlyUtf8(QByteArrayView(bytes).sliced(3)) ||
+                                              QByteArrayView(bytes).sliced(3).isValidUtf8()))
+        return FileEncoding::Utf8WithBom;
+    const FileEncoding detected = DetectEncoding(bytes);
+    if (detected == FileEncoding::Utf16LE || detected == FileEncoding::Utf16BE)
+        return detected;
+    if (marked)
+        *marked = false;
+    if (detected == FileEncoding::Utf8)
+        return detected;
+    if (bytes.contains('\0')) {
+        if (const std::optional<FileEncoding> utf16 = Utf16WithoutMark(bytes))
+            return *utf16;
+    }
+    return MostlyUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::Windows1251;
+}
+
 QString DecodeSource(const QByteArray& bytes)
 {
-    return DecodeBytes(bytes, DetectEncoding(bytes));
+    bool marked = false;
+    const FileEncoding encoding = SourceEncoding(bytes, &marked);
+    if (!marked && (encoding == FileEncoding::Utf16LE || encoding == FileEncoding::Utf16BE))
+        return DecodeBytes(QByteArray(2, '\0') + bytes, encoding); // as if it had its mark
+    return DecodeBytes(bytes, encoding);
 }
 
 namespace {
@@ -111,29 +194,14 @@ QString PlainText(const QString& text)
 
 namespace {
 
-const QHash<QString, char32_t>& Entities()
+// Every entity HTML 4 names, from libxml2's table.
+char32_t NamedEntity(const QString& name)
 {
-    static const QHash<QString, char32_t> entities = {
-        {"amp", '&'},       {"lt", '<'},         {"gt", '>'},        {"quot", '"'},      {"apos", '\''},
-        {"nbsp", 0xA0},     {"shy", 0xAD},       {"ensp", 0x2002},   {"emsp", 0x2003},   {"thinsp", 0x2009},
-        {"ndash", 0x2013},  {"mdash", 0x2014},   {"hellip", 0x2026}, {"laquo", 0xAB},    {"raquo", 0xBB},
-        {"lsquo", 0x2018},  {"rsquo", 0x2019},   {"sbquo", 0x201A},  {"ldquo", 0x201C},  {"rdquo", 0x201D},
-        {"bdquo", 0x201E},  {"bull", 0x2022},    {"middot", 0xB7},   {"deg", 0xB0},      {"plusmn", 0xB1},
-        {"times", 0xD7},    {"divide", 0xF7},    {"minus", 0x2212},  {"micro", 0xB5},    {"sup1", 0xB9},
-        {"sup2", 0xB2},     {"sup3", 0xB3},      {"frac12", 0xBD},   {"frac14", 0xBC},   {"frac34", 0xBE},
-        {"le", 0x2264},     {"ge", 0x2265},      {"ne", 0x2260},     {"asymp", 0x2248},  {"infin", 0x221E},
-        {"radic", 0x221A},  {"rarr", 0x2192},    {"larr", 0x2190},   {"rArr", 0x21D2},   {"prime", 0x2032},
-        {"Prime", 0x2033},  {"copy", 0xA9},      {"reg", 0xAE},      {"trade", 0x2122},  {"euro", 0x20AC},
-        {"sect", 0xA7},     {"para", 0xB6},      {"numero", 0x2116}, {"alpha", 0x3B1},   {"beta", 0x3B2},
-        {"gamma", 0x3B3},   {"delta", 0x3B4},    {"epsilon", 0x3B5}, {"zeta", 0x3B6},    {"eta", 0x3B7},
-        {"theta", 0x3B8},   {"iota", 0x3B9},     {"kappa", 0x3BA},   {"lambda", 0x3BB},  {"mu", 0x3BC},
-        {"nu", 0x3BD},      {"xi", 0x3BE},       {"omicron", 0x3BF}, {"pi", 0x3C0},      {"rho", 0x3C1},
-        {"sigmaf", 0x3C2},  {"sigma", 0x3C3},    {"tau", 0x3C4},     {"upsilon", 0x3C5}, {"phi", 0x3C6},
-        {"chi", 0x3C7},     {"psi", 0x3C8},      {"omega", 0x3C9},   {"Gamma", 0x393},   {"Delta", 0x394},
-        {"Theta", 0x398},   {"Lambda", 0x39B},   {"Xi", 0x39E},      {"Pi", 0x3A0},      {"Sigma", 0x3A3},
-        {"Phi", 0x3A6},     {"Psi", 0x3A8},      {"Omega", 0x3A9},
-    };
-    return entities;
+    const QByteArray latin = name.toLatin1();
+    const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(latin.constData()));
+    if (entity)
+        return char32_t(entity->value);
+    return name == QLatin1String("apos") ? U'\'' : 0; // XML's, which HTML 4 lacks and Moodle writes
 }
 
 // Tags after which the text goes on as a new line or block: they leave a space.
@@ -168,7 +236,7 @@ qsizetype TagEnd(const QString& text, qsizetype open)
 
 } // namespace
 
-QString HtmlToText(const QString& html)
+QString HtmlToText(const QString& html, QStringList* rewritten)
 {
     const Shape shape = ShapeOf(html);
     if (!shape.markup)
@@ -176,6 +244,23 @@ QString HtmlToText(const QString& html)
     QString out;
     out.reserve(html.size());
     const qsizetype size = html.size();
+    char16_t script = 0; // '^' inside <sup>, '_' inside <sub>
+    qsizetype scriptStart = 0;
+    auto closeScript = [&] {
+        QString written = out.mid(scriptStart);
+        written.replace(QChar(0x2212), QLatin1Char('-')); // the minus of "10^−19" as typed
+        if (written == QLatin1String("^"))
+            written.clear();
+        out.truncate(scriptStart);
+        out += written;
+        if (rewritten && !written.isEmpty()) {
+            qsizetype word = scriptStart;
+            while (word > 0 && !out[word - 1].isSpace())
+                --word;
+            rewritten->append(out.mid(word));
+        }
+        script = 0;
+    };
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = html[i];
         if (c == QLatin1Char('<') && i + 1 < size) {
@@ -203,6 +288,18 @@ QString HtmlToText(const QString& html)
                     }
                     if (BreaksText(name))
                         out += QLatin1Char(' ');
+                    const bool sup = name.compare(QLatin1String("sup"), Qt::CaseInsensitive) == 0;
+                    if (sup || name.compare(QLatin1String("sub"), Qt::CaseInsensitive) == 0) {
+                        if (next != QLatin1Char('/') && !script) {
+                            script = sup ? u'^' : u'_';
+                            scriptStart = out.size();
+                            // A power is "^" and its characters: 10<sup>5</sup> is 10^5, not 105.
+                            if (sup)
+                                out += QLatin1Char('^');
+                        } else if (next == QLatin1Char('/') && script == (sup ? u'^' : u'_')) {
+                            closeScript();
+                        }
+                    }
                     i = end;
                     continue;
                 }
@@ -219,7 +316,7 @@ QString HtmlToText(const QString& html)
                     if (ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
                         code = value;
                 } else {
-                    code = Entities().value(name, 0);
+                    code = NamedEntity(name);
                 }
                 if (code != 0) {
                     out += code == 0xA0 ? QString(QLatin1Char(' ')) : QString::fromUcs4(&code, 1);
@@ -230,6 +327,8 @@ QString HtmlToText(const QString& html)
         }
         out += c;
     }
+    if (script)
+        closeScript();
     return PlainText(out);
 }
 
@@ -272,8 +371,23 @@ QString QuotedList(const List& answers, qsizetype from = 0)
 
 } // namespace
 
+void ReportScripts(const QStringList& rewritten, SourceQuestion& question)
+{
+    QStringList powers, indices;
+    for (const QString& place : rewritten)
+        (place.contains(QLatin1Char('^')) ? powers : indices) << QStringLiteral("«%1»").arg(place);
+    if (!powers.isEmpty())
+        question.Changes.push_back(Change(ProblemKind::ScriptWritten,
+                                          QStringLiteral("степени записаны через «^»: %1").arg(powers.join(QStringLiteral(", ")))));
+    if (!indices.isEmpty())
+        question.Changes.push_back(Change(ProblemKind::ScriptWritten, QStringLiteral("нижние индексы записаны в строку: %1")
+                                                                          .arg(indices.join(QStringLiteral(", ")))));
+}
+
 void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
 {
+    if (!question.Title.isEmpty())
+        result.Titles[number] = PlainText(question.Title);
     auto skip = [&](ProblemKind kind, const QString& reason) {
         result.Skipped.push_back({kind, QString(), number, std::nullopt, reason});
     };
@@ -285,6 +399,15 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
     }
     if (question.Text.isEmpty()) {
         skip(ProblemKind::EmptyQuestion, QStringLiteral("пустой вопрос"));
+        return;
+    }
+    // Bytes that were no text in the source's encoding: what they stood for is unknown.
+    auto unreadable = [](const QString& text) { return text.contains(QChar::ReplacementCharacter); };
+    if (unreadable(question.Text) || unreadable(question.Hint) ||
+        std::any_of(question.Answers.begin(), question.Answers.end(),
+                    [&](const SourceAnswer& answer) { return unreadable(answer.Text); })) {
+        skip(ProblemKind::UnreadableBytes, QStringLiteral("в тексте есть байты, которые не читаются как буквы (UTF-8); "
+                                                          "исправьте это место в источнике"));
         return;
     }
     QVarLengthArray<const SourceAnswer*, 8> right, partial, wrong;
@@ -330,14 +453,52 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
         imported.Record.WrongAnswers[k] = wrong[qsizetype(k)]->Text;
     imported.Record.Hint = std::move(question.Hint);
     imported.Record.Picture = std::move(question.PictureName);
-    imported.PictureData = std::move(question.PictureData);
     imported.Changes = std::move(question.Changes);
+    if (!question.PictureData.isEmpty()) {
+        // Only what reads as a picture is written, under its real format's name, fitted to the box.
+        FittedPicture picture = FitPicture(question.PictureData);
+        question.PictureData.clear();
+        const QString given = imported.Record.Picture;
+        if (!picture.Written()) {
+            imported.Changes.push_back(
+                Change(ProblemKind::PictureNotCarried, QStringLiteral("«%1»: %2").arg(given, picture.Note)));
+            imported.Record.Picture.clear();
+        } else {
+            const bool jpeg = picture.Suffix == QLatin1String("jpg") && given.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+            const QString named = jpeg ? given : WithSuffix(given, picture.Suffix);
+            const bool renamed = named.compare(given, Qt::CaseInsensitive) != 0;
+            if (!picture.Note.isEmpty())
+                imported.Changes.push_back(Change(ProblemKind::PictureScaled, QStringLiteral("«%1»: %2").arg(given, picture.Note)));
+            else if (renamed)
+                imported.Changes.push_back(Change(ProblemKind::PictureRenamed,
+                                                  QStringLiteral("картинка «%1» названа «%2» по её настоящему формату").arg(given, named)));
+            imported.Record.Picture = named;
+            imported.PictureData = std::move(picture.Data);
+        }
+    }
+    // The answer bar takes a single "&" as the mark of a shortcut letter and hides it.
+    QStringList doubled;
+    for (QString* answer : {&imported.Record.RightAnswer, &imported.Record.WrongAnswers[0],
+                            &imported.Record.WrongAnswers[1], &imported.Record.WrongAnswers[2]}) {
+        if (!answer->contains(QLatin1Char('&')))
+            continue;
+        doubled << QStringLiteral("«%1»").arg(*answer);
+        answer->replace(QLatin1Char('&'), QLatin1String("&&"));
+    }
+    if (!doubled.isEmpty())
+        imported.Changes.push_back(Change(ProblemKind::AmpersandDoubled,
+                                          QStringLiteral("знак «&» в ответах записан как «&&», чтобы игра его показала: %1")
+                                              .arg(doubled.join(QStringLiteral(", ")))));
     if (wrong.size() > 3) {
         imported.Changes.push_back(Change(ProblemKind::ExtraWrongAnswers,
                                           QStringLiteral("лишние неверные ответы отброшены: %1").arg(QuotedList(wrong, 3))));
     }
     for (Problem& change : imported.Changes)
         change.Record = number;
+    // Decoding leaves texts room to spare (UTF-8 Cyrillic: twice their size); a large bank keeps
+    // only what it holds.
+    for (int field = 0; field < kRecordFields; ++field)
+        imported.Record[RecordField(field)].squeeze();
     result.Questions.push_back(std::move(imported));
 }
 

@@ -110,9 +110,9 @@ ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& fold
         xml.writeTextElement(QStringLiteral("single"), QStringLiteral("true"));
         xml.writeTextElement(QStringLiteral("shuffleanswers"), QStringLiteral("true"));
         xml.writeTextElement(QStringLiteral("answernumbering"), QStringLiteral("abc"));
-        answer(record.RightAnswer, "100");
+        answer(exporting::AnswerAsShown(record.RightAnswer), "100");
         for (const QString& wrong : record.WrongAnswers)
-            answer(wrong, "0");
+            answer(exporting::AnswerAsShown(wrong), "0");
         xml.writeEndElement();
     }
     xml.writeEndElement();

@@ -6,6 +6,7 @@
 #include "system/Plural.h"
 #include "questions/QuestionFile.h"
 
+#include <QBuffer>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -48,6 +49,46 @@ QString KindName(const QString& type)
     return found != names.end() ? found->second : type;
 }
 
+// Elements nested deeper than this inside a text make the source unreadable: a text is read
+// without recursion, but nothing Moodle writes comes near it.
+constexpr int kMaxTextDepth = 256;
+
+// The text of the element the reader stands on, child elements' text included, read without
+// recursion (the reader's own IncludeChildElements recurses once per level).
+// HTML written as XML elements (<sup> not escaped) comes back as HTML, its tags kept.
+QString ElementText(QXmlStreamReader& xml)
+{
+    QString text, markup;
+    bool elements = false;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            markup += xml.text().toString().toHtmlEscaped();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > kMaxTextDepth) {
+                xml.raiseError(QStringLiteral("элементы вложены друг в друга глубже %1 уровней").arg(kMaxTextDepth));
+                return QString();
+            }
+            elements = true;
+            markup += QLatin1Char('<') + xml.name().toString() + QLatin1Char('>');
+            break;
+        case QXmlStreamReader::EndElement:
+            if (--depth > 0)
+                markup += QLatin1String("</") + xml.name().toString() + QLatin1Char('>');
+            break;
+        case QXmlStreamReader::Invalid:
+            return QString();
+        default:
+            break;
+        }
+    }
+    return elements ? markup : text;
+}
+
 // Reads the element the reader stands on (its start tag read): <text>, format, <file>s.
 RichText ReadRichText(QXmlStreamReader& xml)
 {
@@ -57,7 +98,7 @@ RichText ReadRichText(QXmlStreamReader& xml)
         rich.format = format;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("text")) {
-            rich.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            rich.text = ElementText(xml);
         } else if (xml.name() == QLatin1String("file")) {
             const QString name = xml.attributes().value(QLatin1String("name")).toString();
             const bool base64 = xml.attributes().value(QLatin1String("encoding")) == QLatin1String("base64");
@@ -71,10 +112,10 @@ RichText ReadRichText(QXmlStreamReader& xml)
     return rich;
 }
 
-QString Plain(const RichText& rich)
+QString Plain(const RichText& rich, QStringList* rewritten = nullptr)
 {
     const bool html = rich.format == QLatin1String("html") || rich.format == QLatin1String("moodle_auto_format");
-    return html ? HtmlToText(rich.text) : PlainText(rich.text);
+    return html ? HtmlToText(rich.text, rewritten) : PlainText(rich.text);
 }
 
 // The first picture of the question text, and how many there were.
@@ -135,17 +176,20 @@ void TakePicture(const RichText& text, SourceQuestion& question)
 SourceQuestion ReadQuestion(QXmlStreamReader& xml, const QString& type)
 {
     SourceQuestion question;
+    QStringList rewritten;
     if (type != QLatin1String("multichoice"))
         question.Kind = KindName(type);
     while (xml.readNextStartElement()) {
         const QStringView name = xml.name();
-        if (name == QLatin1String("questiontext")) {
+        if (name == QLatin1String("name")) {
+            question.Title = ReadRichText(xml).text;
+        } else if (name == QLatin1String("questiontext")) {
             const RichText text = ReadRichText(xml);
-            question.Text = Plain(text);
+            question.Text = Plain(text, &rewritten);
             if (question.Kind.isEmpty())
                 TakePicture(text, question);
         } else if (name == QLatin1String("generalfeedback")) {
-            question.Hint = Plain(ReadRichText(xml));
+            question.Hint = Plain(ReadRichText(xml), &rewritten);
         } else if (name == QLatin1String("answer")) {
             bool ok = false;
             const double fraction = xml.attributes().value(QLatin1String("fraction")).toString().toDouble(&ok);
@@ -155,16 +199,27 @@ SourceQuestion ReadQuestion(QXmlStreamReader& xml, const QString& type)
                 text.format = QStringLiteral("html");
             while (xml.readNextStartElement()) {
                 if (xml.name() == QLatin1String("text"))
-                    text.text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    text.text = ElementText(xml);
                 else
                     xml.skipCurrentElement();
             }
-            question.Answers.push_back({Plain(text), ok ? fraction : 0});
+            question.Answers.push_back({Plain(text, &rewritten), ok ? fraction : 0});
         } else {
             xml.skipCurrentElement();
         }
     }
+    importing::ReportScripts(rewritten, question);
     return question;
+}
+
+// Whether the source's XML declaration names its encoding (or a byte-order mark does).
+bool NamesEncoding(const QByteArray& source)
+{
+    if (source.startsWith("\xFF\xFE") || source.startsWith("\xFE\xFF"))
+        return true;
+    const QByteArrayView start = QByteArrayView(source).first(std::min<qsizetype>(source.size(), 200));
+    const qsizetype end = start.indexOf("?>");
+    return start.trimmed().startsWith("<?xml") && end > 0 && start.first(end).contains("encoding");
 }
 
 } // namespace
@@ -175,8 +230,15 @@ ImportResult ImportMoodleXml(const QByteArray& source)
     // QXmlStreamReader reads the encoding the declaration names; a source without one that is not
     // UTF-8 is decoded first, like every other source.
     // Given whole (not through addData), the reader knows where the document ends.
-    const bool declared = source.trimmed().startsWith("<?xml") || DetectEncoding(source) != FileEncoding::Windows1251;
-    QXmlStreamReader xml(declared ? source : DecodeSource(source).toUtf8());
+    const bool declared = NamesEncoding(source);
+    const FileEncoding encoding = declared ? FileEncoding::Utf8 : SourceEncoding(source);
+    const bool asItIs = declared || encoding == FileEncoding::Utf8 || encoding == FileEncoding::Utf8WithBom;
+    // Read through a device, the reader decodes a piece at a time instead of the whole source at
+    // once (twice its size again), and still knows where the document ends.
+    QBuffer device;
+    device.setData(asItIs ? source : DecodeSource(source).toUtf8());
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader xml(&device);
     int number = 0;
     // One root element; reading on past its end would only report a premature end.
     if (xml.readNextStartElement()) {

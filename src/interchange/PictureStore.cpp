@@ -4,6 +4,8 @@
 #include "questions/FileText.h"
 #include "questions/Location.h"
 
+#include <QRegularExpression>
+
 namespace bravikon {
 
 namespace {
@@ -17,7 +19,12 @@ QString SafePictureName(const QString& name)
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     QString safe;
     for (const char32_t c : base.toUcs4()) {
-        if (c < 0x20 || forbidden.contains(QChar(c))) {
+        // Controls and invisible format marks (a right-to-left override shows "exe.png" as
+        // "gnp.exe") have no place in a file name.
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            continue;
+        if (forbidden.contains(QChar(c))) {
             safe += QLatin1Char('_');
             continue;
         }
@@ -33,6 +40,11 @@ QString SafePictureName(const QString& name)
         safe.prepend(QStringLiteral("картинка"));
     if (safe.size() > 100)
         safe = safe.left(60) + safe.right(40);
+    // Windows keeps these names for devices, whatever the extension: "CON.png" is the console.
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(safe).hasMatch())
+        safe.prepend(QLatin1Char('_'));
     return safe;
 }
 

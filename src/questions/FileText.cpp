@@ -1,6 +1,7 @@
 #include "questions/FileText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bravikon {
 
@@ -11,10 +12,10 @@ namespace {
 const std::vector<StandIn> kStandIns = {
     {0x00A0, " ", "неразрывный пробел"},
     {0x00AD, "", "мягкий перенос"},
-    {0x00B2, "2", "верхний индекс 2"},
-    {0x00B3, "3", "верхний индекс 3"},
+    {0x00B2, "^2", "верхний индекс 2"},
+    {0x00B3, "^3", "верхний индекс 3"},
     {0x00B4, "'", "знак ударения"},
-    {0x00B9, "1", "верхний индекс 1"},
+    {0x00B9, "^1", "верхний индекс 1"},
     {0x00BC, "1/4", "одна четверть"},
     {0x00BD, "1/2", "одна вторая"},
     {0x00BE, "3/4", "три четверти"},
@@ -97,20 +98,20 @@ const std::vector<StandIn> kStandIns = {
     {0x2033, "\"", "двойной штрих"},
     {0x205F, " ", "пробел"},
     {0x2060, "", "невидимый соединитель"},
-    {0x2070, "0", "верхний индекс 0"},
-    {0x2071, "i", "верхний индекс i"},
-    {0x2074, "4", "верхний индекс 4"},
-    {0x2075, "5", "верхний индекс 5"},
-    {0x2076, "6", "верхний индекс 6"},
-    {0x2077, "7", "верхний индекс 7"},
-    {0x2078, "8", "верхний индекс 8"},
-    {0x2079, "9", "верхний индекс 9"},
-    {0x207A, "+", "верхний индекс +"},
-    {0x207B, "-", "верхний индекс −"},
-    {0x207C, "=", "верхний индекс ="},
-    {0x207D, "(", "верхний индекс ("},
-    {0x207E, ")", "верхний индекс )"},
-    {0x207F, "n", "верхний индекс n"},
+    {0x2070, "^0", "верхний индекс 0"},
+    {0x2071, "^i", "верхний индекс i"},
+    {0x2074, "^4", "верхний индекс 4"},
+    {0x2075, "^5", "верхний индекс 5"},
+    {0x2076, "^6", "верхний индекс 6"},
+    {0x2077, "^7", "верхний индекс 7"},
+    {0x2078, "^8", "верхний индекс 8"},
+    {0x2079, "^9", "верхний индекс 9"},
+    {0x207A, "^+", "верхний индекс +"},
+    {0x207B, "^-", "верхний индекс −"},
+    {0x207C, "^=", "верхний индекс ="},
+    {0x207D, "^(", "верхний индекс ("},
+    {0x207E, "^)", "верхний индекс )"},
+    {0x207F, "^n", "верхний индекс n"},
     {0x2080, "0", "нижний индекс 0"},
     {0x2081, "1", "нижний индекс 1"},
     {0x2082, "2", "нижний индекс 2"},
@@ -221,9 +222,11 @@ FileText ToFileText(const QString& text)
         }
         out.append(c);
     };
+    bool superscriptBefore = false;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = data[i];
         if (KeptAsIs(unit, table)) {
+            superscriptBefore = false;
             put(QChar(unit));
             continue;
         }
@@ -233,14 +236,26 @@ FileText ToFileText(const QString& text)
             c = QChar::surrogateToUcs4(unit, data[i + 1]);
             length = 2;
         }
+        const bool afterSuperscript = std::exchange(superscriptBefore, false);
         if (IsBreakOrTab(c)) {
             result.SpacesJoined = true;
             put(QLatin1Char(' '));
         } else if (const StandIn* standIn = FindStandIn(c)) {
-            const QString replacement = FromUtf8(standIn->Replacement);
-            result.Replacements.push_back({int(i), text.mid(i, length), replacement});
+            // A power is written "^" and its characters: "10⁻¹⁹" is "10^-19", one mark for the run.
+            QString replacement = FromUtf8(standIn->Replacement);
+            const bool power = replacement.startsWith(QLatin1Char('^'));
+            if (power && afterSuperscript) {
+                replacement.remove(0, 1);
+                result.Replacements.back().Original += text.mid(i, length);
+                result.Replacements.back().StandIn += replacement;
+            } else {
+                result.Replacements.push_back({int(i), text.mid(i, length), replacement});
+            }
             for (QChar r : replacement)
                 put(r);
+            superscriptBefore = power;
+            i += length - 1;
+            continue;
         } else if (const QString letter = MathAlphanumeric(c); !letter.isEmpty()) {
             result.Replacements.push_back({int(i), text.mid(i, length), letter});
             put(letter[0]);

@@ -460,7 +460,10 @@ namespace {
 
 QString ChangeMessage(RecordField field, const CharacterReplacement& replacement)
 {
-    const QString what = DescribeCharacter(replacement.Original.toUcs4().value(0));
+    const QList<uint> characters = replacement.Original.toUcs4();
+    if (characters.size() > 1) // a power of several characters
+        return QStringLiteral("%1: «%2» заменено на %3").arg(FieldName(field), replacement.Original, Quoted(replacement.StandIn));
+    const QString what = DescribeCharacter(characters.value(0));
     if (replacement.StandIn.isEmpty())
         return QStringLiteral("%1: %2 убран").arg(FieldName(field), what);
     return QStringLiteral("%1: %2 заменён на %3").arg(FieldName(field), what, Quoted(replacement.StandIn));
@@ -486,10 +489,16 @@ public:
 
     void Encode(const QuestionRecords& records, std::vector<Problem>& changes, std::vector<Problem>& refused)
     {
-        for (std::size_t k = 0; k < records.size(); ++k) {
+        Encode(records.size(), [&](std::size_t k) -> const QuestionRecord& { return records[k]; }, changes, refused);
+    }
+
+    void Encode(std::size_t count, const RecordAt& at, std::vector<Problem>& changes, std::vector<Problem>& refused)
+    {
+        for (std::size_t k = 0; k < count; ++k) {
+            const QuestionRecord& record = at(k);
             for (int f = 0; f < kRecordFields; ++f) {
                 const RecordField field = RecordField(f);
-                const QString& text = records[k][field];
+                const QString& text = record[field];
                 if (!AppendPlain(text))
                     AppendFitted(text, int(k) + 1, field, changes, refused);
                 Room(2);
@@ -650,6 +659,13 @@ void WriteFileAtomically(const QString& path, const QByteArray& bytes, FileSyste
 WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
                                       const QByteArray& tail, FileSystem& files)
 {
+    return WriteRecordsAtomically(
+        path, head, records.size(), [&](std::size_t k) -> const QuestionRecord& { return records[k]; }, tail, files);
+}
+
+WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, std::size_t count,
+                                      const RecordAt& at, const QByteArray& tail, FileSystem& files)
+{
     WrittenRecords written;
     WriteFileAtomically(
         path,
@@ -659,7 +675,7 @@ WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& hea
             RecordEncoder encoder(
                 [&](QByteArrayView chunk) { writer.Write(QByteArray::fromRawData(chunk.data(), chunk.size())); },
                 kWriteChunk);
-            encoder.Encode(records, written.Changes, written.Refused);
+            encoder.Encode(count, at, written.Changes, written.Refused);
             if (!tail.isEmpty())
                 writer.Write(tail);
             return written.Refused.empty();

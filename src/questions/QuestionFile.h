@@ -128,5 +128,10 @@ struct WrittenRecords {
 // place. Throws EInOutError.
 WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
                                       const QByteArray& tail, FileSystem& files = Files());
+// The same for count records wherever they are held (record k is at(k)): a large import writes
+// its records where they lie instead of gathering them first.
+using RecordAt = std::function<const QuestionRecord&(std::size_t)>;
+WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, std::size_t count,
+                                      const RecordAt& at, const QByteArray& tail, FileSystem& files = Files());
 
 } // namespace bravikon

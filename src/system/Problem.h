@@ -56,6 +56,10 @@ enum class ProblemKind {
     PicturesDropped,    // more than one picture: the first one kept
     PicturePathDropped, // a picture's folder dropped from its name
     PictureRenamed,     // a picture written under another name
+    PictureScaled,      // a picture larger than the game's box made smaller, or turned into PNG
+    ScriptWritten,      // a superscript written with "^", a subscript written in line
+    AmpersandDoubled,   // an "&" in an answer written "&&", which the answer bar shows as "&"
+    UnreadableBytes,    // bytes of the source that are no text in its encoding
 };
 
 struct Problem {

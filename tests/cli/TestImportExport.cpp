@@ -4,6 +4,7 @@
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 #include "support/FakeFiles.h"
+#include "support/Pictures.h"
 #include "support/QuestionFixtures.h"
 
 #include <QDir>
@@ -95,6 +96,8 @@ private slots:
     void refusesFilesItWouldSpoil_data();
     void refusesFilesItWouldSpoil();
     void jsonReportAndStatuses();
+    void reportsWhatTheTeacherFinds_data();
+    void reportsWhatTheTeacherFinds();
     void plainReport();
     void failedWriteLeavesEverything();
     void charactersWithoutStandIn();
@@ -234,7 +237,7 @@ void TestImportExport::failedWriteLeavesEverything()
     files.Add("класс\\q.txt", old);
     files.Add("класс\\src.xml",
               "<quiz><question type=\"multichoice\"><questiontext><text><![CDATA[Q <img src=\"@@PLUGINFILE@@/p.bmp\">]]>"
-              "</text><file name=\"p.bmp\" encoding=\"base64\">" + QByteArray("BM").toBase64() +
+              "</text><file name=\"p.bmp\" encoding=\"base64\">" + SmallPicture("BMP").toBase64() +
                   "</file></questiontext><answer fraction=\"100\"><text>1</text></answer><answer fraction=\"0\"><text>2"
                   "</text></answer><answer fraction=\"0\"><text>3</text></answer><answer fraction=\"0\"><text>4</text>"
                   "</answer></question></quiz>");
@@ -250,7 +253,50 @@ void TestImportExport::failedWriteLeavesEverything()
     }
     files.Failures.clear();
     QCOMPARE(Import({"класс/src.xml", "--to", "класс/q.txt"}).status, 0);
-    QCOMPARE(files.Contents["класс\\p.bmp"], QByteArray("BM"));
+    QCOMPARE(files.Contents["класс\\p.bmp"], SmallPicture("BMP"));
+}
+
+// What the teacher reads: paths as the system writes them, what a source that is no file is,
+// each question by its title too; nothing made when nothing is importable, a refused source
+// leaving the target as it was.
+void TestImportExport::reportsWhatTheTeacherFinds_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("titles") << "t.gift" << QByteArray("::Закон Ома::Сила тока? {=1 ~2 ~3}\n\n::Ok::Q? {=1 ~2 ~3 ~4}")
+                            << 1 << "t.gift, вопрос 1 «Закон Ома»: 2 неверных ответа" << true;
+    QTest::newRow("nothing importable") << "n.gift" << QByteArray("T? {T}\n") << 1 << "n.gift, вопрос 1: вопрос типа «верно/неверно»"
+                                        << false;
+    QTest::newRow("a folder") << "папка" << QByteArray() << 2 << "папка: это папка, а нужен файл" << false;
+    QTest::newRow("a device") << "/dev/null" << QByteArray() << 2 << "/dev/null: это не обычный файл" << false;
+    QTest::newRow("deep XML") << "d.xml"
+                              << "<quiz><question type=\"multichoice\"><questiontext><text>" + QByteArray("<b>").repeated(70000)
+                              << 2 << "d.xml: ошибка в XML" << false;
+}
+
+void TestImportExport::reportsWhatTheTeacherFinds()
+{
+    QFETCH(QString, source);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(QString, says);
+    QFETCH(bool, created);
+    QTemporaryDir dir;
+    QString path = source.startsWith('/') ? source : dir.filePath(source);
+    if (source == "папка")
+        QVERIFY(QDir(dir.path()).mkdir(source));
+    else if (!source.startsWith('/'))
+        Write(path, bytes);
+    const QString to = dir.filePath("Вопросы1.txt");
+    const Run run = Import({path, "--to", to});
+    QCOMPARE(run.status, status);
+    const QString report = run.out + run.err;
+    QVERIFY2(report.contains(source.startsWith('/') ? says : dir.path() + "/" + says), qPrintable(report));
+    QVERIFY2(!report.contains('\\'), qPrintable(report));
+    QCOMPARE(QFile::exists(to), created);
 }
 
 // A question Windows-1251 cannot hold is skipped, naming the field and the character; the
@@ -269,7 +315,7 @@ void TestImportExport::charactersWithoutStandIn()
     QVERIFY2(message.contains("вопрос: «λ» (U+03BB) заменён на «лямбда»") && message.contains("«²»") &&
                  message.contains("отброшены: «☺»"),
              qPrintable(message));
-    QCOMPARE(GameRecords(dir.filePath("q.txt"))[0].Question, QString("лямбда2?"));
+    QCOMPARE(GameRecords(dir.filePath("q.txt"))[0].Question, QString("лямбда^2?"));
 }
 
 void TestImportExport::picturesBesideTheQuestionFile()
@@ -290,6 +336,12 @@ void TestImportExport::picturesBesideTheQuestionFile()
     QCOMPARE(store("BM 4", "λ☺.png"), QString("лямбда_.png new"));
     QCOMPARE(store("BM 5", ".."), QString("картинка new"));
     QCOMPARE(store("BM 6", ".png"), QString("картинка.png new"));
+    // Names Windows keeps for devices, and marks that turn a name around on screen.
+    QCOMPARE(store("BM 7", "CON.png"), QString("_CON.png new"));
+    QCOMPARE(store("BM 8", "aux"), QString("_aux new"));
+    QCOMPARE(store("BM 9", "Com1.Bmp"), QString("_Com1.Bmp new"));
+    QCOMPARE(store("BM 10", QStringLiteral("x\u202Egnp.exe")), QString("xgnp.exe new"));
+    QCOMPARE(store("BM 11", "a\tb .png. "), QString("ab .png new"));
     QCOMPARE(files.Contents["k\\taken.bmp"], QByteArray("other bytes"));
     QCOMPARE(files.Contents["k\\evil.bmp"], QByteArray("BM 2"));
 }
@@ -307,7 +359,7 @@ void TestImportExport::roundTrips()
 {
     QFETCH(bool, xml);
     FakeFiles files;
-    files.Add("pics\\рисунки\\рычаг.bmp", QByteArray("BM\0\xFF\x10", 5));
+    files.Add("pics\\рисунки\\рычаг.bmp", SmallPicture("BMP"));
     QuestionRecords records = Awkward();
     records[0].Picture = "рисунки\\рычаг.bmp";
     const ExportResult exported = xml ? ExportMoodleXml(records, "pics", files) : ExportGift(records);
@@ -338,7 +390,7 @@ void TestImportExport::roundTripOnDisk()
     QuestionRecords records = Awkward();
     records[1].Picture = "рисунки\\рычаг.bmp";
     records[2].NotesPicture = "конспект.bmp";
-    Write(dir.filePath("a/рисунки/рычаг.bmp"), "BM lever");
+    Write(dir.filePath("a/рисунки/рычаг.bmp"), SmallPicture("BMP"));
     QVERIFY(SaveQuestionFile(dir.filePath("a/Вопросы1.txt"), records).Saved());
 
     for (const char* suffix : {"gift", "xml"}) {
@@ -358,7 +410,7 @@ void TestImportExport::roundTripOnDisk()
         }
         QCOMPARE(back[1].Picture, QString(suffix == QByteArray("xml") ? "рычаг.bmp" : ""));
     }
-    QCOMPARE(Read(dir.filePath("b/рычаг.bmp")), QByteArray("BM lever"));
+    QCOMPARE(Read(dir.filePath("b/рычаг.bmp")), SmallPicture("BMP"));
     QVERIFY(ReadQuestionFile(dir.filePath("b/xml.txt")).IsWellFormed());
 }
 

@@ -394,8 +394,8 @@ void TestEditorWindow::charactersWindows1251Lacks() {
     // shows what the file holds.
     QVERIFY(window->Save());
     QVERIFY(m_dialogs->Questions.empty());
-    QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].RightAnswer, QStringLiteral("9,8 м/с2"));
-    QCOMPARE(answer->Text(), QStringLiteral("9,8 м/с2"));
+    QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].RightAnswer, QStringLiteral("9,8 м/с^2"));
+    QCOMPARE(answer->Text(), QStringLiteral("9,8 м/с^2"));
 
     // A stand-in that runs into a number is asked about once, before anything is written.
     const QByteArray before = ReadBytes(file("Вопросы1.txt"));

@@ -113,7 +113,7 @@ void TestFolderDocument::editedTextsAreFittedAsAStepOfTheirOwn() {
     document.EditField(2, 3, RecordField::RightAnswer, QStringLiteral("9,8  м/с²"));
     const SaveReport report = document.Save();
     QVERIFY(report.Ok());
-    QCOMPARE(document.Model(2).Record(3).RightAnswer, QStringLiteral("9,8 м/с2"));
+    QCOMPARE(document.Model(2).Record(3).RightAnswer, QStringLiteral("9,8 м/с^2"));
     QVERIFY2(!report.Changes.isEmpty() && report.Changes.front().contains(QStringLiteral("вопрос 4")),
              qPrintable(report.Changes.join('\n')));
     QVERIFY(!document.IsModified());

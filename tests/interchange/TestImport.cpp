@@ -1,5 +1,6 @@
 #include "interchange/Import.h"
 #include "questions/QuestionBank.h"
+#include "support/Pictures.h"
 
 #include <QtTest>
 
@@ -36,7 +37,7 @@ QStringList Summary(const ImportResult& result)
 void CompareSummary(const ImportResult& result, const QStringList& expected)
 {
     const QStringList actual = Summary(result);
-    QVERIFY2(!result.Error, qPrintable(result.Error->Message));
+    QVERIFY2(!result.Error, qPrintable(result.Error ? result.Error->Message : QString()));
     QCOMPARE(actual.size(), expected.size());
     for (int i = 0; i < actual.size(); ++i) {
         const bool skipped = expected[i].section(' ', 1, 1) == "-";
@@ -58,6 +59,18 @@ QByteArray Utf8(const char* text)
     return QByteArray(text);
 }
 
+// UTF-16 without a byte-order mark.
+QByteArray Utf16(const QByteArray& utf8, bool bigEndian)
+{
+    QByteArray bytes;
+    for (QChar c : QString::fromUtf8(utf8)) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
 } // namespace
 
 class TestImport : public QObject {
@@ -73,6 +86,12 @@ private slots:
     void moodleXml_data();
     void moodleXml();
     void moodleXmlPicture();
+    void moodleXmlDeepNesting();
+    void moodleXmlPictureChecks_data();
+    void moodleXmlPictureChecks();
+    void csvAcrossPieces();
+    void csvUnclosedQuote_data();
+    void csvUnclosedQuote();
     void brokenXml();
     void html_data();
     void html();
@@ -102,6 +121,26 @@ void TestImport::gift_data()
          Utf8("[html]<p>Сила&nbsp;&amp; <b>масса</b>?<br>F&#61;ma &lt;x&gt;</p>{=&laquo;да&raquo; ~нет ~<i>может</i> ~"
               "&\\#x41;}"),
          {"1 Сила & масса? F=ma <x>|«да»|нет|может|A|"}},
+        {"format markers on answers",
+         Utf8("Цвет неба? {=[plain]blue ~[html]<b>violet</b> ~[plain]<i>red</i> ~[moodle]green &amp; }"),
+         {"1 Цвет неба?|blue|violet|<i>red</i>|green &&| [знак «&» в ответах записан как «&&», чтобы игра его показала: "
+          "«green &»]"}},
+        {"powers and indices",
+         Utf8("[html]Заряд 1,6·10<sup>&minus;19</sup> Кл, v<sub>0</sub>? {=3,4·10<sup>5</sup> ~м/с<sup>2</sup> ~2 "
+              "~3}"),
+         {"1 Заряд 1,6·10^-19 Кл, v0?|3,4·10^5|м/с^2|2|3| [степени записаны через «^»: «1,6·10^-19», «3,4·10^5», "
+          "«м/с^2»; нижние индексы записаны в строку: «v0»]"}},
+        {"an ampersand in answers, not in the question",
+         Utf8("Tom & Jerry? {=Tom & Jerry ~Ну, погоди! ~a && b ~x}"),
+         {"1 Tom & Jerry?|Tom && Jerry|Ну, погоди!|a &&&& b|x| [знак «&» в ответах записан как «&&», чтобы игра его "
+          "показала: «Tom & Jerry», «a && b»]"}},
+        {"a picture in Moodle's file store",
+         Utf8("[html]<p>Схема <img src=\"@@PLUGINFILE@@/c.png\"></p>{=1 ~2 ~3 ~4}"),
+         {"1 Схема|1|2|3|4| [картинка вопроса хранится в Moodle, а GIFT не переносит файлы; выгрузите вопросы в формате "
+          "Moodle XML, и картинки придут вместе с ними]"}},
+        {"UTF-8 with stray bytes stays UTF-8",
+         Utf8("// комментарий \xFF\nСила? {=Н ~кг ~м ~с}\n\nМасса\xC0? {=кг ~Н ~м ~с}\n\nВремя? {=с ~Н ~м ~кг}"),
+         {"1 Сила?|Н|кг|м|с|", "2 - в тексте есть байты, которые не читаются как буквы", "3 Время?|с|Н|м|кг|"}},
         {"plain marker keeps tags", Utf8("::t::[plain]<b>a</b> & b? {=1 ~2 ~3 ~4}"), {"1 <b>a</b> & b?|1|2|3|4|"}},
         {"more than three wrong answers",
          Utf8("Q? {=1 ~2 ~3 ~4 ~5 ~6}"), {"1 Q?|1|2|3|4| [лишние неверные ответы отброшены: «5», «6»]"}},
@@ -178,7 +217,49 @@ void TestImport::csv_data()
           "папки файла вопросов, положите «рычаг.bmp» туда]"}},
         {"Windows-1251 as Excel saves it", ToCp1251("Сила?;Н;кг;м;с\r\n"), {"1 Сила?|Н|кг|м|с|"}},
         {"a byte-order mark inside a cell", Utf8("Q?\t1\t\xEF\xBB\xBF" "2\t3\t4\n"), {"1 Q?|1|2|3|4|"}},
+        {"a stray byte in a UTF-8 header", Utf8("вопрос;верный;неверный 1;неверный 2;неверный 3\xA0\nСила?;Н;кг;м;с\n"),
+         {"1 Сила?|Н|кг|м|с|"}},
     });
+}
+
+// A quote that never closes would swallow every later row into one cell: the file is refused,
+// naming where.
+void TestImport::csvUnclosedQuote_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("rows swallowed") << Utf8("Q1?;1;2;3;4\r\nQ2?;\"1;2;3;4\r\nQ3?;1;2;3;4\r\nQ4?;1;2;3;4\r\n")
+                                    << "кавычка в строке 2 не закрыта до конца файла: строки 2–5 слились бы в одну ячейку";
+    QTest::newRow("on the last line") << Utf8("sep=;\nQ1?;1;2;3;4\nQ2?;1;2;3;\"4") << "кавычка в строке 3 не закрыта до конца файла";
+    QTest::newRow("a quote inside a cell is text") << Utf8("Q1?;1;2;3;4 \"5\nQ2?;1;2;3;4") << QString();
+}
+
+// A large sheet is decoded a piece at a time: a "" and a CR LF across a piece's end read as one.
+void TestImport::csvAcrossPieces()
+{
+    const qsizetype piece = 1 << 20;
+    const QByteArray head = "Q?;\"";
+    const QByteArray filler(piece - 1 - head.size(), 'a');
+    QByteArray second = "R?;1;2;3;4";
+    QByteArray source = head + filler + "\"\"b\";2;3;4\r\n";
+    source += QByteArray(2 * piece - 1 - source.size() - second.size(), ' ') + second + "\r\nS?;1;2;3;4";
+    QCOMPARE(source.indexOf("\r\nS?"), 2 * piece - 1);
+    const ImportResult result = ImportCsv(source);
+    QCOMPARE(result.Questions.size(), std::size_t(3));
+    QCOMPARE(result.Questions[0].Record.Question, QString("Q?"));
+    QCOMPARE(result.Questions[0].Record.RightAnswer, QString(filler + "\"b"));
+    QCOMPARE(result.Questions[1].Record.Question, QString("R?"));
+    QCOMPARE(result.Questions[2].Number, 3);
+}
+
+void TestImport::csvUnclosedQuote()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, error);
+    const ImportResult result = ImportCsv(source);
+    QCOMPARE(result.Error ? result.Error->Message : QString(), error);
+    if (error.isEmpty())
+        QCOMPARE(result.Questions.size(), std::size_t(2));
 }
 
 void TestImport::csv()
@@ -231,7 +312,84 @@ void TestImport::moodleXml_data()
          {"1 - вопрос типа «верно/неверно»", "2 - вопрос типа «короткий ответ»",
           "3 - вопрос типа «вложенные ответы (cloze)»", "4 - ответ с частичным баллом (50%)",
           "5 - несколько верных ответов", "6 - пустой вопрос", "7 Ok?|1|2|3|4|"}},
+        {"Windows-1251 without an encoding in the declaration",
+         "<?xml version=\"1.0\"?><quiz>" + ToCp1251(Multichoice("Сила?", {{"100", "Н"}, {"0", "кг"}, {"0", "м"}, {"0", "с"}})) +
+             "</quiz>",
+         {"1 Сила?|Н|кг|м|с|"}},
+        {"UTF-16 without a byte-order mark",
+         Utf16("<quiz>" + Multichoice("Сила?", {{"100", "Н"}, {"0", "кг"}, {"0", "м"}, {"0", "с"}}) + "</quiz>", false),
+         {"1 Сила?|Н|кг|м|с|"}},
+        {"UTF-16 big-endian without a byte-order mark",
+         Utf16("<quiz>" + Multichoice("Сила?", {{"100", "Н"}, {"0", "кг"}, {"0", "м"}, {"0", "с"}}) + "</quiz>", true),
+         {"1 Сила?|Н|кг|м|с|"}},
+        {"powers from <sup>",
+         Quiz(Multichoice("<p>E = mc<sup>2</sup>, q = 1,6·10<sup>−19</sup> Кл</p>",
+                          {{"100", "10<sup>5</sup>"}, {"0", "H<sub>2</sub>O"}, {"0", "м/с"}, {"0", "&amp;eacute;&amp;hArr;"}})),
+         {"1 E = mc^2, q = 1,6·10^-19 Кл|10^5|H2O|м/с|é⇔| [степени записаны через «^»: «mc^2», «1,6·10^-19», "
+          "«10^5»; нижние индексы записаны в строку: «H2»]"}},
     });
+}
+
+// 70,000 nested elements in a text: refused as unreadable, without running out of stack.
+void TestImport::moodleXmlDeepNesting()
+{
+    const int depth = 70000;
+    const QByteArray deep = QByteArray("<b>").repeated(depth) + "x" + QByteArray("</b>").repeated(depth);
+    const ImportResult result = ImportMoodleXml(Quiz("<question type=\"multichoice\"><questiontext><text>" + deep +
+                                                     "</text></questiontext></question>"));
+    QVERIFY(result.Error);
+    QVERIFY2(result.Error->Message.contains("глубже 256 уровней"), qPrintable(result.Error->Message));
+    // Deep nesting where no text is read is only skipped.
+    const ImportResult skipped = ImportMoodleXml(Quiz(deep + Multichoice("Ok?", {{"100", "1"}, {"0", "2"}, {"0", "3"}, {"0", "4"}})));
+    QCOMPARE(skipped.Questions.size(), std::size_t(1));
+}
+
+// Pictures are written only when they decode, under their real format's name, fitted to the box.
+void TestImport::moodleXmlPictureChecks_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a small picture as it is") << test::SmallPicture("PNG") << "p.png" << "p.png" << QString();
+    QTest::newRow("named after its real format") << test::SmallPicture("JPG") << "_gnp.exe" << "_gnp.jpg"
+                                                 << "картинка «_gnp.exe» названа «_gnp.jpg» по её настоящему формату";
+    QTest::newRow("no extension") << test::SmallPicture("BMP") << "схема" << "схема.bmp"
+                                  << "картинка «схема» названа «схема.bmp» по её настоящему формату";
+    QTest::newRow("larger than the box") << test::SmallPicture("BMP", {1000, 500}) << "термометр.bmp" << "термометр.png"
+                                         << "«термометр.bmp»: картинка 1000×500 уменьшена до 286×143, чтобы поместиться в "
+                                            "окне игры (286×272), и сохранена как PNG";
+    QTest::newRow("a format the game cannot show") << test::SmallPicture("PPM") << "p.ppm" << "p.png"
+                                                   << "«p.ppm»: картинка в формате PPM, которого игра не показывает, "
+                                                      "сохранена как PNG";
+    QTest::newRow("a metafile, which the game draws itself")
+        << QByteArray("\xD7\xCD\xC6\x9A\0\0 placeable metafile", 26) << "схема.WMF" << "схема.wmf" << QString();
+    QTest::newRow("not a picture") << QByteArray("MZ\x90\x00 not a picture") << "p.png" << QString()
+                                   << "«p.png»: картинка не перенесена: это не картинка, которую можно прочитать";
+}
+
+void TestImport::moodleXmlPictureChecks()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(QString, change);
+    const QByteArray question =
+        "<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[Q <img src=\"@@PLUGINFILE@@/" +
+        QUrl::toPercentEncoding(name) + "\">]]></text><file name=\"" + name.toUtf8() + "\" encoding=\"base64\">" +
+        data.toBase64() + "</file></questiontext><answer fraction=\"100\"><text>1</text></answer><answer "
+        "fraction=\"0\"><text>2</text></answer><answer fraction=\"0\"><text>3</text></answer><answer "
+        "fraction=\"0\"><text>4</text></answer></question>";
+    const ImportResult result = ImportMoodleXml(Quiz(question));
+    QCOMPARE(result.Questions.size(), std::size_t(1));
+    const ImportedQuestion& imported = result.Questions[0];
+    QCOMPARE(imported.Record.Picture, written);
+    QCOMPARE(JoinMessages(imported.Changes, "; "), change);
+    QCOMPARE(imported.PictureData.isEmpty(), written.isEmpty());
+    if (change.isEmpty())
+        QCOMPARE(imported.PictureData, data);
+    const QImage image = QImage::fromData(imported.PictureData);
+    QVERIFY(written.isEmpty() || (image.width() <= 286 && image.height() <= 272));
 }
 
 void TestImport::moodleXml()
@@ -243,7 +401,7 @@ void TestImport::moodleXml()
 
 void TestImport::moodleXmlPicture()
 {
-    const QByteArray picture = "BM\x01\x02\x03";
+    const QByteArray picture = test::SmallPicture("BMP");
     const QByteArray question =
         "<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[<p>Рычаг <img "
         "src=\"@@PLUGINFILE@@/%D1%80%D1%8B%D1%87%D0%B0%D0%B3%201.bmp\" alt=\"\"> и <img src=\"@@PLUGINFILE@@/b.png\"></p>]]>"
@@ -288,6 +446,8 @@ void TestImport::html_data()
         << "a<!-- <p>hidden</p> --><script>x<y</script><img alt=\"1>2\">b" << "ab";
     QTest::newRow("a lone < is text") << "a < b and 2<3" << "a < b and 2<3";
     QTest::newRow("white space") << "  a \n\t b  " << "a b";
+    QTest::newRow("every named entity") << "&eacute;&hArr;&ecirc;&thetasym;&Oslash;&rceil;&apos;&EACUTE;" << "é⇔êϑØ⌉'&EACUTE;";
+    QTest::newRow("powers and indices") << "10<sup>5</sup> Па, v<SUB>0</SUB>, <sup></sup>x, 2<sup>n+1" << "10^5 Па, v0, x, 2^n+1";
     QTest::newRow("stray byte-order marks") << QStringLiteral("\uFEFFa \uFEFF b\uFEFFc") << "a bc";
 }
 

@@ -193,7 +193,7 @@ void TestQuestionFile::readsWhatTheTeacherMeant()
     const QuestionFile saved = ReadQuestionFile("q.txt", ReadingMode::AsTheGame, files);
     QVERIFY(saved.GameFormat);
     QCOMPARE(saved.Records.size(), std::size_t(6));
-    QCOMPARE(saved.Records[0].Question, QString("Вопрос 1 2?"));
+    QCOMPARE(saved.Records[0].Question, QString("Вопрос 1 ^2?"));
 
     // UTF-16 with a byte-order mark, CR LF.
     QByteArray utf16("\xFF\xFE", 2);
@@ -234,7 +234,9 @@ void TestQuestionFile::standIns_data()
     using L = QList<int>;
     QTest::addRow("Windows-1251 text as it is") << "Ёж «№ 5» — 3 µА ±0,1 °C" << "Ёж «№ 5» — 3 µА ±0,1 °C" << 0 << L{}
                                                 << false;
-    QTest::addRow("superscripts and subscripts") << "м/с², 10⁻³ кг, H₂O" << "м/с2, 10-3 кг, H2O" << 4 << L{} << false;
+    QTest::addRow("superscripts and subscripts") << "м/с², 10⁻³ кг, H₂O" << "м/с^2, 10^-3 кг, H2O" << 3 << L{} << false;
+    QTest::addRow("powers in a row stay one power") << "10⁻¹⁹ Кл, 2³=8, xⁿ⁺¹ ²" << "10^-19 Кл, 2^3=8, x^n+1 ^2" << 4 << L{}
+                                                     << false;
     QTest::addRow("Greek of school physics") << "λ = 2 м, ρ, Δt, Ω, μ" << "лямбда = 2 м, ро, дельтаt, Ом, µ" << 5
                                              << L{} << false;
     QTest::addRow("odd spaces and invisible marks") << "a\u00A0b\u2009c\u200Bd\u00ADe\u202Ff\u3000g"
@@ -303,10 +305,10 @@ void TestQuestionFile::savingChangesAreReported()
     QStringList messages;
     for (const Problem& change : result.Changes)
         messages << QString("%1 %2").arg(change.Record).arg(change.Message);
-    QCOMPARE(messages, QStringList({"1 вопрос: «⁸» (U+2078) заменён на «8»", "1 вопрос: «²» (U+00B2) заменён на «2»",
+    QCOMPARE(messages, QStringList({"1 вопрос: «⁸» (U+2078) заменён на «^8»", "1 вопрос: «²» (U+00B2) заменён на «^2»",
                                     "1 вопрос: «λ» (U+03BB) заменён на «лямбда»",
                                     "1 подсказка: переводы строк, табуляции и пробелы подряд заменены одним пробелом"}));
-    QCOMPARE(files.Contents["q.txt"].split('\n')[0], Cp1251("v = 3·108 м/с2, а лямбда2?\r"));
+    QCOMPARE(files.Contents["q.txt"].split('\n')[0], Cp1251("v = 3·10^8 м/с^2, а лямбда^2?\r"));
 }
 
 void TestQuestionFile::atomicWriteKeepsTheOldFile_data()
