@@ -3,6 +3,8 @@
 
 #include "cli/Commands.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -54,6 +56,17 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv)
 bool IsTeachersCommand(int argc, char** argv)
 {
     return argc > 1 && (Is(argv[1], "--check") || Is(argv[1], "--import") || Is(argv[1], "--export"));
+}
+
+std::unique_ptr<QCoreApplication> TeachersApplication(int& argc, char** argv)
+{
+    // The checker's rules measure texts with the game's fonts on a copy of its screen that is
+    // never shown: the offscreen platform, whatever display the session has or lacks.
+    if (argc > 1 && (Is(argv[1], "--check") || Is(argv[1], "--import"))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return std::make_unique<QApplication>(argc, argv);
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 int RunTeachersCommand(const QStringList& arguments)
