@@ -196,7 +196,8 @@ void RecordChecker::CheckPicture(const QString& name, RecordField field, int num
     const bool reported = std::any_of(problems.begin(), problems.end(), [&](const Problem& problem) {
         return problem.Field == field;
     });
-    if (reported || !Files().FileExists(path))
+    // The record rules said so when the file is missing.
+    if (reported)
         return;
     const PictureState state = Picture(path);
     if (!state.Error.isEmpty()) {
