@@ -51,7 +51,8 @@ public:
 private:
     // The screen's rules on a record whose texts are as the game shows them, added to problems,
     // the record rules' findings (a picture they reported already is not opened).
-    void CheckScreen(const QuestionRecord& shown, int number, const QString& folder, std::vector<Problem>& problems);
+    void CheckScreen(const QuestionRecord& shown, int number, const QString& folder,
+                     std::vector<Problem>& problems);
     void CheckPicture(const QString& name, RecordField field, int number, const QString& folder,
                       std::vector<Problem>& problems);
 

@@ -127,7 +127,8 @@ QuestionFit QuestionScreen::MeasureQuestion(const QString& question) const {
     if (!breaks && question.size() < 400) {
         const qreal line = room.width() - 2 * shown->documentMargin() - 16;
         const QFontMetricsF metrics(edit->font());
-        if (metrics.horizontalAdvance(question) <= line && metrics.height() + 2 * shown->documentMargin() <= room.height())
+        if (metrics.horizontalAdvance(question) <= line &&
+            metrics.height() + 2 * shown->documentMargin() <= room.height())
             return {1, 1};
     }
 

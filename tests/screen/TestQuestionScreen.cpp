@@ -60,7 +60,8 @@ void TestQuestionScreen::oneLineAsThePanelLaysItOut() {
             for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
                 lines += block.layout()->lineCount();
             const QuestionFit fit = screen.MeasureQuestion(question);
-            QVERIFY2((fit.Lines == 1) == (lines == 1), qPrintable(QString("%1 × %2: %3 / %4").arg(word).arg(n).arg(fit.Lines).arg(lines)));
+            QVERIFY2((fit.Lines == 1) == (lines == 1),
+                     qPrintable(QString("%1 × %2: %3 / %4").arg(word).arg(n).arg(fit.Lines).arg(lines)));
         }
     }
 }
