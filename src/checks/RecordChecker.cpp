@@ -41,7 +41,22 @@ std::vector<Problem> RecordChecker::Check(const QuestionRecord& record, int numb
     return problems;
 }
 
+namespace {
+
+// Marks a batch for the lifetime of a check of many records.
+class Batch {
+public:
+    Batch(int& current, int& count) : m_current(current) { m_current = ++count; }
+    ~Batch() { m_current = 0; }
+
+private:
+    int& m_current;
+};
+
+} // namespace
+
 std::vector<Problem> RecordChecker::CheckWritten(const QuestionRecords& records, const QString& folder) {
+    const Batch batch(m_batch, m_batches);
     std::vector<Problem> problems;
     for (std::size_t k = 0; k < records.size(); ++k) {
         const QuestionRecord written = AsWritten(records[k]);
@@ -57,6 +72,7 @@ std::vector<Problem> RecordChecker::CheckFile(const QuestionFile& file) {
     std::vector<Problem> problems = file.Problems;
     if (file.Unreadable)
         return problems;
+    const Batch batch(m_batch, m_batches);
     const qsizetype separator =
         std::max(file.Path.lastIndexOf(QLatin1Char('\\')), file.Path.lastIndexOf(QLatin1Char('/')));
     const QString folder = file.Path.left(separator + 1);
@@ -168,9 +184,12 @@ void RecordChecker::CheckScreen(const QuestionRecord& record, int number, const 
 }
 
 RecordChecker::PictureState RecordChecker::Picture(const QString& path) {
-    // A file on the teacher's share is read once per check: it is not looked at twice.
-    const QFileInfo info(LocalFileSystem::IsNetworkPath(path) ? QString() : LocalFileSystem::ResolvedPath(path));
+    // A file on the teacher's share is decoded once: its size and time are not looked at.
     CachedPicture& cached = m_pictures[path];
+    if (m_batch != 0 && cached.Batch == m_batch)
+        return cached.State;
+    cached.Batch = m_batch;
+    const QFileInfo info(LocalFileSystem::IsNetworkPath(path) ? QString() : LocalFileSystem::ResolvedPath(path));
     if (cached.Bytes == info.size() && cached.Modified == info.lastModified())
         return cached.State;
     cached.Bytes = info.size();

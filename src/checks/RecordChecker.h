@@ -60,9 +60,13 @@ private:
     struct CachedPicture {
         QDateTime Modified;
         qint64 Bytes = -1;
+        int Batch = 0; // the batch it was last looked at in
         PictureState State;
     };
     QHash<QString, CachedPicture> m_pictures;
+    // A whole file or import checked at once: within it, a picture is looked at on disk once.
+    int m_batch = 0; // 0: no batch
+    int m_batches = 0;
 };
 
 // The notes window shows the notes picture of whichever record the shuffle puts first in the
