@@ -11,7 +11,7 @@
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -167,7 +167,9 @@ int Run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The import's report measures texts on the game screen, off screen as the program does.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     Options options;
     try {
         for (int i = 1; i < argc; ++i) {

@@ -9,6 +9,7 @@
 #include "interchange/Export.h"
 #include "questions/QuestionFile.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
@@ -46,7 +47,9 @@ std::int64_t OwnPeak() {
 }
 
 int RunChild(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // As the command runs it: the checker's rules measure texts on an off-screen copy of the game.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QString report, errors;
     QTextStream out(&report), err(&errors);
     const int status = RunImport(

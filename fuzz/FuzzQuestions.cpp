@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "questions/QuestionBank.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -336,6 +337,15 @@ void FuzzBlockBoundary(const QByteArray& bytes, std::uint64_t seed)
 
 void FuzzChecker(const QByteArray& bytes, std::uint64_t seed)
 {
+    // The checker measures texts on the game screen, off screen as the program does.
+    static const QApplication* application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "FuzzQuestions";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    Q_UNUSED(application);
     const int stage = 1 + int(seed % 3);
     const QString path = QStringLiteral("класс/Вопросы%1.txt").arg(stage);
     MemoryFiles files;

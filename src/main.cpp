@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 using namespace bravikon;
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
 
     // The teachers' tools need no display.
     if (IsTeachersCommand(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return Finish(teacherShare, RunTeachersCommand(app.arguments().mid(1)));
+        const std::unique_ptr<QCoreApplication> app = TeachersApplication(argc, argv);
+        return Finish(teacherShare, RunTeachersCommand(app->arguments().mid(1)));
     }
 
     DisplayCheck display(QStringLiteral("bravikon"),

@@ -1,11 +1,14 @@
-// bravikon --check: what the game reads from each question file, and every problem in it.
+// bravikon --check: every problem of each question file, the game screen's included, and on
+// request what the game reads from it.
 
+#include "checks/RecordChecker.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "questions/Location.h"
 #include "questions/QuestionFile.h"
 #include "system/Plural.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -21,6 +24,7 @@ namespace {
 struct FileReport {
     QString file;
     QuestionFile contents;
+    std::vector<Problem> problems; // the reader's and the screen's, by record
 };
 
 // The files a command-line path stands for: the file itself, or a folder's stage files.
@@ -80,7 +84,7 @@ QString ProblemPlace(int record)
     return record == 0 ? QStringLiteral("файл") : QStringLiteral("запись %1").arg(record);
 }
 
-void PrintPlain(QTextStream& out, const FileReport& report)
+void PrintPlain(QTextStream& out, const FileReport& report, bool records)
 {
     const QuestionFile& file = report.contents;
     out << "Файл " << report.file << "\n";
@@ -96,7 +100,7 @@ void PrintPlain(QTextStream& out, const FileReport& report)
 
     const QString none = QStringLiteral("(нет)");
     const QString empty = QStringLiteral("(пусто)");
-    for (std::size_t k = 0; k < file.Records.size(); ++k) {
+    for (std::size_t k = 0; records && k < file.Records.size(); ++k) {
         const QuestionRecord& r = file.Records[k];
         out << "\n  Запись " << k + 1 << "\n";
         out << "    Вопрос:             " << Shown(r.Question, empty) << "\n";
@@ -107,13 +111,14 @@ void PrintPlain(QTextStream& out, const FileReport& report)
         out << "    Подсказка:          " << Shown(r.Hint, none) << "\n";
         out << "    Картинка конспекта: " << Shown(r.NotesPicture, none) << "\n";
     }
-    out << "\n";
-    if (file.Problems.empty()) {
+    if (records)
+        out << "\n";
+    if (report.problems.empty()) {
         out << "  Замечаний нет.\n\n";
         return;
     }
-    out << "  Замечания (" << file.Problems.size() << "):\n";
-    for (const Problem& problem : file.Problems)
+    out << "  Замечания (" << report.problems.size() << "):\n";
+    for (const Problem& problem : report.problems)
         out << "    " << ProblemPlace(problem.Record) << ": " << problem.Message << "\n";
     out << "\n";
 }
@@ -130,16 +135,19 @@ void PrintJson(QTextStream& out, const FileReport& report)
                                    {"notes", r.NotesPicture}});
     }
     QJsonArray problems;
-    for (const Problem& problem : report.contents.Problems)
+    for (const Problem& problem : report.problems)
         problems.append(QJsonObject{{"record", problem.Record}, {"message", problem.Message}});
     const QJsonObject object{{"file", report.file}, {"records", records}, {"problems", problems}};
     out << QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) << "\n";
 }
 
-const char kUsage[] = "Использование: bravikon --check [--json] ПУТЬ...\n"
+const char kUsage[] = "Использование: bravikon --check [--json] [--verbose] ПУТЬ...\n"
                       "  ПУТЬ — файл вопросов или папка с файлами «Вопросы1.txt»..«Вопросы3.txt».\n"
-                      "  Показывает, что игра прочтёт из каждого файла, и все замечания к нему.\n"
-                      "  --json  по одному объекту JSON на файл, в одну строку.\n"
+                      "  Показывает все замечания к каждому файлу, в том числе что игра покажет\n"
+                      "  не так: длинный вопрос, широкий ответ, знак «&», большую картинку,\n"
+                      "  вопросы без картинки конспекта.\n"
+                      "  --verbose  показать ещё и каждую запись, как её прочтёт игра.\n"
+                      "  --json     по одному объекту JSON на файл, в одну строку, с записями.\n"
                       "  Код выхода: 0 — замечаний нет, 1 — есть замечания, 2 — файл не удалось прочитать.\n";
 
 } // namespace
@@ -148,13 +156,22 @@ int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err)
 {
     CommandLine line(QStringLiteral("--check"), QString::fromUtf8(kUsage));
     line.AddFlag(QStringLiteral("json"));
+    line.AddFlag(QStringLiteral("verbose"));
     if (const std::optional<int> done = line.Parse(arguments, out, err))
         return *done;
     const bool json = line.IsSet(QStringLiteral("json"));
+    const bool verbose = line.IsSet(QStringLiteral("verbose"));
     const QStringList paths = line.Positional();
     if (paths.isEmpty())
         return line.Refuse(QStringLiteral("не указан ни один файл или папка"), err);
 
+    // Texts are measured on the game screen: that takes a QApplication (the program makes one on
+    // the offscreen platform).
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        err << "Ошибка: проверке нужен объект приложения с виджетами\n";
+        return 2;
+    }
+    RecordChecker checker;
     int checked = 0, withProblems = 0, unreadable = 0;
     for (const QString& path : paths) {
         // A file on the teacher's share is waited for as long as the game would wait for it.
@@ -165,16 +182,17 @@ int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
         for (const auto& [shown, game] : files) {
             const NetworkWaitBudget budget;
-            const FileReport report{shown, ReadQuestionFile(game)};
+            FileReport report{shown, ReadQuestionFile(game), {}};
+            report.problems = checker.CheckFile(report.contents);
             ++checked;
             if (report.contents.Unreadable)
                 ++unreadable;
-            else if (!report.contents.Problems.empty())
+            else if (!report.problems.empty())
                 ++withProblems;
             if (json)
                 PrintJson(out, report);
             else
-                PrintPlain(out, report);
+                PrintPlain(out, report, verbose);
             out.flush();
         }
     }

@@ -5,8 +5,10 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
+class QCoreApplication;
 class QTextStream;
 
 namespace bravikon {
@@ -17,21 +19,28 @@ namespace bravikon {
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
 // The first argument is --check, --import or --export.
 bool IsTeachersCommand(int argc, char** argv);
+// The application object the teachers' command on this command line needs: for --check and
+// --import, whose reports measure texts on the game screen, a QApplication on the offscreen
+// platform (no display needed); else a QCoreApplication.
+std::unique_ptr<QCoreApplication> TeachersApplication(int& argc, char** argv);
 // Runs the command the arguments name (the program's arguments without its own name, the command
-// first) on the standard streams; needs a QCoreApplication. Returns the exit status.
+// first) on the standard streams; needs the application TeachersApplication makes. Returns the
+// exit status.
 int RunTeachersCommand(const QStringList& arguments);
 
-// bravikon --check [--json] PATH...
+// bravikon --check [--json] [--verbose] PATH...
 // Reads each question file (or the three stage files of a folder) with the game's loader and
-// prints every record and every problem. Returns 0 when no problem was found, 1 when some were,
-// 2 when a file could not be read.
+// prints every problem, the game screen's included (needs a QApplication); --verbose and --json
+// also give every record. Returns 0 when no problem was found, 1 when some were, 2 when a file
+// could not be read.
 int RunChecker(const QStringList& arguments);
 int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 // bravikon --import [--json] [--format gift|aiken|csv|moodle] SOURCE... --to QUESTIONFILE
-// Appends the questions of every source to QUESTIONFILE. Returns 0 when every question was
-// imported unchanged, 1 when some were skipped or changed, 2 when a source could not be read or
-// QUESTIONFILE could not be written (it is then left as it was).
+// Appends the questions of every source to QUESTIONFILE and reports what the checker finds in
+// them (needs a QApplication). Returns 0 when every question was imported unchanged, 1 when some
+// were skipped, changed or flagged, 2 when a source could not be read or QUESTIONFILE could not
+// be written (it is then left as it was).
 int RunImport(const QStringList& arguments);
 int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err);
 

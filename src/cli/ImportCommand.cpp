@@ -1,5 +1,6 @@
 // bravikon --import: every source's questions appended to a question file, in one atomic write.
 
+#include "checks/RecordChecker.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "interchange/Import.h"
@@ -34,9 +35,11 @@ const char kUsage[] =
     "  Добавляет вопросы из файлов GIFT, Aiken, CSV/TSV (таблица) или Moodle XML в конец\n"
     "  файла вопросов ФАЙЛ (он создаётся, если его нет).\n"
     "  Формат узнаётся по расширению (.gift, .xml, .csv, .tsv) или, для .txt, по содержимому.\n"
+    "  Отчёт называет и вопросы, которые игра покажет не так (как bravikon --check).\n"
     "  --json  отчёт одним объектом JSON в одну строку.\n"
-    "  Код выхода: 0 — все вопросы добавлены без изменений, 1 — какие-то пропущены или\n"
-    "  изменены, 2 — источник не прочитан или ФАЙЛ не записан (тогда он не изменился).\n";
+    "  Код выхода: 0 — все вопросы добавлены без изменений и замечаний, 1 — какие-то\n"
+    "  пропущены, изменены или с замечаниями, 2 — источник не прочитан или ФАЙЛ не записан\n"
+    "  (тогда он не изменился).\n";
 
 // The options, or the exit status when the command line says all there is to do.
 std::optional<int> ReadOptions(const QStringList& arguments, Options& options, QTextStream& out, QTextStream& err)
@@ -126,6 +129,29 @@ QJsonObject Entry(const Source& source, int number)
     return entry;
 }
 
+// The checker's problems of the records written, one entry per question: how many, for --json,
+// for people. origin gives a written record's source and question number.
+struct Flagged {
+    int count = 0;
+    QJsonArray json;
+    QStringList lines;
+};
+template <typename Origin>
+Flagged FlaggedReport(const std::vector<Problem>& problems, Origin origin)
+{
+    Flagged flagged;
+    for (auto first = problems.begin(); first != problems.end();) {
+        const auto last = std::find_if(first, problems.end(), [&](const Problem& p) { return p.Record != first->Record; });
+        const auto [source, number] = origin(first->Record);
+        const QString message = JoinMessages({first, last}, QStringLiteral("; "));
+        ++flagged.count;
+        flagged.json.append(QJsonObject{{"source", source}, {"question", number}, {"message", message}});
+        flagged.lines << QStringLiteral("  %1, вопрос %2: %3").arg(source).arg(number).arg(message);
+        first = last;
+    }
+    return flagged;
+}
+
 } // namespace
 
 int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
@@ -171,7 +197,10 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         sources.push_back(std::move(source));
     }
 
-    const QString to = GamePath(options.to);
+    // Through a symbolic link: the pictures go beside the file the link names.
+    const QString to = GamePath(LocalFileSystem::LinkTarget(options.to));
+    // Named as the teacher gave it, a link included.
+    const QString shownTo = ShownPath(GamePath(options.to));
     Append append;
     if (errors.isEmpty() && files.FileExists(to)) {
         try {
@@ -286,7 +315,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         for (const QString& path : createdPictures)
             removeCreated(path);
         if (options.json) {
-            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", ShownPath(to)},
+            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", shownTo},
                                                                 {"imported", 0},
                                                                 {"skipped", QJsonArray()},
                                                                 {"changed", QJsonArray()},
@@ -296,11 +325,16 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         }
         for (const QString& error : errors)
             err << "Ошибка: " << error << "\n";
-        err << "Файл «" << ShownPath(to) << "» " << (files.FileExists(to) ? "не изменён" : "не создан") << ".\n";
+        err << "Файл «" << shownTo << "» " << (files.FileExists(to) ? "не изменён" : "не создан") << ".\n";
         return 2;
     }
 
-    // The report.
+    // The report, with what the checker finds in the questions as written.
+    QuestionRecords added;
+    added.reserve(kept.size());
+    for (const Kept& entry : kept)
+        added.push_back(entry.question->Record);
+    const std::vector<Problem> flagged = RecordChecker().CheckWritten(added, folder);
     int skippedCount = 0, changedCount = 0;
     QJsonArray skipped, changed;
     QStringList skippedLines, changedLines;
@@ -326,10 +360,14 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         changed.append(json);
         changedLines << QStringLiteral("  %1: %2").arg(Place(*entry.source, question.Number), message);
     }
+    const auto [flaggedCount, flaggedJson, flaggedLines] = FlaggedReport(flagged, [&](int record) {
+        const Kept& entry = kept[std::size_t(record) - 1];
+        return std::pair{entry.source->shown, entry.question->Number};
+    });
     const int imported = int(kept.size());
-    const QString shownTo = ShownPath(to);
     if (options.json) {
-        const QJsonObject report{{"to", shownTo}, {"imported", imported}, {"skipped", skipped}, {"changed", changed}};
+        const QJsonObject report{{"to", shownTo},     {"imported", imported}, {"skipped", skipped},
+                                 {"changed", changed}, {"flagged", flaggedJson}};
         out << QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) << "\n";
     } else if (imported == 0) {
         out << "Ни один вопрос не подошёл для игры; файл «" << shownTo << "» "
@@ -345,8 +383,10 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             out << "Пропущено (" << skippedCount << "):\n" << skippedLines.join(QLatin1Char('\n')) << "\n";
         if (changedCount > 0)
             out << "Добавлено с изменениями (" << changedCount << "):\n" << changedLines.join(QLatin1Char('\n')) << "\n";
+        if (flaggedCount > 0)
+            out << "Замечания проверки (" << flaggedCount << "):\n" << flaggedLines.join(QLatin1Char('\n')) << "\n";
     }
-    return skippedCount + changedCount > 0 ? 1 : 0;
+    return skippedCount + changedCount + flaggedCount > 0 ? 1 : 0;
 }
 
 int RunImport(const QStringList& arguments)

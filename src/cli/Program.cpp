@@ -3,6 +3,8 @@
 
 #include "cli/Commands.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <cstdio>
@@ -54,6 +56,26 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv)
 bool IsTeachersCommand(int argc, char** argv)
 {
     return argc > 1 && (Is(argv[1], "--check") || Is(argv[1], "--import") || Is(argv[1], "--export"));
+}
+
+std::unique_ptr<QCoreApplication> TeachersApplication(int& argc, char** argv)
+{
+    // The checker's rules measure texts with the game's fonts on a copy of its screen that is
+    // never shown: the offscreen platform, whatever display the session has or lacks.
+    if (argc > 1 && (Is(argv[1], "--check") || Is(argv[1], "--import"))) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Run by root through sudo there is no session runtime folder, which a window system
+        // would need and Qt warns about; a copy of the screen that is never shown needs none.
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (previous && !text.startsWith(QLatin1String("QStandardPaths:")))
+                previous(type, context, text);
+        });
+        auto application = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(previous);
+        return application;
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 int RunTeachersCommand(const QStringList& arguments)

@@ -5,7 +5,7 @@
 // records is an edit command on that stack; nothing else reaches the models' mutators.
 
 #include "editor/QuestionFolder.h"
-#include "editor/RecordChecker.h"
+#include "checks/RecordChecker.h"
 #include "editor/StageModel.h"
 #include "questions/QuestionRecord.h"
 

@@ -1,6 +1,6 @@
 #include "editor/PreviewPane.h"
 
-#include "editor/RecordChecker.h"
+#include "checks/RecordChecker.h"
 #include "questions/FileText.h"
 #include "questions/Location.h"
 #include "screen/QuestionScreen.h"

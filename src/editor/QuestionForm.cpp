@@ -1,6 +1,6 @@
 #include "editor/QuestionForm.h"
 
-#include "editor/RecordChecker.h"
+#include "checks/RecordChecker.h"
 #include "editor/TextField.h"
 #include "system/Problem.h"
 #include "questions/Location.h"

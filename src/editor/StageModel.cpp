@@ -1,6 +1,6 @@
 #include "editor/StageModel.h"
 
-#include "editor/RecordChecker.h"
+#include "checks/RecordChecker.h"
 #include "questions/QuestionFile.h"
 
 #include <QApplication>

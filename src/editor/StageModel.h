@@ -11,9 +11,11 @@
 #include <optional>
 #include <vector>
 
-namespace bravikon::editor {
-
+namespace bravikon {
 class RecordChecker;
+}
+
+namespace bravikon::editor {
 
 class StageModel : public QAbstractTableModel {
     Q_OBJECT

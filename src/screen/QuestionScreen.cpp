@@ -9,6 +9,8 @@
 #include <QTextEdit>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace bravikon {
 
 void LayArtwork(TImage* image, const QRect& client) {
@@ -111,15 +113,31 @@ AnswerFit QuestionScreen::MeasureAnswer(const QString& answer) const {
 }
 
 QuestionFit QuestionScreen::MeasureQuestion(const QString& question) const {
-    // A copy of the panel's own document settings, laid out at the panel's width.
     const auto* edit = static_cast<const QTextEdit*>(Memo1->Widget());
     const QTextDocument* shown = edit->document();
+    const QRect room = edit->contentsRect();
+
+    // Most questions are one line with room to spare, which a plain measure tells without laying
+    // out a document (the checker measures every question of a bank); the margin leaves any text
+    // near the edge to the layout below.
+    const bool breaks = std::any_of(question.begin(), question.end(), [](QChar c) {
+        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator ||
+               c == QChar::ParagraphSeparator || c == QChar::Tabulation;
+    });
+    if (!breaks && question.size() < 400) {
+        const qreal line = room.width() - 2 * shown->documentMargin() - 16;
+        const QFontMetricsF metrics(edit->font());
+        if (metrics.horizontalAdvance(question) <= line &&
+            metrics.height() + 2 * shown->documentMargin() <= room.height())
+            return {1, 1};
+    }
+
+    // A copy of the panel's own document settings, laid out at the panel's width.
     QTextDocument document;
     document.setDefaultFont(edit->font());
     document.setDocumentMargin(shown->documentMargin());
     document.setDefaultTextOption(shown->defaultTextOption());
     document.setPlainText(question);
-    const QRect room = edit->contentsRect();
     document.setTextWidth(room.width());
 
     QuestionFit fit;

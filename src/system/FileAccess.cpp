@@ -484,6 +484,19 @@ void LocalFileSystem::MakeFolder(const QString& path)
     throw InOutError(FileOperation::Create, path, SystemErrorText(error));
 }
 
+QString LocalFileSystem::LinkTarget(const QString& path)
+{
+    if (IsNetworkPath(path))
+        return path;
+    const QString native = ResolvedPath(path);
+    struct stat info;
+    if (::lstat(QFile::encodeName(native).constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    QString target = WriteTarget(path);
+    target.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return target;
+}
+
 QString LocalFileSystem::WriteRefusal(const QString& path)
 {
     if (IsNetworkPath(path))

@@ -136,6 +136,9 @@ public:
     // The native path of the file the game means: the exact name when it exists, otherwise a
     // name that differs only in letter case (files copied from a Windows lab keep their case).
     static QString ResolvedPath(const QString& path);
+    // The file a write to path replaces, in the game's path form: the file a symbolic link names
+    // (what goes beside the file goes beside that one); else path as it stands.
+    static QString LinkTarget(const QString& path);
 };
 
 // Where paths that start with two backslashes go when the platform cannot open them as they

@@ -42,6 +42,7 @@ enum class ProblemKind {
     LoneAmpersand,     // an "&" the answer bar takes as an accelerator mark
     PictureUnreadable, // the picture file does not open as a picture
     PictureTooLarge,   // larger than the picture's box
+    NotesPictureMissing, // records of a stage with no notes picture: the notes window may open empty
     // Importing another program's questions.
     SourceUnreadable,   // the source as a whole cannot be read (broken XML)
     UnplayableType,     // a question type the game cannot play

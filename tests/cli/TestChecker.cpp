@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "questions/QuestionBank.h"
 #include "support/FakeFiles.h"
+#include "support/Pictures.h"
 #include "support/QuestionFixtures.h"
 
 #include <QDir>
@@ -97,6 +98,9 @@ private slots:
     void readErrors();
     void folders();
     void shareFolder();
+    void screenRules_data();
+    void screenRules();
+    void notesPictures();
     void plainOutput();
     void usage();
     void samplesPass();
@@ -145,7 +149,8 @@ void TestChecker::problems_data()
     QTest::newRow("other names: no count check") << "extra.txt" << Join({five[0]}) << 0 << QStringList{};
     QTest::newRow("lone LF line ends") << "q.txt" << Join(five, "\n") << 1
                                        << QStringList{"0 LF", "1 верный ответ", "1 неверный ответ 1",
-                                                      "1 неверный ответ 2", "1 неверный ответ 3"};
+                                                      "1 неверный ответ 2", "1 неверный ответ 3",
+                                                      "1 вопрос не помещается"};
     Record withLf = five[1];
     withLf[6] = "two\nlines";
     QTest::newRow("a lone LF in one line") << "q.txt" << Join({five[0], withLf}) << 1
@@ -188,8 +193,8 @@ void TestChecker::problems()
     QTemporaryDir dir;
     Write(dir.filePath(name), bytes);
     for (const char* tag : {"a", "b", "c", "d", "e"}) {
-        Write(dir.filePath(QString("%1.bmp").arg(tag)), "BM");
-        Write(dir.filePath(QString("%1n.bmp").arg(tag)), "BM");
+        Write(dir.filePath(QString("%1.bmp").arg(tag)), BmpBytes());
+        Write(dir.filePath(QString("%1n.bmp").arg(tag)), BmpBytes());
     }
     Write(dir.filePath("scan.tif"), "II*");
 
@@ -223,9 +228,9 @@ void TestChecker::absolutePictureNames()
     record[field] = ToCp1251(name);
     FakeFiles files;
     files.Add("q.txt", Join({record}));
-    files.Add(name, "BM");
-    files.Add("a.bmp", "BM");
-    files.Add("an.bmp", "BM");
+    files.Add(name, BmpBytes());
+    files.Add("a.bmp", BmpBytes());
+    files.Add("an.bmp", BmpBytes());
 
     const Run run = Check({"--json", "q.txt"});
     QCOMPARE(run.status, 1);
@@ -275,8 +280,8 @@ void TestChecker::folders()
     Write(grade + "/Вопросы1.txt", Join(Five()));
     Write(grade + "/вопросы2.txt", Join(six));
     for (const char* tag : {"a", "b", "c", "d", "e", "f"}) {
-        Write(grade + QString("/%1.bmp").arg(tag), "BM");
-        Write(grade + QString("/%1n.bmp").arg(tag), "BM");
+        Write(grade + QString("/%1.bmp").arg(tag), BmpBytes());
+        Write(grade + QString("/%1n.bmp").arg(tag), BmpBytes());
     }
 
     Run run = Check({"--json", grade});
@@ -306,8 +311,8 @@ void TestChecker::shareFolder()
     files.Add(share + "вопросы2.txt", Join(six));
     files.Add(share + "Вопросы3.txt", Join(Five().mid(0, 4)));
     for (const char* tag : {"a", "b", "c", "d", "e", "f"}) {
-        files.Add(share + tag + ".bmp", "BM");
-        files.Add(share + tag + "n.bmp", "BM");
+        files.Add(share + tag + ".bmp", BmpBytes());
+        files.Add(share + tag + "n.bmp", BmpBytes());
     }
     const Run run = Check({"--json", "//pc/сеть/Бравикон/8кл"});
     QCOMPARE(run.objects.size(), 3);
@@ -316,17 +321,110 @@ void TestChecker::shareFolder()
     QCOMPARE(run.status, 0);
 }
 
+// What the game screen shows wrongly, measured with the game's fonts off screen, and the notes
+// window a stage may open empty.
+void TestChecker::screenRules_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("picture"); // a.bmp's bytes
+    QTest::addColumn<QStringList>("problems");
+
+    const QByteArray picture = BmpBytes();
+    QTest::newRow("all fits") << 0 << QByteArray("a?") << picture << QStringList{};
+    QTest::newRow("question longer than the panel")
+        << 0 << QByteArray("Long question text. ").repeated(60) << picture << QStringList{"1 вопрос не помещается"};
+    QTest::newRow("answer wider than its bar") << 3 << QByteArray("W").repeated(80) << picture
+                                               << QStringList{"1 неверный ответ 2 шире полосы ответа"};
+    QTest::newRow("a lone &") << 1 << QByteArray("Tom & Jerry") << picture
+                              << QStringList{"1 верный ответ: знак «&» игра не покажет"};
+    QTest::newRow("&& shows one &") << 1 << QByteArray("Tom && Jerry") << picture << QStringList{};
+    QTest::newRow("picture larger than its box")
+        << 0 << QByteArray("a?") << BmpBytes(300, 100) << QStringList{"1 картинка 300 × 100 точек больше места"};
+    QTest::newRow("picture as large as its box") << 0 << QByteArray("a?") << BmpBytes(286, 272) << QStringList{};
+    QTest::newRow("picture that does not open") << 0 << QByteArray("a?") << QByteArray("BM") << QStringList{"1 картинка: "};
+    QTest::newRow("one record without a notes picture")
+        << 7 << QByteArray() << picture << QStringList{"0 нет картинки конспекта в 1 записи (1)"};
+}
+
+void TestChecker::screenRules()
+{
+    QFETCH(int, field);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, picture);
+    QFETCH(QStringList, problems);
+
+    QTemporaryDir dir;
+    Records five = Five();
+    five[0][field] = text;
+    Write(dir.filePath("Вопросы1.txt"), Join(five));
+    for (const char* tag : {"a", "b", "c", "d", "e"}) {
+        Write(dir.filePath(QString("%1.bmp").arg(tag)), tag == QByteArray("a") ? picture : BmpBytes());
+        Write(dir.filePath(QString("%1n.bmp").arg(tag)), BmpBytes(600, 500)); // fits the notes window
+    }
+    const Run run = Check({"--json", dir.path()});
+    QCOMPARE(run.objects.size(), 3);
+    const QStringList found = Problems(run.objects[0]);
+    QCOMPARE(found.size(), problems.size());
+    for (int i = 0; i < problems.size(); ++i)
+        QVERIFY2(found[i].startsWith(problems[i].section(' ', 0, 0) + ' ') &&
+                     found[i].contains(problems[i].section(' ', 1)),
+                 qPrintable(found[i] + " / " + problems[i]));
+    // The other stage files are missing: status 2 whatever the first holds; alone, 1 for a problem.
+    QCOMPARE(run.status, 2);
+    QCOMPARE(Check({dir.filePath("Вопросы1.txt")}).status, problems.isEmpty() ? 0 : 1);
+}
+
+// The notes window shows the picture of whichever record comes first: a stage without any says so
+// once, a file that is no stage file is not asked.
+void TestChecker::notesPictures()
+{
+    QTemporaryDir dir;
+    Records five = Five();
+    for (Record& record : five)
+        record[7].clear();
+    Write(dir.filePath("Вопросы1.txt"), Join(five));
+    Write(dir.filePath("extra.txt"), Join(five));
+    for (const char* tag : {"a", "b", "c", "d", "e"})
+        Write(dir.filePath(QString("%1.bmp").arg(tag)), BmpBytes());
+    Run run = Check({"--json", dir.filePath("Вопросы1.txt")});
+    QCOMPARE(Problems(run.objects.value(0)), QStringList{"0 ни в одной записи нет картинки конспекта: окно "
+                                                          "«Конспект» на этапе 1 минуту будет пустым"});
+    QCOMPARE(run.status, 1);
+    run = Check({"--json", dir.filePath("extra.txt")});
+    QCOMPARE(Problems(run.objects.value(0)), QStringList{});
+    QCOMPARE(run.status, 0);
+
+    // Many records: the first ten by number, then how many more.
+    Records many;
+    for (int k = 0; k < 14; ++k)
+        many << MakeRecord(QByteArray(1, char('a' + k)));
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13})
+        many[k][7].clear();
+    Write(dir.filePath("Вопросы1.txt"), Join(many));
+    const QString message = Problems(Check({"--json", dir.filePath("Вопросы1.txt")}).objects.value(0)).value(0);
+    QVERIFY2(message.startsWith("0 нет картинки конспекта в 12 записях (2, 3, 4, 5, 6, 7, 8, 9, 10, 11 и ещё 2)"),
+             qPrintable(message));
+}
+
+// By default the problems only; --verbose also every record as the game reads it.
 void TestChecker::plainOutput()
 {
     QTemporaryDir dir;
     Record record = {kCyrillic1251, "mg", "m/g", "g", "m", {}, {}, {}};
-    Write(dir.filePath("extra.txt"), Join({record}));
-    const Run run = Check({dir.filePath("extra.txt")});
-    QCOMPARE(run.status, 0);
-    QVERIFY2(run.out.contains("Чему равна сила тяжести?"), qPrintable(run.out));
+    Write(dir.filePath("extra.txt"), Join({record, {"x", "1", "1", "2", "3", {}, {}, {}}}));
+    Run run = Check({dir.filePath("extra.txt")});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(!run.out.contains("Чему равна сила тяжести?") && !run.out.contains("Запись 1"), qPrintable(run.out));
     QVERIFY(run.out.contains("число записей не проверяется"));
-    QVERIFY(run.out.contains("Замечаний нет."));
+    QVERIFY2(run.out.contains("  Замечания (1):\n    запись 2: одинаковые ответы"), qPrintable(run.out));
+    QVERIFY(run.out.endsWith("Проверено файлов: 1, с замечаниями: 1, не прочитано: 0\n"));
+
+    run = Check({"--verbose", dir.filePath("extra.txt")});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.out.contains("  Запись 1\n    Вопрос:             Чему равна сила тяжести?\n"), qPrintable(run.out));
     QVERIFY(run.out.contains("Картинка:           (нет)"));
+    QVERIFY(run.out.contains("  Замечания (1):\n    запись 2: одинаковые ответы"));
 }
 
 void TestChecker::usage()
@@ -347,5 +445,5 @@ void TestChecker::samplesPass()
     QVERIFY2(run.status == 0, qPrintable(run.out));
 }
 
-QTEST_GUILESS_MAIN(TestChecker)
+QTEST_MAIN(TestChecker)
 #include "TestChecker.moc"

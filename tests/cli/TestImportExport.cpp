@@ -102,6 +102,9 @@ private slots:
     void failedWriteLeavesEverything();
     void charactersWithoutStandIn();
     void picturesBesideTheQuestionFile();
+    void flagsWhatTheGameShowsWrongly();
+    void readOnlyTarget();
+    void symlinkedTarget();
     void roundTrips_data();
     void roundTrips();
     void roundTripOnDisk();
@@ -181,7 +184,11 @@ void TestImportExport::jsonReportAndStatuses()
 
     Run run = Import({"--json", dir.filePath("clean.gift"), "--to", to});
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.json, QJsonObject({{"to", to}, {"imported", 1}, {"skipped", QJsonArray()}, {"changed", QJsonArray()}}));
+    QCOMPARE(run.json, QJsonObject({{"to", to},
+                                    {"imported", 1},
+                                    {"skipped", QJsonArray()},
+                                    {"changed", QJsonArray()},
+                                    {"flagged", QJsonArray()}}));
     QCOMPARE(run.out.count('\n'), 1);
 
     run = Import({"--json", dir.filePath("b.txt"), dir.filePath("c.txt"), "--to", to});
@@ -346,6 +353,79 @@ void TestImportExport::picturesBesideTheQuestionFile()
     QCOMPARE(files.Contents["k\\evil.bmp"], QByteArray("BM 2"));
 }
 
+// The report names each imported question the checker flags, as written into the file.
+void TestImportExport::flagsWhatTheGameShowsWrongly()
+{
+    QTemporaryDir dir;
+    const QString to = dir.filePath("q.txt");
+    Write(dir.filePath("a.gift"), "Fine? {=1 ~2 ~3 ~4}\n\nSame? {=1 ~1 ~1 ~1}\n\nWide? {=" +
+                                      QByteArray("W").repeated(80) + " ~2 ~3 ~4}\n\n" +
+                                      QByteArray("Long question text. ").repeated(60) + "{=1 ~2 ~3 ~4}\n");
+    Run run = Import({"--json", dir.filePath("a.gift"), "--to", to});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.json["imported"].toInt(), 4);
+    QCOMPARE(run.json["changed"].toArray().size(), 0);
+    const QJsonArray flagged = run.json["flagged"].toArray();
+    QCOMPARE(flagged.size(), 3);
+    const QStringList expected{"2 одинаковые ответы", "3 верный ответ шире полосы ответа", "4 вопрос не помещается"};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject entry = flagged[i].toObject();
+        QCOMPARE(entry["source"].toString(), dir.filePath("a.gift"));
+        const QString found = QString::number(entry["question"].toInt()) + ' ' + entry["message"].toString();
+        QVERIFY2(found.startsWith(expected[i].section(' ', 0, 0) + ' ') && found.contains(expected[i].section(' ', 1)),
+                 qPrintable(found));
+    }
+    QCOMPARE(GameRecords(to).size(), std::size_t(4));
+
+    run = Import({dir.filePath("a.gift"), "--to", dir.filePath("other.txt")});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.out.contains(QString("Замечания проверки (3):\n  %1, вопрос 2: одинаковые ответы").arg(dir.filePath("a.gift"))),
+             qPrintable(run.out));
+}
+
+// A question file its owner made read-only is not replaced, though its folder is writable.
+void TestImportExport::readOnlyTarget()
+{
+    QTemporaryDir dir;
+    const QString to = dir.filePath("q.txt");
+    const QByteArray old = Join({MakeRecord("a")});
+    Write(to, old);
+    QVERIFY(QFile::setPermissions(to, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    Write(dir.filePath("a.gift"), "A? {=1 ~2 ~3 ~4}\n");
+    const Run run = Import({dir.filePath("a.gift"), "--to", to});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("только для чтения") && run.err.contains(QString("Файл «%1» не изменён.").arg(to)),
+             qPrintable(run.err));
+    QCOMPARE(Read(to), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+// Through a symbolic link: the file it names takes the questions and its folder the pictures; the
+// link stays a link.
+void TestImportExport::symlinkedTarget()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("real") && QDir(dir.path()).mkdir("links"));
+    const QString real = dir.filePath("real/Вопросы1.txt");
+    const QString link = dir.filePath("links/Вопросы1.txt");
+    Write(real, Join({MakeRecord("a")}));
+    QVERIFY(QFile::link("../real/Вопросы1.txt", link));
+    Write(dir.filePath("src.xml"),
+          "<quiz><question type=\"multichoice\"><questiontext><text><![CDATA[Q <img src=\"@@PLUGINFILE@@/p.bmp\">]]>"
+          "</text><file name=\"p.bmp\" encoding=\"base64\">" + BmpBytes().toBase64() +
+              "</file></questiontext><answer fraction=\"100\"><text>1</text></answer><answer fraction=\"0\"><text>2"
+              "</text></answer><answer fraction=\"0\"><text>3</text></answer><answer fraction=\"0\"><text>4</text>"
+              "</answer></question></quiz>");
+    const Run run = Import({"--json", dir.filePath("src.xml"), "--to", link});
+    QVERIFY2(run.status == 0 || run.status == 1, qPrintable(run.out + run.err));
+    QCOMPARE(run.json["to"].toString(), link);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(GameRecords(real).size(), std::size_t(2));
+    QCOMPARE(GameRecords(real)[1].Picture, QString("p.bmp"));
+    QVERIFY(QFile::exists(dir.filePath("real/p.bmp")));
+    QVERIFY(!QFile::exists(dir.filePath("links/p.bmp")));
+}
+
 // Export, then import into a new file: the same question, answers (right first) and hint,
 // whatever the texts hold; through Moodle XML the picture too.
 void TestImportExport::roundTrips_data()
@@ -401,7 +481,7 @@ void TestImportExport::roundTripOnDisk()
                  qPrintable(exported.out));
         const QString to = dir.filePath(QString("b/%1.txt").arg(suffix));
         const Run imported = Import({"--json", out, "--to", to});
-        QCOMPARE(imported.status, 0);
+        QVERIFY2(imported.status == 0, qPrintable(imported.out));
         const QuestionRecords back = GameRecords(to);
         QCOMPARE(back.size(), records.size());
         for (std::size_t k = 0; k < records.size(); ++k) {
@@ -436,5 +516,5 @@ void TestImportExport::exportErrors()
     QCOMPARE(ImportGift(Read(dir.filePath("o.gift"))).Questions.size(), std::size_t(2));
 }
 
-QTEST_GUILESS_MAIN(TestImportExport)
+QTEST_MAIN(TestImportExport)
 #include "TestImportExport.moc"

@@ -159,7 +159,7 @@ lifecycle() {
     # The teacher's own question at the front of the first file, naming a picture of the school's.
     local ours="Вопрос нашей школы: что показывает рисунок?"
     {
-        printf '%s\r\n' "$ours" "рычаг" "блок" "ворот" "клин" "наш рисунок.bmp" "" "" | iconv -f UTF-8 -t CP1251
+        printf '%s\r\n' "$ours" "рычаг" "блок" "ворот" "клин" "наш рисунок.bmp" "" "наш рисунок.bmp" | iconv -f UTF-8 -t CP1251
         cat "$SAMPLES/Вопросы1.txt"
     } >"$DATA/Вопросы1.txt"
     # A 2 x 1 picture of 24 bits, red and blue.

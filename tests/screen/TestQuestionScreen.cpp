@@ -4,6 +4,10 @@
 #include "support/Pixels.h"
 
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 
 using namespace bravikon;
 
@@ -13,6 +17,7 @@ class TestQuestionScreen : public QObject {
 private slots:
     void measuresQuestions_data();
     void measuresQuestions();
+    void oneLineAsThePanelLaysItOut();
     void measuresAnswers_data();
     void measuresAnswers();
     void drawsTheQuestionInItsPlaces();
@@ -39,6 +44,26 @@ void TestQuestionScreen::measuresQuestions() {
     QVERIFY(fit.Shown <= fit.Lines);
     if (!fits)
         QVERIFY(fit.Shown >= 3); // the panel shows a few whole lines, not none
+}
+
+// Up to the panel's edge and past it, word by word: a question measured as one line is one line
+// in the panel itself, and one that the panel wraps is not.
+void TestQuestionScreen::oneLineAsThePanelLaysItOut() {
+    QuestionScreen screen;
+    auto* edit = static_cast<QTextEdit*>(screen.Memo1->Widget());
+    for (const QString& word : {QString("Сила "), QString("Ж"), QString("ii "), QString("W")}) {
+        for (int n = 1; n <= 160; ++n) {
+            const QString question = word.repeated(n);
+            edit->setPlainText(question);
+            edit->document()->setTextWidth(edit->contentsRect().width());
+            int lines = 0;
+            for (QTextBlock block = edit->document()->begin(); block.isValid(); block = block.next())
+                lines += block.layout()->lineCount();
+            const QuestionFit fit = screen.MeasureQuestion(question);
+            QVERIFY2((fit.Lines == 1) == (lines == 1),
+                     qPrintable(QString("%1 × %2: %3 / %4").arg(word).arg(n).arg(fit.Lines).arg(lines)));
+        }
+    }
 }
 
 void TestQuestionScreen::measuresAnswers_data() {
