@@ -86,7 +86,7 @@ QByteArray Cell(const QString& text) {
 
 class Sheet {
 public:
-    Sheet(lxw_workbook* book, const char* name, lxw_format* header) : m_book(book), m_header(header) {
+    Sheet(lxw_workbook* book, const char* name, lxw_format* header) : m_header(header) {
         m_sheet = workbook_add_worksheet(book, name);
     }
     void Header(const QStringList& titles, const std::vector<double>& widths) {
@@ -120,7 +120,6 @@ public:
     lxw_row_t Row() const { return m_row; }
 
 private:
-    lxw_workbook* m_book;
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_header;
     lxw_row_t m_row = 1;

@@ -338,7 +338,7 @@ void MonkeyWorld::Put(const QString& gamePath, const QByteArray& bytes, bool sha
         file.write(bytes);
 }
 
-void MonkeyWorld::Remove(const QString& gamePath, bool share)
+void MonkeyWorld::RemoveFile(const QString& gamePath, bool share)
 {
     if (share) {
         m_share.erase(gamePath);
@@ -415,8 +415,8 @@ void MonkeyWorld::WriteStage(MonkeyRng& rng, int stage, const QString& folder, b
         kind = StageKind(rng.Below(int(StageKind::Count)));
     const QString name = share ? QStringLiteral("вопросы%1.txt").arg(stage) : LocalStageFile(stage);
     const QString path = folder + name;
-    Remove(path, share);
-    Remove(folder + (share ? LocalStageFile(stage) : QStringLiteral("вопросы%1.txt").arg(stage)), share);
+    RemoveFile(path, share);
+    RemoveFile(folder + (share ? LocalStageFile(stage) : QStringLiteral("вопросы%1.txt").arg(stage)), share);
     m_faults.erase(path);
     m_kinds[path] = QString::fromUtf8(StageKindName(kind));
 
@@ -487,7 +487,7 @@ void MonkeyWorld::Vanish(MonkeyRng& rng)
     switch (rng.Below(4)) {
     case 0: {
         const QString path = LocalStageFile(rng.Between(1, 3));
-        Remove(path, false);
+        RemoveFile(path, false);
         m_kinds[path] = QStringLiteral("vanished");
         break;
     }
@@ -503,7 +503,7 @@ void MonkeyWorld::Vanish(MonkeyRng& rng)
     case 2: {
         const PictureFile& picture = rng.Pick(PictureFiles());
         if (picture.onDisk)
-            Remove(QString::fromUtf8(picture.onDisk).replace('/', '\\'), false);
+            RemoveFile(QString::fromUtf8(picture.onDisk).replace('/', '\\'), false);
         break;
     }
     default:

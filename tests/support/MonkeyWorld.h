@@ -126,7 +126,7 @@ private:
     void WriteStage(MonkeyRng& rng, int stage, const QString& folder, bool share);
     void WritePictures(MonkeyRng& rng, const QString& folder, bool share);
     void Put(const QString& gamePath, const QByteArray& bytes, bool share);
-    void Remove(const QString& gamePath, bool share);
+    void RemoveFile(const QString& gamePath, bool share);
     QString Native(const QString& gamePath) const;
 
     void noteStray(const QString& path);
