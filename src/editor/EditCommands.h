@@ -5,6 +5,8 @@
 
 #include "editor/Clock.h"
 #include "editor/FolderDocument.h"
+#include "questions/QuestionFile.h"
+#include "system/FileAccess.h"
 
 #include <QUndoCommand>
 
@@ -200,6 +202,62 @@ protected:
 private:
     int m_row;
     QuestionRecords m_records;
+};
+
+// An import: its records, and the picture files it wrote for them. Undone, it removes those files
+// that no question of the folder uses any more (and that still hold what it wrote); redone, it
+// writes them again.
+class ImportCommand : public InsertCommand {
+public:
+    ImportCommand(FolderDocument& document, int stage, int row, QuestionRecords records,
+                  std::vector<ImportedPicture> pictures, const QString& text, QUndoCommand* parent)
+        : InsertCommand(document, stage, row, std::move(records), text, parent), m_pictures(std::move(pictures)) {}
+
+protected:
+    void apply() override {
+        for (const ImportedPicture& picture : m_pictures) {
+            const QString path = PictureFile(m_document.Folder(), picture.Name);
+            if (Files().FileExists(path))
+                continue;
+            try {
+                WriteFileAtomically(path, picture.Data);
+            } catch (const EInOutError&) {
+                // The checker shows the question's picture as missing.
+            }
+        }
+        InsertCommand::apply();
+        m_document.RecheckPictures();
+    }
+    void revert() override {
+        InsertCommand::revert();
+        for (const ImportedPicture& picture : m_pictures) {
+            const QString path = PictureFile(m_document.Folder(), picture.Name);
+            if (used(path))
+                continue;
+            try {
+                // A file the teacher replaced since is theirs.
+                if (Files().FileExists(path) && Files().ReadAll(path) == picture.Data)
+                    Files().Remove(path);
+            } catch (const EInOutError&) {
+                // Left in place: a stray picture harms no question.
+            }
+        }
+        m_document.RecheckPictures();
+    }
+
+private:
+    bool used(const QString& path) const {
+        for (int stage = 1; stage <= 3; ++stage) {
+            const StageModel& records = m_document.Model(stage);
+            for (int row = 0; row < records.Count(); ++row)
+                for (const QString& name : {records.Record(row).Picture, records.Record(row).NotesPicture})
+                    if (!name.isEmpty() && PictureFile(m_document.Folder(), name).compare(path, Qt::CaseInsensitive) == 0)
+                        return true;
+        }
+        return false;
+    }
+
+    std::vector<ImportedPicture> m_pictures;
 };
 
 class RemoveCommand : public EditCommand {

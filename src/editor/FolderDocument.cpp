@@ -617,6 +617,13 @@ void FolderDocument::InsertRecords(int stage, int row, const QuestionRecords& re
     make<InsertCommand>(stage, row, records, what);
 }
 
+void FolderDocument::ImportRecords(int stage, const QuestionRecords& records, std::vector<ImportedPicture> pictures,
+                                   const QString& what) {
+    if (!IsEditable(stage) || records.empty())
+        return;
+    make<ImportCommand>(stage, Model(stage).Count(), records, std::move(pictures), what);
+}
+
 void FolderDocument::RemoveRecords(int stage, QList<int> rows) {
     rows = Sorted(rows);
     if (!IsEditable(stage) || rows.isEmpty() || rows.front() < 0 || rows.back() >= Model(stage).Count())

@@ -16,6 +16,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAbstractItemModel;
 
@@ -69,6 +70,12 @@ struct SaveReport {
     QStringList Errors;   // one per file that could not be written, or the characters refusing it
     QStringList Changes;  // texts fitted to the file (stand-ins, joined spaces)
     bool Ok() const { return Errors.isEmpty(); }
+};
+
+// A picture file an import wrote beside the question files, kept so that a redo can write it again.
+struct ImportedPicture {
+    QString Name;
+    QByteArray Data;
 };
 
 class FolderDocument : public QObject {
@@ -145,6 +152,10 @@ public:
     void EditField(int stage, int row, RecordField field, const QString& text);
     void ReplaceRecord(int stage, int row, const QuestionRecord& record, const QString& what);
     void InsertRecords(int stage, int row, const QuestionRecords& records, const QString& what);
+    // Records imported at the end of the stage with the picture files the import wrote for them:
+    // undone, the step also removes those files that no question uses any more.
+    void ImportRecords(int stage, const QuestionRecords& records, std::vector<ImportedPicture> pictures,
+                       const QString& what);
     void RemoveRecords(int stage, QList<int> rows);
     // Moves the rows (sorted, any gaps) one place up (-1) or down (+1), if none is at the edge.
     bool MoveRecords(int stage, QList<int> rows, int delta);

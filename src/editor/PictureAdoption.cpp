@@ -6,42 +6,17 @@
 #include "system/FileAccess.h"
 #include "questions/FileText.h"
 #include "interchange/Import.h"
+#include "interchange/PictureFit.h"
 #include "questions/QuestionFile.h"
 #include "screen/QuestionScreen.h"
 #include "toolkit/Toolkit.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 
 #include <map>
 
 namespace bravikon::editor {
-
-namespace {
-
-// A name for a picture copied into the question folder that Windows-1251 can hold.
-QString CopyName(const QString& fileName) {
-    QString name = ToFileText(fileName).Text.trimmed();
-    for (QChar& c : name)
-        if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':') || c == QLatin1Char('*') ||
-            c == QLatin1Char('?') || c == QLatin1Char('"') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
-            c == QLatin1Char('|'))
-            c = QLatin1Char('_');
-    const QFileInfo info(name);
-    if (info.completeBaseName().isEmpty())
-        name = QStringLiteral("рисунок.") + QFileInfo(fileName).suffix().toLower();
-    return name;
-}
-
-} // namespace
-
-QImage FitToGameBox(const QImage& picture) {
-    const QSize box = screen::kQuestionPicture.size();
-    if (picture.width() <= box.width() && picture.height() <= box.height())
-        return picture;
-    return picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
 
 QString PictureFilter() {
     return QStringLiteral("Рисунки (*.bmp *.ico *.png *.jpg *.jpeg *.gif *.wmf *.emf)");
@@ -103,7 +78,7 @@ Outcome PictureAdoption::Adopt(int stage, int row, RecordField field, const QStr
     if (name.isEmpty()) {
         try {
             const QByteArray data = Files().ReadAll(source.absoluteFilePath());
-            const QString wanted = CopyName(source.fileName());
+            const QString wanted = SafePictureName(source.fileName());
             const QString target = folder.filePath(wanted);
             if (QFileInfo(target).exists() && Files().ReadAll(target) != data) {
                 const int answer = Dialogs().Ask(
@@ -149,17 +124,13 @@ bool PictureAdoption::TooLarge(int stage, int row) const {
 }
 
 QString PictureAdoption::writeFitted(const QString& path) {
-    TPicture picture([] {});
-    picture.LoadFromFile(path);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!FitToGameBox(picture.Graphic()).save(&buffer, "PNG"))
+    const FittedPicture fitted = FitPicture(Files().ReadAll(path));
+    // Only a smaller PNG is worth a copy: the teacher's original stays as it is.
+    if (!fitted.Written() || fitted.Suffix != QLatin1String("png"))
         throw EInOutError({ProblemKind::FileFailed, path, 0, std::nullopt,
                            QStringLiteral("Картинку «%1» не удалось уменьшить.").arg(QFileInfo(path).fileName())});
-    const QString name =
-        CopyName(QFileInfo(path).completeBaseName() + QStringLiteral(" (для игры).png"));
-    return StorePicture(png, name, m_document.Folder());
+    return StorePicture(fitted.Data, QFileInfo(path).completeBaseName() + QStringLiteral(" (для игры).png"),
+                        m_document.Folder());
 }
 
 Outcome PictureAdoption::shrink(const std::vector<std::pair<int, int>>& records) {

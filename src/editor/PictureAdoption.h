@@ -6,8 +6,6 @@
 #include "editor/Outcome.h"
 #include "questions/QuestionRecord.h"
 
-#include <QImage>
-
 #include <vector>
 
 class QWidget;
@@ -45,9 +43,5 @@ private:
 
 // The file dialog's filter for pictures.
 QString PictureFilter();
-
-// A picture made to fit the game's picture box: aspect kept, smoothly scaled; one that fits already
-// is returned as it is.
-QImage FitToGameBox(const QImage& picture);
 
 } // namespace bravikon::editor

@@ -8,6 +8,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace bravikon::editor {
 
 namespace {
@@ -44,6 +46,9 @@ Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& 
     if (!document.IsEditable(stage))
         return outcome;
     QuestionRecords records;
+    std::vector<ImportedPicture> pictures;
+    // Where each record came from, for the checker's report.
+    std::vector<std::pair<QString, int>> origins;
     QStringList& lines = outcome.Report;
     for (const QString& path : paths) {
         const QString name = QFileInfo(path).fileName();
@@ -61,29 +66,39 @@ Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& 
             lines << QStringLiteral("«%1»: пропущен, формат не выбран").arg(name);
             continue;
         }
-        const ImportResult result = ImportQuestions(*format, bytes);
+        ImportResult result = ImportQuestions(*format, bytes);
         if (result.Error) {
             lines << QStringLiteral("«%1»: не прочитан: %2").arg(name, result.Error->Message);
             continue;
         }
+        // Before any picture is stored: a skipped question leaves no file behind.
+        SkipUnwritable(result);
         QStringList details;
         int imported = 0;
         for (const ImportedQuestion& question : result.Questions) {
             QuestionRecord record = question.Record;
+            QStringList changes;
             if (!question.PictureData.isEmpty()) {
                 try {
-                    record.Picture = StorePicture(question.PictureData, record.Picture, document.Folder());
+                    bool created = false;
+                    const QString stored =
+                        StorePicture(question.PictureData, record.Picture, document.Folder(), Files(), &created);
+                    if (created)
+                        pictures.push_back({stored, question.PictureData});
+                    if (stored != record.Picture)
+                        changes << QStringLiteral("картинка «%1» сохранена как «%2»").arg(record.Picture, stored);
+                    record.Picture = stored;
                 } catch (const Exception& error) {
-                    details << QStringLiteral("«%1», вопрос %2: картинка не сохранена: %3")
-                                   .arg(name)
-                                   .arg(question.Number)
-                                   .arg(error.Message);
+                    changes << QStringLiteral("картинка не сохранена: %1").arg(error.Message);
                     record.Picture.clear();
                 }
             }
             for (const Problem& change : question.Changes)
                 details << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(question.Number).arg(change.Message);
+            for (const QString& change : changes)
+                details << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(question.Number).arg(change);
             records.push_back(record);
+            origins.emplace_back(name, question.Number);
             ++imported;
         }
         for (const Problem& skipped : result.Skipped)
@@ -93,7 +108,22 @@ Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& 
                      .arg(result.Skipped.size());
         lines << details;
     }
-    document.InsertRecords(stage, document.Model(stage).Count(), records, QStringLiteral("импорт"));
+    // What the game would show wrongly, as the command line reports it: one line per question.
+    const std::vector<Problem> flagged = document.Checker().CheckWritten(records, document.Folder());
+    QStringList remarks;
+    for (auto first = flagged.begin(); first != flagged.end();) {
+        const auto last =
+            std::find_if(first, flagged.end(), [&](const Problem& p) { return p.Record != first->Record; });
+        const auto& [source, number] = origins[std::size_t(first->Record) - 1];
+        remarks << QStringLiteral("«%1», вопрос %2: %3")
+                       .arg(source)
+                       .arg(number)
+                       .arg(JoinMessages({first, last}, QStringLiteral("; ")));
+        first = last;
+    }
+    if (!remarks.isEmpty())
+        lines << QStringLiteral("Замечания проверки (%1):").arg(remarks.size()) << remarks;
+    document.ImportRecords(stage, records, std::move(pictures), QStringLiteral("импорт"));
     document.RecheckPictures();
     outcome.ReportTitle =
         QStringLiteral("Импорт в этап %1: добавлено %2.").arg(stage).arg(Questions(int(records.size())));

@@ -57,6 +57,14 @@ ImportResult ImportCsv(const QByteArray& source);
 ImportResult ImportMoodleXml(const QByteArray& source);
 ImportResult ImportQuestions(SourceFormat format, const QByteArray& source);
 
+// The skip given to a question whose texts hold characters Windows-1251 cannot hold, each named
+// as the writer names it; nullopt when the question can be written. Record is the question's
+// number.
+std::optional<Problem> UnwritableQuestion(const QuestionRecord& record, int number);
+// Moves the questions that cannot be written into Skipped (kept in source order) before anything
+// of theirs, a picture say, is stored.
+void SkipUnwritable(ImportResult& result);
+
 // HTML as plain text: tags dropped, <br> and paragraph ends a space, entities decoded, white
 // space runs one space, trimmed. A superscript is written "^" and its characters (10^5, м/с^2),
 // a subscript plainly after its letter (v0); each such place, with the word it belongs to, is
@@ -69,6 +77,9 @@ QString PlainText(const QString& text);
 // name, or a name like it that Windows-1251 can hold and that no different file has; a file of
 // that name with the same bytes is used as it is (*created then stays false). Returns the name
 // used. Throws EInOutError.
+// A picture's name made safe to write beside the question file: no folder part, no controls or
+// invisible marks, no device names or trailing dots, only what Windows-1251 can hold.
+QString SafePictureName(const QString& name);
 QString StorePicture(const QByteArray& data, const QString& name, const QString& folder,
                      FileSystem& files = Files(), bool* created = nullptr);
 

@@ -515,4 +515,30 @@ ImportResult ImportQuestions(SourceFormat format, const QByteArray& source)
     return ImportMoodleXml(source);
 }
 
+std::optional<Problem> UnwritableQuestion(const QuestionRecord& record, int number)
+{
+    const std::vector<Problem> refused = RefusedTexts(record, number);
+    if (refused.empty())
+        return std::nullopt;
+    return Problem{ProblemKind::NoStandIn, QString(), number, std::nullopt, JoinMessages(refused, QStringLiteral("; "))};
+}
+
+void SkipUnwritable(ImportResult& result)
+{
+    std::deque<ImportedQuestion> kept;
+    bool skipped = false;
+    for (ImportedQuestion& question : result.Questions) {
+        if (std::optional<Problem> skip = UnwritableQuestion(question.Record, question.Number)) {
+            result.Skipped.push_back(std::move(*skip));
+            skipped = true;
+        } else {
+            kept.push_back(std::move(question));
+        }
+    }
+    result.Questions = std::move(kept);
+    if (skipped)
+        std::stable_sort(result.Skipped.begin(), result.Skipped.end(),
+                         [](const Problem& a, const Problem& b) { return a.Record < b.Record; });
+}
+
 } // namespace bravikon

@@ -8,10 +8,6 @@
 
 namespace bravikon {
 
-namespace {
-
-// A picture's name as a file beside the question file: no folder part, only characters that
-// Windows-1251 and a Windows file name can hold.
 QString SafePictureName(const QString& name)
 {
     const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
@@ -47,8 +43,6 @@ QString SafePictureName(const QString& name)
         safe.prepend(QLatin1Char('_'));
     return safe;
 }
-
-} // namespace
 
 QString StorePicture(const QByteArray& data, const QString& name, const QString& folder, FileSystem& files,
                      bool* created)
