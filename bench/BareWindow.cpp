@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference for start-up: a bare Qt window of the main window's size, shown the same way
 // (frameless, maximised, covering the screen where no window manager maximises it). Prints one
 // line on standard output once its first frame is painted and on screen, then quits. With --text
@@ -22,8 +23,7 @@ public:
     QString text;
 
 protected:
-    void paintEvent(QPaintEvent* event) override
-    {
+    void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
         if (!text.isEmpty()) {
             QPainter painter(this);
@@ -35,9 +35,9 @@ protected:
         // The frame reaches the screen when the paint event has returned and the backing store
         // is flushed; a zero timer runs right after that.
         QTimer::singleShot(0, this, [] {
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                         g_mainEntered)
-                                  .count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_mainEntered)
+                    .count();
             std::printf("first frame painted %.3f ms after main\n", ms);
             std::fflush(stdout);
             QCoreApplication::quit();
@@ -50,8 +50,7 @@ private:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     BareWindow window;
     if (argc > 1 && QByteArray(argv[1]) == "--text")

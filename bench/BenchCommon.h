@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Shared by the benchmark programs: a clock, medians, and generated question files.
@@ -19,20 +20,17 @@ namespace bravikon::bench {
 using Clock = std::chrono::steady_clock;
 
 // The value that follows the option at argv[i]; i moves onto it.
-inline std::string OptionValue(int argc, char** argv, int& i)
-{
+inline std::string OptionValue(int argc, char** argv, int& i) {
     if (i + 1 >= argc)
         throw std::runtime_error(std::string(argv[i]) + " needs a value");
     return argv[++i];
 }
 
-inline double SecondsSince(Clock::time_point start)
-{
+inline double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-inline double Median(std::vector<double> values)
-{
+inline double Median(std::vector<double> values) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
@@ -52,19 +50,20 @@ struct GeneratedFile {
 // empty picture names mixed as teachers write them. The same arguments give the same bytes.
 // withPictures false leaves every picture name empty, so showing a question reads no picture.
 inline GeneratedFile WriteQuestionFile(const QString& path, std::int64_t records, std::int64_t targetBytes,
-                                       bool withPictures = true)
-{
+                                       bool withPictures = true) {
     static const char* const kWords[] = {
-        "сила",     "тело",      "масса",     "скорость",  "ускорение", "энергия",  "работа",
-        "мощность", "давление",  "плотность", "объём",     "путь",      "время",    "движение",
-        "заряд",    "ток",       "напряжение", "сопротивление", "проводник", "магнит", "поле",
-        "волна",    "частота",   "период",    "амплитуда", "линза",     "луч",      "свет",
-        "тепло",    "температура", "газ",     "жидкость",  "вода",      "лёд",      "пар",
-        "рычаг",    "блок",      "трение",    "вес",       "тяжести",   "Архимед",  "Ньютон",
-        "если",     "когда",     "чему",      "равна",     "какова",    "найдите",  "шар",
-        "брусок",   "пружина",   "маятник",   "автомобиль", "поезд",    "метр",     "секунду",
-        "кг",       "Н",         "Дж",        "Вт",        "Па",        "В",        "А",
-        "Ом",       "при",       "на",        "в",         "с",         "и",        "от",
+        "сила",      "тело",     "масса",    "скорость",  "ускорение",  "энергия",
+        "работа",    "мощность", "давление", "плотность", "объём",      "путь",
+        "время",     "движение", "заряд",    "ток",       "напряжение", "сопротивление",
+        "проводник", "магнит",   "поле",     "волна",     "частота",    "период",
+        "амплитуда", "линза",    "луч",      "свет",      "тепло",      "температура",
+        "газ",       "жидкость", "вода",     "лёд",       "пар",        "рычаг",
+        "блок",      "трение",   "вес",      "тяжести",   "Архимед",    "Ньютон",
+        "если",      "когда",    "чему",     "равна",     "какова",     "найдите",
+        "шар",       "брусок",   "пружина",  "маятник",   "автомобиль", "поезд",
+        "метр",      "секунду",  "кг",       "Н",         "Дж",         "Вт",
+        "Па",        "В",        "А",        "Ом",        "при",        "на",
+        "в",         "с",        "и",        "от",
     };
     constexpr int kWordCount = int(sizeof kWords / sizeof kWords[0]);
     std::vector<std::string> words;
@@ -107,18 +106,18 @@ inline GeneratedFile WriteQuestionFile(const QString& path, std::int64_t records
     std::string chunk;
     while (records ? result.records < records : result.bytes < targetBytes) {
         std::string record;
-        sentence(record, 6, 24, "?");               // question
-        for (int a = 0; a < 4; ++a) {               // right answer and three wrong ones
+        sentence(record, 6, 24, "?"); // question
+        for (int a = 0; a < 4; ++a) { // right answer and three wrong ones
             if (next(3) == 0)
                 number(record);
             else
                 sentence(record, 1, 5, "");
         }
-        if (withPictures && next(3) == 0)           // question picture
+        if (withPictures && next(3) == 0) // question picture
             record += picturePrefix.toStdString() + std::to_string(next(500)) + ".bmp";
         record += "\r\n";
-        sentence(record, 8, 40, ".");               // textbook hint
-        if (withPictures && next(4) == 0)           // notes picture
+        sentence(record, 8, 40, ".");     // textbook hint
+        if (withPictures && next(4) == 0) // notes picture
             record += notesPrefix.toStdString() + std::to_string(next(50)) + ".bmp";
         record += "\r\n";
         result.bytes += std::int64_t(record.size());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question editor's start, as a teacher waits for it: its first frame on the samples against
 // a bare Qt window that draws one line of text, and opening a folder of three large stage files
 // until the window is painted and takes input. The clock runs here, from just before the process
@@ -30,25 +31,23 @@ struct Options {
     double timeout = 30;
 };
 
-void Usage()
-{
-    std::cout << "usage: bravikon_bench_editor [--runs N] [--records N] [--platform offscreen|xcb|both]\n"
-                 "                             [--editor PATH] [--bare PATH] [--timeout S]\n"
-                 "  --runs N      start-ups of each program per platform (default 11)\n"
-                 "  --records N   records in each of the three large stage files (default 10000)\n"
-                 "  --platform P  offscreen, xcb or both (default both; xcb uses $DISPLAY, or starts\n"
-                 "                its own Xvfb when $DISPLAY is unset)\n"
-                 "  --editor      the editor (default: ../src/bravikon-editor next to this program)\n"
-                 "  --bare        the bare window (default: bravikon_bench_bare_window next to this program)\n";
+void Usage() {
+    std::cout
+        << "usage: bravikon_bench_editor [--runs N] [--records N] [--platform offscreen|xcb|both]\n"
+           "                             [--editor PATH] [--bare PATH] [--timeout S]\n"
+           "  --runs N      start-ups of each program per platform (default 11)\n"
+           "  --records N   records in each of the three large stage files (default 10000)\n"
+           "  --platform P  offscreen, xcb or both (default both; xcb uses $DISPLAY, or starts\n"
+           "                its own Xvfb when $DISPLAY is unset)\n"
+           "  --editor      the editor (default: ../src/bravikon-editor next to this program)\n"
+           "  --bare        the bare window (default: bravikon_bench_bare_window next to this program)\n";
 }
 
-std::string Here()
-{
+std::string Here() {
     return fs::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-int Run(Options options)
-{
+int Run(Options options) {
     if (options.editor.empty())
         options.editor = fs::weakly_canonical(fs::path(Here()) / ".." / "src" / "bravikon-editor").string();
     if (options.bare.empty())
@@ -74,7 +73,9 @@ int Run(Options options)
         QFile::copy(source.filePath(name), samples + QLatin1Char('/') + name);
     std::int64_t largeBytes = 0;
     for (int stage = 1; stage <= 3; ++stage)
-        largeBytes += WriteQuestionFile(large + QStringLiteral("/Вопросы%1.txt").arg(stage), options.records, 0, false).bytes;
+        largeBytes +=
+            WriteQuestionFile(large + QStringLiteral("/Вопросы%1.txt").arg(stage), options.records, 0, false)
+                .bytes;
 
     std::vector<std::string> baseEnv;
     for (char** e = environ; *e; ++e) {
@@ -91,7 +92,8 @@ int Run(Options options)
     std::printf("Editor benchmark: process start to first painted frame, %d interleaved runs each, medians\n"
                 "editor: %s (BRAVIKON_STARTUP_PROBE=1)\nbare:   %s\nlarge:  three stage files of %d records, "
                 "%.1f MB in all\n",
-                options.runs, options.editor.c_str(), options.bare.c_str(), options.records, largeBytes / 1e6);
+                options.runs, options.editor.c_str(), options.bare.c_str(), options.records,
+                largeBytes / 1e6);
 
     std::optional<Xvfb> xvfb;
     int failures = 0;
@@ -140,20 +142,22 @@ int Run(Options options)
                 continue;
             }
             std::printf("%-22s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
-                        *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
-                        c.lastLine.c_str());
+                        *std::min_element(c.ms.begin(), c.ms.end()),
+                        *std::max_element(c.ms.begin(), c.ms.end()), c.lastLine.c_str());
         }
         const Contestant& text = contestants[0];
         const Contestant& onSamples = contestants[1];
         const Contestant& onLarge = contestants[2];
         if (!text.ms.empty() && !onSamples.ms.empty()) {
             const double ratio = Median(onSamples.ms) / Median(text.ms);
-            std::printf("goal: editor on the samples at most 2x the bare window with one line of text: %.2fx -> %s\n",
-                        ratio, ratio <= 2 ? "met" : "MISSED");
+            std::printf(
+                "goal: editor on the samples at most 2x the bare window with one line of text: %.2fx -> %s\n",
+                ratio, ratio <= 2 ? "met" : "MISSED");
         }
         if (!onLarge.ms.empty())
-            std::printf("goal: three %d-record files open, window taking input, in at most 1000 ms: %.0f ms -> %s\n",
-                        options.records, Median(onLarge.ms), Median(onLarge.ms) <= 1000 ? "met" : "MISSED");
+            std::printf(
+                "goal: three %d-record files open, window taking input, in at most 1000 ms: %.0f ms -> %s\n",
+                options.records, Median(onLarge.ms), Median(onLarge.ms) <= 1000 ? "met" : "MISSED");
         for (const Contestant& c : contestants)
             failures += c.failures;
     }
@@ -163,8 +167,7 @@ int Run(Options options)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     try {
         bool platformGiven = false;

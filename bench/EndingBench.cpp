@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the ending handlers of the real main window spend on the results journal: played offscreen
 // with message boxes answered at once, each game 15 questions with the three lifelines, ended in
 // turn by «СТОП», a wrong answer and the win. The journal's share is the recorder's handling of

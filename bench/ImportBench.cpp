@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and importing beside the game's loader, on the same generated stage file: the loader
 // reads it; saving writes its records back (the final sync left out); importing reads the GIFT
 // file it was made from and appends its questions to a new question file (again without sync).
@@ -30,8 +31,7 @@ namespace {
 // The local disk, except that a sync does nothing: the disk's flush is not ours to time.
 class UnsyncedFiles : public LocalFileSystem {
 public:
-    std::unique_ptr<FileWriter> CreateTemporary(const QString& beside) override
-    {
+    std::unique_ptr<FileWriter> CreateTemporary(const QString& beside) override {
         return std::make_unique<Unsynced>(LocalFileSystem::CreateTemporary(beside));
     }
 
@@ -55,8 +55,7 @@ struct Options {
     double seconds = 2;
 };
 
-void Usage()
-{
+void Usage() {
     std::cerr << "usage: bravikon_bench_import [--records N] [--reps N | --seconds S]\n"
                  "  N records (default 100000); --reps fixed repetitions, else as many as fit into\n"
                  "  S seconds (default 2) per subject, at least 5\n";
@@ -68,8 +67,7 @@ enum Subject { kLoad, kSave, kImport, kSubjects };
 const char* const kNames[kSubjects] = {"LoadQuestions + shuffle", "SaveQuestionFile (no sync)",
                                        "--import GIFT (no sync)"};
 
-int Run(const Options& options)
-{
+int Run(const Options& options) {
     QTemporaryDir dir;
     if (!dir.isValid())
         throw std::runtime_error("no temporary folder");
@@ -139,8 +137,9 @@ int Run(const Options& options)
             const Subject subject = Subject((k + round) % kSubjects);
             times[subject].push_back(time(subject));
         }
-        const bool enough = options.reps > 0 ? round + 1 >= options.reps
-                                             : round + 1 >= 5 && SecondsSince(begin) >= options.seconds * int(kSubjects);
+        const bool enough = options.reps > 0
+                                ? round + 1 >= options.reps
+                                : round + 1 >= 5 && SecondsSince(begin) >= options.seconds * int(kSubjects);
         if (enough)
             break;
     }
@@ -152,21 +151,22 @@ int Run(const Options& options)
     double median[kSubjects];
     for (int s = 0; s < kSubjects; ++s) {
         median[s] = Median(times[s]);
-        std::printf("  %-28s %9.1f ms  %7.1f MB/s\n", kNames[s], median[s] * 1e3, double(file.bytes) / 1e6 / median[s]);
+        std::printf("  %-28s %9.1f ms  %7.1f MB/s\n", kNames[s], median[s] * 1e3,
+                    double(file.bytes) / 1e6 / median[s]);
     }
-    std::printf("saved file equals the stage file: %s; imported file equals it: %s\n", sameSaved ? "yes" : "NO",
-                sameImported ? "yes" : "NO");
+    std::printf("saved file equals the stage file: %s; imported file equals it: %s\n",
+                sameSaved ? "yes" : "NO", sameImported ? "yes" : "NO");
     const double save = median[kSave] / median[kLoad];
     const double import = median[kImport] / median[kLoad];
     std::printf("goal: saving within 2x the loader:    %.2fx -> %s\n", save, save <= 2 ? "met" : "MISSED");
-    std::printf("goal: importing within 3x the loader: %.2fx -> %s\n", import, import <= 3 ? "met" : "MISSED");
+    std::printf("goal: importing within 3x the loader: %.2fx -> %s\n", import,
+                import <= 3 ? "met" : "MISSED");
     return sameSaved && sameImported ? 0 : 1;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The import's report measures texts on the game screen, off screen as the program does.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

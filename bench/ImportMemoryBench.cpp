@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Peak memory of `bravikon --import`, as a ratio to the source's size: a GIFT bank of 100,000
 // questions and a Moodle XML file of about 100 MB whose questions carry pictures larger than the
 // game's box. Each import runs in a fresh child process; a child that imports a one-question

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The results journal at the end of a game: what the pupil's thread spends handing a finished
 // record over (setting the ending's fields and Journal::Record; the game's start has started the
 // journal's threads with SendPending, timed too), against the time the journal's
@@ -9,8 +10,8 @@
 
 #include "BenchCommon.h"
 
-#include "journal/JournalFixtures.h"
 #include "journal/Journal.h"
+#include "journal/JournalFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,16 +28,14 @@ namespace {
 
 constexpr double GoalMs = 2.0;
 
-double Percentile(std::vector<double> values, double fraction)
-{
+double Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
 }
 
-double ThreadCpuMs()
-{
+double ThreadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
@@ -48,8 +47,7 @@ struct Sample {
 };
 
 // The ending handler's part: the ending's fields, then the hand-off. Milliseconds.
-Sample HandOver(journal::Journal& journal, journal::GameRecord record)
-{
+Sample HandOver(journal::Journal& journal, journal::GameRecord record) {
     const double cpu = ThreadCpuMs();
     const Clock::time_point start = Clock::now();
     record.Ended = QDateTime::currentDateTime();
@@ -60,14 +58,12 @@ Sample HandOver(journal::Journal& journal, journal::GameRecord record)
     return {SecondsSince(start) * 1e3, ThreadCpuMs() - cpu};
 }
 
-void Print(const char* what, const std::vector<double>& ms)
-{
-    std::printf("  %-46s median %7.4f ms   99%% %7.4f ms   max %7.4f ms\n", what, Median(ms), Percentile(ms, 0.99),
-                *std::max_element(ms.begin(), ms.end()));
+void Print(const char* what, const std::vector<double>& ms) {
+    std::printf("  %-46s median %7.4f ms   99%% %7.4f ms   max %7.4f ms\n", what, Median(ms),
+                Percentile(ms, 0.99), *std::max_element(ms.begin(), ms.end()));
 }
 
-void Print(const char* what, const std::vector<Sample>& samples)
-{
+void Print(const char* what, const std::vector<Sample>& samples) {
     std::vector<double> wall, cpu;
     for (const Sample& sample : samples) {
         wall.push_back(sample.wall);
@@ -79,8 +75,7 @@ void Print(const char* what, const std::vector<Sample>& samples)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int rounds = 200;
     int questions = 15;
@@ -103,12 +98,15 @@ int main(int argc, char** argv)
     QDir().mkpath(teacher);
     journal::Journal::Setup setup;
     setup.folder = dir.filePath("journal");
-    setup.destination = [teacher](bool) { return journal::Destination{journal::Destination::Folder, teacher}; };
+    setup.destination = [teacher](bool) {
+        return journal::Destination{journal::Destination::Folder, teacher};
+    };
     journal::Journal journal(setup);
     const journal::GameRecord record = test::SampleRecord(QStringLiteral("8кл"), questions);
 
-    std::printf("Journal benchmark: %d games of %d questions, the record written locally and copied to a folder\n",
-                rounds, questions);
+    std::printf(
+        "Journal benchmark: %d games of %d questions, the record written locally and copied to a folder\n",
+        rounds, questions);
     // The game's start asks for what is pending to be sent, which starts the journal's threads.
     const double startCpu = ThreadCpuMs();
     Clock::time_point start = Clock::now();
@@ -128,8 +126,8 @@ int main(int argc, char** argv)
         busy.push_back(HandOver(journal, record));
     journal.WaitUntilIdle(60000);
 
-    std::printf("  %-46s %7.4f ms, of which the thread ran %.4f ms\n", "game start: SendPending, threads started",
-                first, firstCpu);
+    std::printf("  %-46s %7.4f ms, of which the thread ran %.4f ms\n",
+                "game start: SendPending, threads started", first, firstCpu);
     Print("hand-off, journal idle (a game ends)", idle);
     Print("hand-off, journal busy (games back to back)", busy);
     Print("then elsewhere: written, synced, delivered", elsewhere);
@@ -144,9 +142,10 @@ int main(int argc, char** argv)
     }
     const double wall99 = Percentile(wall, 0.99);
     const double cpuMax = *std::max_element(cpu.begin(), cpu.end());
-    std::printf("Goal: the ending handler's thread spends at most %.1f ms on the journal: %s (99%% %.4f ms of "
-                "wall time, at most %.4f ms of its own)\n",
-                GoalMs, wall99 <= GoalMs && cpuMax <= GoalMs ? "met" : "MISSED", wall99, cpuMax);
+    std::printf(
+        "Goal: the ending handler's thread spends at most %.1f ms on the journal: %s (99%% %.4f ms of "
+        "wall time, at most %.4f ms of its own)\n",
+        GoalMs, wall99 <= GoalMs && cpuMax <= GoalMs ? "met" : "MISSED", wall99, cpuMax);
     const int delivered = int(QDir(teacher + "/8кл").entryList(QDir::Files).size());
     if (delivered != 2 * rounds) {
         std::fprintf(stderr, "only %d of %d records arrived\n", delivered, 2 * rounds);

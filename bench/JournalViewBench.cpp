@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's journal on a large generated journal (100,000 games by default): the first
 // indexing with the window open (and how long its event loop ever stalled meanwhile), opening the
 // indexed journal and showing every tab, and a new record appearing while the window is open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a question file: LoadQuestions with its shuffle against two readers of the same file,
 // a plain read split with memchr (the limit) and a std::getline reader, interleaved in one run.
 // Also the peak resident memory of each, measured in a fresh child process.
@@ -31,8 +32,7 @@ struct MemchrLines {
     std::vector<std::string_view> lines;
 };
 
-MemchrLines ReadWithMemchr(const std::string& path)
-{
+MemchrLines ReadWithMemchr(const std::string& path) {
     MemchrLines result;
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
@@ -67,8 +67,7 @@ MemchrLines ReadWithMemchr(const std::string& path)
     return result;
 }
 
-std::vector<std::string> ReadWithGetline(const std::string& path)
-{
+std::vector<std::string> ReadWithGetline(const std::string& path) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
     std::string line;
@@ -85,8 +84,7 @@ struct Loaded {
     std::vector<int> permutation;
 };
 
-std::unique_ptr<Loaded> ReadWithLoader(const QString& path)
-{
+std::unique_ptr<Loaded> ReadWithLoader(const QString& path) {
     auto loaded = std::make_unique<Loaded>();
     LoadQuestions(loaded->bank, loaded->permutation, path);
     return loaded;
@@ -101,8 +99,7 @@ const char* const kMethodNames[kMethods] = {"read + memchr (limit)", "std::getli
 const char* const kChildModes[kMethods] = {"memchr", "getline", "loader"};
 
 // Times one read of the file; what was read is released after the clock stops.
-double TimeOnce(Method method, const std::string& path, const QString& qpath, std::size_t& sink)
-{
+double TimeOnce(Method method, const std::string& path, const QString& qpath, std::size_t& sink) {
     const Clock::time_point start = Clock::now();
     switch (method) {
     case kMemchr: {
@@ -130,8 +127,7 @@ double TimeOnce(Method method, const std::string& path, const QString& qpath, st
 
 // Peak resident set of this process so far, in bytes (VmHWM: since the last exec only, unlike
 // ru_maxrss, which keeps the high-water mark of the forked copy of the parent).
-std::int64_t OwnPeak()
-{
+std::int64_t OwnPeak() {
     std::FILE* status = std::fopen("/proc/self/status", "r");
     if (!status)
         return -1;
@@ -147,8 +143,7 @@ std::int64_t OwnPeak()
 // The child: reads a one-record file every way first, so that the code of all three readers is
 // paged in for the baseline as well, then reads the file one way (or not at all, "baseline"),
 // keeps it and prints its peak.
-int RunChild(const std::string& mode, const std::string& path, const std::string& tinyPath)
-{
+int RunChild(const std::string& mode, const std::string& path, const std::string& tinyPath) {
     std::size_t sink = ReadWithMemchr(tinyPath).lines.size() + ReadWithGetline(tinyPath).size() +
                        std::size_t(ReadWithLoader(QString::fromStdString(tinyPath))->bank.Size());
     if (mode == "memchr") {
@@ -170,8 +165,7 @@ int RunChild(const std::string& mode, const std::string& path, const std::string
 }
 
 // Peak resident set of a fresh child process that reads the file one way, in bytes.
-std::int64_t ChildPeak(const std::string& mode, const std::string& path, const std::string& tinyPath)
-{
+std::int64_t ChildPeak(const std::string& mode, const std::string& path, const std::string& tinyPath) {
     int fds[2];
     if (::pipe(fds) != 0)
         throw std::runtime_error("pipe failed");
@@ -182,7 +176,8 @@ std::int64_t ChildPeak(const std::string& mode, const std::string& path, const s
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);
-        const char* argv[] = {"bravikon_bench_load", "--child", mode.c_str(), path.c_str(), tinyPath.c_str(), nullptr};
+        const char* argv[] = {"bravikon_bench_load", "--child",        mode.c_str(),
+                              path.c_str(),          tinyPath.c_str(), nullptr};
         ::execv("/proc/self/exe", const_cast<char* const*>(argv));
         _exit(127);
     }
@@ -200,7 +195,8 @@ std::int64_t ChildPeak(const std::string& mode, const std::string& path, const s
     int status = 0;
     ::waitpid(pid, &status, 0);
     long long peak = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lld", &peak) != 1 || peak < 0)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lld", &peak) != 1 ||
+        peak < 0)
         throw std::runtime_error("memory child '" + mode + "' failed");
     return peak;
 }
@@ -213,8 +209,7 @@ struct FileSpec {
     std::string text;
 };
 
-FileSpec ParseSpec(const std::string& text)
-{
+FileSpec ParseSpec(const std::string& text) {
     FileSpec spec;
     spec.text = text;
     if (text.size() > 2 && (text.ends_with("MB") || text.ends_with("mb")))
@@ -228,15 +223,14 @@ FileSpec ParseSpec(const std::string& text)
 
 struct Options {
     std::vector<FileSpec> files;
-    int reps = 0;          // 0: as many as fit into `seconds`, at least minReps
-    double seconds = 2.0;  // per method and file
+    int reps = 0;         // 0: as many as fit into `seconds`, at least minReps
+    double seconds = 2.0; // per method and file
     int minReps = 5;
     int memoryRuns = 3;
     int only = -1; // one reader alone, for profiling it
 };
 
-void Usage()
-{
+void Usage() {
     std::cout << "usage: bravikon_bench_load [--file N|NMB]... [--reps N] [--seconds S] [--memory-runs N]\n"
                  "  --file N      a generated file of N records; --file 100MB one of about 100 MB\n"
                  "                (default: --file 300 --file 100000 --file 100MB)\n"
@@ -247,16 +241,15 @@ void Usage()
                  "  --only R      time one reader alone (memchr, getline or loader), to profile it\n";
 }
 
-std::string Mb(double bytes)
-{
+std::string Mb(double bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", bytes / 1e6);
     return text;
 }
 
-void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
-{
-    const QString qpath = dir.filePath(QStringLiteral("вопросы-%1.txt").arg(QString::fromStdString(spec.text)));
+void RunFile(const FileSpec& spec, const Options& options, const QDir& dir) {
+    const QString qpath =
+        dir.filePath(QStringLiteral("вопросы-%1.txt").arg(QString::fromStdString(spec.text)));
     const Clock::time_point generating = Clock::now();
     const GeneratedFile file = WriteQuestionFile(qpath, spec.records, spec.megabytes * 1000 * 1000);
     const std::string path = qpath.toStdString();
@@ -314,13 +307,14 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
                 "/getline", "peak MB", "x file");
     if (options.only >= 0) {
         std::printf("%-26s %6zu %12.3f %10.1f\n", kMethodNames[options.only], times[options.only].size(),
-                    Median(times[options.only]) * 1e3, double(file.bytes) / 1e6 / Median(times[options.only]));
+                    Median(times[options.only]) * 1e3,
+                    double(file.bytes) / 1e6 / Median(times[options.only]));
         QFile::remove(qpath);
         return;
     }
     for (int m = 0; m < kMethods; ++m) {
-        std::printf("%-26s %6zu %12.3f %10.1f %10.2f %11.2f", kMethodNames[m], times[m].size(), median[m] * 1e3,
-                    double(file.bytes) / 1e6 / median[m], median[kMemchr] / median[m],
+        std::printf("%-26s %6zu %12.3f %10.1f %10.2f %11.2f", kMethodNames[m], times[m].size(),
+                    median[m] * 1e3, double(file.bytes) / 1e6 / median[m], median[kMemchr] / median[m],
                     median[kGetline] / median[m]);
         if (options.memoryRuns > 0)
             std::printf(" %14s %8.2f\n", Mb(double(peak[m])).c_str(), double(peak[m]) / double(file.bytes));
@@ -344,7 +338,8 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
     }
     if (options.memoryRuns > 0) {
         const double times3 = double(peak[kLoader]) / double(file.bytes);
-        std::printf("goal: loader peak memory at most 3x file: %.2fx -> %s%s\n", times3, times3 <= 3 ? "met" : "MISSED",
+        std::printf("goal: loader peak memory at most 3x file: %.2fx -> %s%s\n", times3,
+                    times3 <= 3 ? "met" : "MISSED",
                     file.bytes < 1'000'000 ? " (a small file: pages of noise weigh much)" : "");
     }
     g_sink = sink;
@@ -353,8 +348,7 @@ void RunFile(const FileSpec& spec, const Options& options, const QDir& dir)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
         return RunChild(argv[2], argv[3], argv[4]);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Shared by the start-up benchmarks: programs started as child processes and timed until their
@@ -22,8 +23,8 @@ struct Child {
     int out = -1;
 };
 
-inline Child Spawn(const std::vector<std::string>& command, const std::vector<std::string>& env, const std::string& workDir)
-{
+inline Child Spawn(const std::vector<std::string>& command, const std::vector<std::string>& env,
+                   const std::string& workDir) {
     const std::string& program = command.front();
     int pipeFds[2];
     if (::pipe(pipeFds) != 0)
@@ -58,8 +59,7 @@ inline Child Spawn(const std::vector<std::string>& command, const std::vector<st
 }
 
 // Waits for the child's first line; empty when it ends or times out without one.
-inline std::optional<std::string> FirstLine(const Child& child, double timeout)
-{
+inline std::optional<std::string> FirstLine(const Child& child, double timeout) {
     std::string text;
     const Clock::time_point start = Clock::now();
     for (;;) {
@@ -84,8 +84,7 @@ inline std::optional<std::string> FirstLine(const Child& child, double timeout)
 }
 
 // The probe quits by itself; a child that does not is stopped.
-inline void Reap(Child& child, double grace)
-{
+inline void Reap(Child& child, double grace) {
     const Clock::time_point start = Clock::now();
     int status = 0;
     while (::waitpid(child.pid, &status, WNOHANG) == 0) {
@@ -110,8 +109,7 @@ struct Contestant {
     int failures = 0;
 };
 
-inline void StartOnce(Contestant& result, const std::string& workDir, double timeout)
-{
+inline void StartOnce(Contestant& result, const std::string& workDir, double timeout) {
     const Clock::time_point start = Clock::now();
     Child child = Spawn(result.command, result.env, workDir);
     const std::optional<std::string> line = FirstLine(child, timeout);
@@ -130,8 +128,7 @@ struct Xvfb {
     pid_t pid = -1;
     std::string display;
 
-    void Start()
-    {
+    void Start() {
         int fds[2];
         if (::pipe(fds) != 0)
             throw std::runtime_error("pipe failed");
@@ -139,8 +136,8 @@ struct Xvfb {
         if (pid == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         ::close(fds[1]);
@@ -152,8 +149,7 @@ struct Xvfb {
         display = ":" + *number;
     }
 
-    ~Xvfb()
-    {
+    ~Xvfb() {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
             ::waitpid(pid, nullptr, 0);

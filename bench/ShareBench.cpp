@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's share at its first use in a run: loading the share module and Samba's client
 // library, connecting, and reading a stage file and one picture, as the first network lookup of a
 // game does. Each run is a fresh process, so nothing is loaded before the clock starts; a second
@@ -27,8 +28,7 @@ namespace {
 const QString Stage = QStringLiteral("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt");
 const QString Picture = QStringLiteral("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\мензурка.bmp");
 
-double Lookup(TeacherShare& share)
-{
+double Lookup(TeacherShare& share) {
     const Clock::time_point start = Clock::now();
     const NetworkWaitBudget budget;
     if (!share.FileExists(Stage) || share.ReadAll(Stage).isEmpty() || share.ReadAll(Picture).isEmpty())
@@ -37,8 +37,7 @@ double Lookup(TeacherShare& share)
 }
 
 // One run, in a process of its own: prints "first-ms second-ms".
-int Child(quint16 port)
-{
+int Child(quint16 port) {
     TeacherShare share(ShareOnPort(port));
     const double first = Lookup(share);
     const double second = Lookup(share);
@@ -47,19 +46,18 @@ int Child(quint16 port)
     return 0;
 }
 
-QByteArray Sample(const QString& name)
-{
+QByteArray Sample(const QString& name) {
     QFile file(QStringLiteral(BRAVIKON_SOURCE_DIR "/samples/") + name);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("no sample " + name.toStdString());
     return file.readAll();
 }
 
-int Run(int runs)
-{
-    std::printf("Share benchmark: the first network lookup of a run (stage file and one picture, module loading\n"
-                "included), each run a fresh process, %d runs, medians\n",
-                runs);
+int Run(int runs) {
+    std::printf(
+        "Share benchmark: the first network lookup of a run (stage file and one picture, module loading\n"
+        "included), each run a fresh process, %d runs, medians\n",
+        runs);
     if (const QString why = SambaServer::Unavailable(); !why.isEmpty()) {
         std::printf("not measured: %s\n", qPrintable(why));
         return 0;
@@ -92,8 +90,7 @@ int Run(int runs)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments().mid(1);
     try {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stage change: the 5th right answer of a game, whose CheckAnswer locates, loads and shuffles
 // the stage-2 file and shows its first question, against loading and shuffling that file alone,
 // interleaved in one run. Played on the real main window, offscreen, message boxes answered at once.
@@ -33,37 +34,31 @@ struct Options {
     int reps = 300;
 };
 
-void Usage()
-{
+void Usage() {
     std::cout << "usage: bravikon_bench_stage [--records N] [--reps N]\n"
                  "  --records N  records in each stage file (default 300)\n"
                  "  --reps N     stage changes timed, each beside one load of the file alone (default 300)\n";
 }
 
-TSpeedButton* Button(TForm1& form, int n)
-{
+TSpeedButton* Button(TForm1& form, int n) {
     return dynamic_cast<TSpeedButton*>(form.FindComponent("speedButton" + QString::number(n)));
 }
 
-TSpeedButton* AnswerButton(TForm1& form, bool right)
-{
+TSpeedButton* AnswerButton(TForm1& form, bool right) {
     const int correct = form.Game.Bank().CorrectAnswers[form.Game.CurrentQuestion()];
     return Button(form, right ? correct : correct % 4 + 1);
 }
 
-void Answer(TForm1& form, bool right)
-{
+void Answer(TForm1& form, bool right) {
     AnswerButton(form, right)->Click();
 }
 
-void Expect(bool ok, const char* what)
-{
+void Expect(bool ok, const char* what) {
     if (!ok)
         throw std::runtime_error(std::string("unexpected game state: ") + what);
 }
 
-int Run(const Options& options)
-{
+int Run(const Options& options) {
     QTemporaryDir dir;
     Expect(dir.isValid(), "no temporary folder");
     for (int stage = 1; stage <= 3; ++stage)
@@ -100,8 +95,8 @@ int Run(const Options& options)
                 const Clock::time_point painting = Clock::now();
                 QApplication::processEvents();
                 const double painted = SecondsSince(painting);
-                Expect(form.Game.QuestionsLeft() == 10 && form.Game.SafeGrade() == 5 && form.Game.CurrentQuestion() == 1 &&
-                           form.Game.Bank().Size() == options.records,
+                Expect(form.Game.QuestionsLeft() == 10 && form.Game.SafeGrade() == 5 &&
+                           form.Game.CurrentQuestion() == 1 && form.Game.Bank().Size() == options.records,
                        "the 5th right answer did not begin stage 2");
                 if (rep > 0) {
                     stageChange.push_back(changed);
@@ -140,21 +135,24 @@ int Run(const Options& options)
 
     const double change = Median(stageChange);
     const double load = Median(loadAlone);
-    std::printf("Stage change benchmark: %d-record stage files (%lld bytes each), %zu interleaved rounds, medians\n",
-                options.records, (long long)stage2Bytes, stageChange.size());
+    std::printf(
+        "Stage change benchmark: %d-record stage files (%lld bytes each), %zu interleaved rounds, medians\n",
+        options.records, (long long)stage2Bytes, stageChange.size());
     std::printf("%-52s %10.3f ms\n", "CheckAnswer, 5th right answer (stage 2 begins)", change * 1e3);
     std::printf("%-52s %10.3f ms\n", "LoadQuestions + shuffle of the stage-2 file alone", load * 1e3);
-    std::printf("%-52s %10.3f ms\n", "the events after it, up to the repaint (not in goal)", Median(repaint) * 1e3);
-    std::printf("%-52s %10.3f ms\n", "click to painted frame, both together (not in goal)", Median(toFrame) * 1e3);
+    std::printf("%-52s %10.3f ms\n", "the events after it, up to the repaint (not in goal)",
+                Median(repaint) * 1e3);
+    std::printf("%-52s %10.3f ms\n", "click to painted frame, both together (not in goal)",
+                Median(toFrame) * 1e3);
     const double ratio = change / load;
-    std::printf("goal: stage change at most 1.5x the load alone: %.2fx -> %s\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("goal: stage change at most 1.5x the load alone: %.2fx -> %s\n", ratio,
+                ratio <= 1.5 ? "met" : "MISSED");
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Options options;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up: from process start to the first painted frame of the main window, against a bare Qt
 // window of the same size started the same way, interleaved, offscreen and under Xvfb.
 // The clock runs here, from just before the process is spawned until its first line arrives on
@@ -28,26 +29,24 @@ struct Options {
     double timeout = 20;
 };
 
-void Usage()
-{
-    std::cout << "usage: bravikon_bench_startup [--runs N] [--platform offscreen|xcb]... [--program PATH]\n"
-                 "                              [--bare PATH] [--timeout S]\n"
-                 "  --runs N      start-ups of each program per platform (default 15)\n"
-                 "  --platform P  offscreen, xcb or both (default both; xcb uses $DISPLAY, or starts\n"
-                 "                its own Xvfb when $DISPLAY is unset)\n"
-                 "  --program     the game (default: ../src/bravikon next to this program)\n"
-                 "  --bare        the bare window (default: bravikon_bench_bare_window next to this program)\n"
-                 "  --timeout S   seconds to wait for a first frame (default 20)\n"
-                 "  --compare P   also start another build of the game at P, in the same rounds\n";
+void Usage() {
+    std::cout
+        << "usage: bravikon_bench_startup [--runs N] [--platform offscreen|xcb]... [--program PATH]\n"
+           "                              [--bare PATH] [--timeout S]\n"
+           "  --runs N      start-ups of each program per platform (default 15)\n"
+           "  --platform P  offscreen, xcb or both (default both; xcb uses $DISPLAY, or starts\n"
+           "                its own Xvfb when $DISPLAY is unset)\n"
+           "  --program     the game (default: ../src/bravikon next to this program)\n"
+           "  --bare        the bare window (default: bravikon_bench_bare_window next to this program)\n"
+           "  --timeout S   seconds to wait for a first frame (default 20)\n"
+           "  --compare P   also start another build of the game at P, in the same rounds\n";
 }
 
-std::string Here()
-{
+std::string Here() {
     return fs::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-int Run(Options options)
-{
+int Run(Options options) {
     if (options.program.empty())
         options.program = fs::weakly_canonical(fs::path(Here()) / ".." / "src" / "bravikon").string();
     if (options.bare.empty())
@@ -75,9 +74,10 @@ int Run(Options options)
     }
     baseEnv.push_back("XDG_RUNTIME_DIR=" + runtime);
 
-    std::printf("Start-up benchmark: process start to first painted frame, %d interleaved runs each, medians\n"
-                "game:   %s (BRAVIKON_STARTUP_PROBE=1)\nbare:   %s\n",
-                options.runs, options.program.c_str(), options.bare.c_str());
+    std::printf(
+        "Start-up benchmark: process start to first painted frame, %d interleaved runs each, medians\n"
+        "game:   %s (BRAVIKON_STARTUP_PROBE=1)\nbare:   %s\n",
+        options.runs, options.program.c_str(), options.bare.c_str());
 
     std::optional<Xvfb> xvfb;
     int failures = 0;
@@ -133,8 +133,8 @@ int Run(Options options)
                 continue;
             }
             std::printf("%-22s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
-                        *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
-                        c.lastLine.c_str());
+                        *std::min_element(c.ms.begin(), c.ms.end()),
+                        *std::max_element(c.ms.begin(), c.ms.end()), c.lastLine.c_str());
         }
         if (game.failures)
             std::printf("the game reported no first frame in %d of %d start-ups within %.0f s: is the probe "
@@ -143,14 +143,15 @@ int Run(Options options)
         // Any window that shows a word pays for the fonts: the goal is measured against that.
         if (!game.ms.empty() && !text.ms.empty()) {
             const double ratio = Median(game.ms) / Median(text.ms);
-            std::printf("goal: game at most 1.25x the bare window with one line of text: %.2fx -> %s\n", ratio,
-                        ratio <= 1.25 ? "met" : "MISSED");
+            std::printf("goal: game at most 1.25x the bare window with one line of text: %.2fx -> %s\n",
+                        ratio, ratio <= 1.25 ? "met" : "MISSED");
             if (!bare.ms.empty())
                 std::printf("(game / bare window without text: %.2fx)\n", Median(game.ms) / Median(bare.ms));
             for (std::size_t k = 3; k < contestants.size(); ++k)
                 if (!contestants[k].ms.empty())
-                    std::printf("(%s / bare window with text: %.2fx, / game: %.2fx)\n", contestants[k].name.c_str(),
-                                Median(contestants[k].ms) / Median(text.ms), Median(contestants[k].ms) / Median(game.ms));
+                    std::printf("(%s / bare window with text: %.2fx, / game: %.2fx)\n",
+                                contestants[k].name.c_str(), Median(contestants[k].ms) / Median(text.ms),
+                                Median(contestants[k].ms) / Median(game.ms));
         } else {
             std::printf("goal: game at most 1.25x the bare window with one line of text: not measured\n");
         }
@@ -164,8 +165,7 @@ int Run(Options options)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options options;
     try {
         bool platformGiven = false;

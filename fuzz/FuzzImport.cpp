@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer targets for the importers, one per format (BRAVIKON_FUZZ_FORMAT picks it): arbitrary
 // bytes as a source file.
 //
@@ -9,8 +10,8 @@
 
 #include "FuzzCommon.h"
 #include "interchange/Export.h"
-#include "questions/FileText.h"
 #include "interchange/Import.h"
+#include "questions/FileText.h"
 #include "questions/QuestionFile.h"
 
 #include <algorithm>
@@ -26,14 +27,12 @@ namespace {
 class NoFiles : public FileSystem {
 public:
     bool FileExists(const QString&) override { return false; }
-    std::unique_ptr<FileReader> OpenRead(const QString& path) override
-    {
+    std::unique_ptr<FileReader> OpenRead(const QString& path) override {
         throw InOutError(FileOperation::Open, path, SystemErrorText(2));
     }
 };
 
-bool HasLineBreak(const QString& text)
-{
+bool HasLineBreak(const QString& text) {
     for (QChar c : text) {
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0x2028) || c == QChar(0x2029) ||
             c == QChar(0x85) || c == QChar(0x0B) || c == QChar(0x0C))
@@ -43,8 +42,7 @@ bool HasLineBreak(const QString& text)
 }
 
 // XML 1.0 cannot carry every character; the exporter leaves those out.
-bool XmlCanHold(const QString& text)
-{
+bool XmlCanHold(const QString& text) {
     for (char32_t c : text.toUcs4()) {
         const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
                              (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
@@ -54,8 +52,7 @@ bool XmlCanHold(const QString& text)
     return true;
 }
 
-void CheckResult(const ImportResult& result)
-{
+void CheckResult(const ImportResult& result) {
     std::vector<int> numbers;
     for (const ImportedQuestion& question : result.Questions) {
         const QuestionRecord& record = question.Record;
@@ -81,16 +78,17 @@ void CheckResult(const ImportResult& result)
 }
 
 // The records as a question file: the game reads back the same records, eight lines each.
-void CheckWritten(const QuestionRecords& records)
-{
+void CheckWritten(const QuestionRecords& records) {
     const EncodedQuestionFile encoded = EncodeQuestionFile(records);
     if (!encoded.Refused.empty())
         return;
     NoFiles files;
-    const QuestionFile file = ParseQuestionFile(encoded.Bytes, QStringLiteral("q.txt"), ReadingMode::AsTheGame, files);
+    const QuestionFile file =
+        ParseQuestionFile(encoded.Bytes, QStringLiteral("q.txt"), ReadingMode::AsTheGame, files);
     // Windows-1251 bytes that happen to be valid UTF-8 too (mojibake, "п»ї" first) are taken for
     // UTF-8; the game reads them all the same.
-    const bool lookLikeUtf8 = file.Encoding == FileEncoding::Utf8 || file.Encoding == FileEncoding::Utf8WithBom;
+    const bool lookLikeUtf8 =
+        file.Encoding == FileEncoding::Utf8 || file.Encoding == FileEncoding::Utf8WithBom;
     EXPECT(file.GameFormat || (lookLikeUtf8 && file.FormatFaults.size() == 1));
     EXPECT(file.Records.size() == records.size(), file.Records.size(), records.size());
     for (std::size_t k = 0; k < records.size(); ++k) {
@@ -102,8 +100,7 @@ void CheckWritten(const QuestionRecords& records)
     EXPECT(encoded.Bytes.count("\r\n") == qsizetype(records.size()) * kRecordFields);
 }
 
-void CheckRoundTrip(const QuestionRecords& records, bool xml)
-{
+void CheckRoundTrip(const QuestionRecords& records, bool xml) {
     if (records.empty())
         return;
     NoFiles files;
@@ -115,16 +112,15 @@ void CheckRoundTrip(const QuestionRecords& records, bool xml)
     for (std::size_t k = 0; k < records.size(); ++k) {
         const QuestionRecord& a = records[k];
         const QuestionRecord& b = back.Questions[k].Record;
-        EXPECT(a.Question == b.Question && a.RightAnswer == b.RightAnswer && a.WrongAnswers == b.WrongAnswers &&
-                   a.Hint == b.Hint,
+        EXPECT(a.Question == b.Question && a.RightAnswer == b.RightAnswer &&
+                   a.WrongAnswers == b.WrongAnswers && a.Hint == b.Hint,
                k, xml);
     }
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const ImportResult result = ImportQuestions(SourceFormat(BRAVIKON_FUZZ_FORMAT), bytes);
     CheckResult(result);

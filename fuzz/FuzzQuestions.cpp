@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: arbitrary bytes as a question file, read by the game's loader and by the
 // teachers' checker.
 //
@@ -28,8 +29,7 @@ using namespace bravikon;
 
 namespace {
 
-std::uint64_t Mix(std::uint64_t& state)
-{
+std::uint64_t Mix(std::uint64_t& state) {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -41,8 +41,7 @@ class ReplayRandom : public RandomSource {
 public:
     explicit ReplayRandom(std::uint64_t seed) : m_seed(seed), m_state(seed) {}
     void Randomize() override { m_state = m_seed; }
-    int Draw(int bound) override
-    {
+    int Draw(int bound) override {
         EXPECT(bound >= 1, bound);
         return int(Mix(m_state) % std::uint64_t(bound));
     }
@@ -62,8 +61,7 @@ public:
 
     bool FileExists(const QString& path) override { return Contents.count(path) > 0; }
 
-    std::unique_ptr<FileReader> OpenRead(const QString& path) override
-    {
+    std::unique_ptr<FileReader> OpenRead(const QString& path) override {
         auto file = Contents.find(path);
         if (file == Contents.end())
             throw InOutError(FileOperation::Open, path, SystemErrorText(2));
@@ -74,12 +72,9 @@ private:
     class Reader : public FileReader {
     public:
         Reader(QString path, const QByteArray& bytes, qint64 chunk, qint64 failAt)
-            : m_path(std::move(path)), m_bytes(bytes), m_chunk(chunk), m_failAt(failAt)
-        {
-        }
+            : m_path(std::move(path)), m_bytes(bytes), m_chunk(chunk), m_failAt(failAt) {}
 
-        qint64 Read(char* data, qint64 maxSize) override
-        {
+        qint64 Read(char* data, qint64 maxSize) override {
             EXPECT(maxSize > 0, maxSize);
             EXPECT(!m_closed);
             qint64 limit = m_bytes.size();
@@ -96,8 +91,7 @@ private:
             return n;
         }
 
-        void Close() override
-        {
+        void Close() override {
             EXPECT(!m_closed);
             m_closed = true;
         }
@@ -121,8 +115,7 @@ struct Reading {
 
 // The format, read plainly: Ctrl-Z ends the file; a line ends at CR LF or a lone CR; the end of
 // the file is looked for only before a record, and missing lines of a last record are empty.
-Reading ReadPlainly(const QByteArray& bytes, qsizetype length)
-{
+Reading ReadPlainly(const QByteArray& bytes, qsizetype length) {
     const qsizetype stop = bytes.left(length).indexOf('\x1A');
     const qsizetype end = stop < 0 ? length : stop;
     Reading reading;
@@ -153,16 +146,20 @@ Reading ReadPlainly(const QByteArray& bytes, qsizetype length)
 }
 
 // A record as the reading left it, before any shuffle.
-Record FileOrderRecord(const QuestionBank& bank, std::size_t k)
-{
+Record FileOrderRecord(const QuestionBank& bank, std::size_t k) {
     const AnswerRow& answers = bank.Answers[k];
-    return {bank.FileQuestions[k], answers[1], answers[2], answers[3], answers[4],
-            bank.FileQuestionPictures[k], bank.FileTextbookHints[k], bank.FileNotesPictures[k]};
+    return {bank.FileQuestions[k],
+            answers[1],
+            answers[2],
+            answers[3],
+            answers[4],
+            bank.FileQuestionPictures[k],
+            bank.FileTextbookHints[k],
+            bank.FileNotesPictures[k]};
 }
 
 // Top-down Fisher-Yates from the generator's current state.
-std::vector<int> Order(int n, RandomSource& random)
-{
+std::vector<int> Order(int n, RandomSource& random) {
     std::vector<int> order(std::size_t(n) + 1);
     for (int i = 1; i <= n; ++i)
         order[i] = i;
@@ -173,8 +170,7 @@ std::vector<int> Order(int n, RandomSource& random)
 
 // Everything a successful load of `reading` must leave in the bank, given the generator's seed.
 void CheckLoaded(const QuestionBank& bank, const std::vector<int>& permutation, const Reading& reading,
-                 std::uint64_t seed)
-{
+                 std::uint64_t seed) {
     const std::size_t n = reading.records.size();
     EXPECT(bank.QuestionCount == int(n) + 1, bank.QuestionCount, n);
     EXPECT(permutation.size() == (n > 0 ? 5u : 1u), permutation.size(), n);
@@ -182,19 +178,19 @@ void CheckLoaded(const QuestionBank& bank, const std::vector<int>& permutation, 
     if (n == 0)
         return;
 
-    for (std::size_t size : {bank.FileQuestions.size(), bank.FileQuestionPictures.size(),
-                             bank.FileTextbookHints.size(), bank.FileNotesPictures.size(),
-                             bank.OrderedAnswers.size(), bank.Questions.size(), bank.Answers.size(),
-                             bank.CorrectAnswers.size(), bank.QuestionPictures.size(), bank.TextbookHints.size(),
-                             bank.NotesPictures.size()})
+    for (std::size_t size :
+         {bank.FileQuestions.size(), bank.FileQuestionPictures.size(), bank.FileTextbookHints.size(),
+          bank.FileNotesPictures.size(), bank.OrderedAnswers.size(), bank.Questions.size(),
+          bank.Answers.size(), bank.CorrectAnswers.size(), bank.QuestionPictures.size(),
+          bank.TextbookHints.size(), bank.NotesPictures.size()})
         EXPECT(size == n + 1, size, n);
     EXPECT(bank.Size() == int(n));
 
     // Element 0, and slots 0 and 5 of every answer row, stay empty.
     EXPECT(bank.FileQuestions[0].isEmpty() && bank.FileQuestionPictures[0].isEmpty() &&
            bank.FileTextbookHints[0].isEmpty() && bank.FileNotesPictures[0].isEmpty() &&
-           bank.Questions[0].isEmpty() && bank.QuestionPictures[0].isEmpty() && bank.TextbookHints[0].isEmpty() &&
-           bank.NotesPictures[0].isEmpty());
+           bank.Questions[0].isEmpty() && bank.QuestionPictures[0].isEmpty() &&
+           bank.TextbookHints[0].isEmpty() && bank.NotesPictures[0].isEmpty());
     EXPECT(bank.CorrectAnswers[0] == 0, bank.CorrectAnswers[0]);
     for (std::size_t k = 0; k <= n; ++k) {
         for (int slot = 0; slot < 6; ++slot) {
@@ -233,8 +229,7 @@ void CheckLoaded(const QuestionBank& bank, const std::vector<int>& permutation, 
     }
 }
 
-bool SameBank(const QuestionBank& a, const QuestionBank& b)
-{
+bool SameBank(const QuestionBank& a, const QuestionBank& b) {
     return a.FileQuestions == b.FileQuestions && a.FileQuestionPictures == b.FileQuestionPictures &&
            a.FileTextbookHints == b.FileTextbookHints && a.FileNotesPictures == b.FileNotesPictures &&
            a.OrderedAnswers == b.OrderedAnswers && a.Questions == b.Questions && a.Answers == b.Answers &&
@@ -246,8 +241,7 @@ bool SameBank(const QuestionBank& a, const QuestionBank& b)
 const QString kPath = QStringLiteral("\\\\teacher\\сеть\\Бравикон\\8кл\\вопросы1.txt");
 
 // A bank left over from an earlier stage: more records than most inputs hold.
-const QuestionBank& Leftover()
-{
+const QuestionBank& Leftover() {
     static const QuestionBank bank = [] {
         QByteArray bytes;
         for (int k = 0; k < 40; ++k)
@@ -264,8 +258,7 @@ const QuestionBank& Leftover()
     return bank;
 }
 
-void FuzzLoader(const QByteArray& bytes, std::uint64_t seed)
-{
+void FuzzLoader(const QByteArray& bytes, std::uint64_t seed) {
     const Reading reading = ReadPlainly(bytes, bytes.size());
     MemoryFiles files;
     files.Contents[kPath] = bytes;
@@ -285,7 +278,11 @@ void FuzzLoader(const QByteArray& bytes, std::uint64_t seed)
     ReplayRandom again(seed);
     LoadQuestions(second, secondPermutation, kPath, files, again);
     if (reading.records.empty()) {
-        EXPECT(SameBank(second, [] { QuestionBank b = Leftover(); b.QuestionCount = 1; return b; }()));
+        EXPECT(SameBank(second, [] {
+            QuestionBank b = Leftover();
+            b.QuestionCount = 1;
+            return b;
+        }()));
     } else {
         EXPECT(SameBank(first, second));
         EXPECT(permutation == secondPermutation);
@@ -319,8 +316,7 @@ void FuzzLoader(const QByteArray& bytes, std::uint64_t seed)
 }
 
 // The same bytes placed so that they straddle the end of the loader's first 64 KiB block.
-void FuzzBlockBoundary(const QByteArray& bytes, std::uint64_t seed)
-{
+void FuzzBlockBoundary(const QByteArray& bytes, std::uint64_t seed) {
     const qsizetype filler = 64 * 1024 - 1 - qsizetype(seed % 24);
     QByteArray shifted(filler, 'x');
     shifted += bytes;
@@ -335,8 +331,7 @@ void FuzzBlockBoundary(const QByteArray& bytes, std::uint64_t seed)
     CheckLoaded(bank, permutation, reading, seed);
 }
 
-void FuzzChecker(const QByteArray& bytes, std::uint64_t seed)
-{
+void FuzzChecker(const QByteArray& bytes, std::uint64_t seed) {
     // The checker measures texts on the game screen, off screen as the program does.
     static const QApplication* application = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -408,8 +403,7 @@ void FuzzChecker(const QByteArray& bytes, std::uint64_t seed)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     // The reading modes follow from the bytes, so every input replays exactly.
     std::uint64_t seed = 0x243F6A8885A308D3ull ^ size;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What `cmake --install` puts on a machine, and the Debian and RPM packages made of exactly that
 # (`cpack` in the build folder). The program goes in bin/ (src/CMakeLists.txt); other parts add
 # their own install rules and join the packages by that alone.

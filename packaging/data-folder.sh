@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The lab's question folder: made and seeded by the package, never owned by it, so that no
 # upgrade, reinstall, removal or purge changes a file in it.
 data='@BRAVIKON_DATA_DIR@'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program block: answers help and the teachers' commands, or creates the four windows in order
 // and runs the event loop.
 
@@ -56,9 +57,10 @@ int main(int argc, char** argv) {
         return Finish(teacherShare, RunTeachersCommand(app->arguments().mid(1)));
     }
 
-    DisplayCheck display(QStringLiteral("bravikon"),
-                         QStringLiteral("нет экрана: игре нужен графический сеанс (X11 или Wayland); проверке, "
-                                        "импорту и экспорту вопросов он не нужен (bravikon --help)"));
+    DisplayCheck display(
+        QStringLiteral("bravikon"),
+        QStringLiteral("нет экрана: игре нужен графический сеанс (X11 или Wayland); проверке, "
+                       "импорту и экспорту вопросов он не нужен (bravikon --help)"));
     // Drawn larger when the lab's administrator asks for it; only then does this look at a screen.
     ApplyRequestedScale(argc, argv, TForm1::RestoredBounds.center());
     QApplication app(argc, argv);

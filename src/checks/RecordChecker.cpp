@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "checks/RecordChecker.h"
 
 #include "questions/FileText.h"
@@ -63,7 +64,8 @@ std::vector<Problem> RecordChecker::CheckWritten(const QuestionRecords& records,
         std::vector<Problem> found = CheckRecord(written, int(k) + 1, folder);
         if (!written.IsEmpty())
             CheckScreen(written, int(k) + 1, folder, found);
-        problems.insert(problems.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+        problems.insert(problems.end(), std::make_move_iterator(found.begin()),
+                        std::make_move_iterator(found.end()));
     }
     return problems;
 }
@@ -82,7 +84,8 @@ std::vector<Problem> RecordChecker::CheckFile(const QuestionFile& file) {
     for (std::size_t k = 0; k < file.Records.size(); ++k) {
         const int number = int(k) + 1;
         first = std::find_if(first, problems.end(), [&](const Problem& p) { return p.Record >= number; });
-        const auto last = std::find_if(first, problems.end(), [&](const Problem& p) { return p.Record > number; });
+        const auto last =
+            std::find_if(first, problems.end(), [&](const Problem& p) { return p.Record > number; });
         std::vector<Problem> found(first, last);
         const std::size_t known = found.size();
         // Measured as the game shows the text, not as saving would write it.
@@ -122,9 +125,10 @@ std::optional<Problem> MissingNotesPictures(const QuestionRecords& records, int 
         return std::nullopt;
     QString message;
     if (missing == filled)
-        message = QStringLiteral("ни в одной записи нет картинки конспекта: окно «Конспект» на этапе %1 минуту "
-                                 "будет пустым")
-                      .arg(stage);
+        message =
+            QStringLiteral("ни в одной записи нет картинки конспекта: окно «Конспект» на этапе %1 минуту "
+                           "будет пустым")
+                .arg(stage);
     else {
         QString list = numbers.join(QStringLiteral(", "));
         if (missing > numbers.size())
@@ -149,11 +153,12 @@ void RecordChecker::CheckScreen(const QuestionRecord& record, int number, const 
     if (questionCut && fit.Fits())
         fit = m_screen->MeasureQuestion(question);
     if (!fit.Fits())
-        problems.push_back({ProblemKind::QuestionTooLong, QString(), number, RecordField::Question,
-                            QStringLiteral("вопрос не помещается в панель вопроса: ему нужно строк: %1, а видно "
-                                           "только %2; конец вопроса ученик не увидит")
-                                .arg(questionCut ? QStringLiteral("больше %1").arg(fit.Lines) : QString::number(fit.Lines))
-                                .arg(fit.Shown)});
+        problems.push_back(
+            {ProblemKind::QuestionTooLong, QString(), number, RecordField::Question,
+             QStringLiteral("вопрос не помещается в панель вопроса: ему нужно строк: %1, а видно "
+                            "только %2; конец вопроса ученик не увидит")
+                 .arg(questionCut ? QStringLiteral("больше %1").arg(fit.Lines) : QString::number(fit.Lines))
+                 .arg(fit.Shown)});
 
     for (RecordField field : {RecordField::RightAnswer, RecordField::WrongAnswer1, RecordField::WrongAnswer2,
                               RecordField::WrongAnswer3}) {
@@ -163,13 +168,14 @@ void RecordChecker::CheckScreen(const QuestionRecord& record, int number, const 
         if (answerCut && width.Fits())
             width = m_screen->MeasureAnswer(answer);
         if (!width.Fits())
-            problems.push_back({ProblemKind::AnswerTooWide, QString(), number, field,
-                                QStringLiteral("%1 шире полосы ответа (%2 из %3 точек): игра обрежет его с обеих "
-                                               "сторон")
-                                    .arg(FieldName(field))
-                                    .arg(answerCut ? QStringLiteral("больше %1").arg(width.Width)
-                                                   : QString::number(width.Width))
-                                    .arg(width.Room)});
+            problems.push_back(
+                {ProblemKind::AnswerTooWide, QString(), number, field,
+                 QStringLiteral("%1 шире полосы ответа (%2 из %3 точек): игра обрежет его с обеих "
+                                "сторон")
+                     .arg(FieldName(field))
+                     .arg(answerCut ? QStringLiteral("больше %1").arg(width.Width)
+                                    : QString::number(width.Width))
+                     .arg(width.Room)});
         // A lone "&" marks the next letter as the bar's accelerator key; "&&" shows one "&".
         QString rest = answer;
         rest.replace(QLatin1String("&&"), QString());
@@ -189,7 +195,8 @@ RecordChecker::PictureState RecordChecker::Picture(const QString& path) {
     if (m_batch != 0 && cached.Batch == m_batch)
         return cached.State;
     cached.Batch = m_batch;
-    const QFileInfo info(LocalFileSystem::IsNetworkPath(path) ? QString() : LocalFileSystem::ResolvedPath(path));
+    const QFileInfo info(LocalFileSystem::IsNetworkPath(path) ? QString()
+                                                              : LocalFileSystem::ResolvedPath(path));
     if (cached.Bytes == info.size() && cached.Modified == info.lastModified())
         return cached.State;
     cached.Bytes = info.size();
@@ -212,27 +219,28 @@ void RecordChecker::CheckPicture(const QString& name, RecordField field, int num
     // Missing files and unknown formats are the checker's; here, what the file itself holds. The
     // game's path form, which the file system seam takes for the local disk and the share alike.
     const QString path = FolderPrefix(folder) + name;
-    const bool reported = std::any_of(problems.begin(), problems.end(), [&](const Problem& problem) {
-        return problem.Field == field;
-    });
+    const bool reported = std::any_of(problems.begin(), problems.end(),
+                                      [&](const Problem& problem) { return problem.Field == field; });
     // The record rules said so when the file is missing.
     if (reported)
         return;
     const PictureState state = Picture(path);
     if (!state.Error.isEmpty()) {
-        problems.push_back(
-            {ProblemKind::PictureUnreadable, QString(), number, field, QStringLiteral("%1: %2").arg(FieldName(field), state.Error)});
+        problems.push_back({ProblemKind::PictureUnreadable, QString(), number, field,
+                            QStringLiteral("%1: %2").arg(FieldName(field), state.Error)});
         return;
     }
     const QSize box = screen::kQuestionPicture.size();
-    if (field == RecordField::Picture && (state.Size.width() > box.width() || state.Size.height() > box.height()))
-        problems.push_back({ProblemKind::PictureTooLarge, QString(), number, field,
-                            QStringLiteral("картинка %1 × %2 точек больше места для неё (%3 × %4): игра покажет "
-                                           "только её левую верхнюю часть")
-                                .arg(state.Size.width())
-                                .arg(state.Size.height())
-                                .arg(box.width())
-                                .arg(box.height())});
+    if (field == RecordField::Picture &&
+        (state.Size.width() > box.width() || state.Size.height() > box.height()))
+        problems.push_back(
+            {ProblemKind::PictureTooLarge, QString(), number, field,
+             QStringLiteral("картинка %1 × %2 точек больше места для неё (%3 × %4): игра покажет "
+                            "только её левую верхнюю часть")
+                 .arg(state.Size.width())
+                 .arg(state.Size.height())
+                 .arg(box.width())
+                 .arg(box.height())});
 }
 
 } // namespace bravikon

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the teacher is told about question records: the checker's rules (questions/QuestionFile.h),

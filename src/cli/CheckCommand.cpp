@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bravikon --check: every problem of each question file, the game screen's included, and on
 // request what the game reads from it.
 
@@ -28,16 +29,14 @@ struct FileReport {
 };
 
 // The files a command-line path stands for: the file itself, or a folder's stage files.
-std::vector<std::pair<QString, QString>> FilesToCheck(const QString& path)
-{
+std::vector<std::pair<QString, QString>> FilesToCheck(const QString& path) {
     const QString game = GamePath(path);
     if (Files().FileExists(game))
         return {{path, game}};
 
     std::vector<std::pair<QString, QString>> found;
-    const QString shownFolder = path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))
-                                    ? path
-                                    : path + QLatin1Char('/');
+    const QString shownFolder =
+        path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('/');
     const QString gameFolder = GamePath(shownFolder);
     const QFileInfo local(LocalFileSystem::ResolvedPath(game));
     if (!LocalFileSystem::IsNetworkPath(game) && local.isDir()) {
@@ -70,8 +69,7 @@ std::vector<std::pair<QString, QString>> FilesToCheck(const QString& path)
     return found;
 }
 
-QString Shown(const QString& text, const QString& ifEmpty)
-{
+QString Shown(const QString& text, const QString& ifEmpty) {
     if (text.isEmpty())
         return ifEmpty;
     QString shown = text;
@@ -79,13 +77,11 @@ QString Shown(const QString& text, const QString& ifEmpty)
     return shown;
 }
 
-QString ProblemPlace(int record)
-{
+QString ProblemPlace(int record) {
     return record == 0 ? QStringLiteral("файл") : QStringLiteral("запись %1").arg(record);
 }
 
-void PrintPlain(QTextStream& out, const FileReport& report, bool records)
-{
+void PrintPlain(QTextStream& out, const FileReport& report, bool records) {
     const QuestionFile& file = report.contents;
     out << "Файл " << report.file << "\n";
     if (file.Unreadable) {
@@ -106,7 +102,8 @@ void PrintPlain(QTextStream& out, const FileReport& report, bool records)
         out << "    Вопрос:             " << Shown(r.Question, empty) << "\n";
         out << "    Верный ответ:       " << Shown(r.RightAnswer, empty) << "\n";
         for (int i = 0; i < 3; ++i)
-            out << "    Неверный ответ " << i + 1 << ":   " << Shown(r.WrongAnswers[std::size_t(i)], empty) << "\n";
+            out << "    Неверный ответ " << i + 1 << ":   " << Shown(r.WrongAnswers[std::size_t(i)], empty)
+                << "\n";
         out << "    Картинка:           " << Shown(r.Picture, none) << "\n";
         out << "    Подсказка:          " << Shown(r.Hint, none) << "\n";
         out << "    Картинка конспекта: " << Shown(r.NotesPicture, none) << "\n";
@@ -123,16 +120,15 @@ void PrintPlain(QTextStream& out, const FileReport& report, bool records)
     out << "\n";
 }
 
-void PrintJson(QTextStream& out, const FileReport& report)
-{
+void PrintJson(QTextStream& out, const FileReport& report) {
     QJsonArray records;
     for (const QuestionRecord& r : report.contents.Records) {
-        records.append(QJsonObject{{"question", r.Question},
-                                   {"answers", QJsonArray{r.RightAnswer, r.WrongAnswers[0], r.WrongAnswers[1],
-                                                          r.WrongAnswers[2]}},
-                                   {"picture", r.Picture},
-                                   {"hint", r.Hint},
-                                   {"notes", r.NotesPicture}});
+        records.append(QJsonObject{
+            {"question", r.Question},
+            {"answers", QJsonArray{r.RightAnswer, r.WrongAnswers[0], r.WrongAnswers[1], r.WrongAnswers[2]}},
+            {"picture", r.Picture},
+            {"hint", r.Hint},
+            {"notes", r.NotesPicture}});
     }
     QJsonArray problems;
     for (const Problem& problem : report.problems)
@@ -152,8 +148,7 @@ const char kUsage[] = "Использование: bravikon --check [--json] [--
 
 } // namespace
 
-int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err)
-{
+int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     CommandLine line(QStringLiteral("--check"), QString::fromUtf8(kUsage));
     line.AddFlag(QStringLiteral("json"));
     line.AddFlag(QStringLiteral("verbose"));
@@ -205,8 +200,7 @@ int RunChecker(const QStringList& arguments, QTextStream& out, QTextStream& err)
     return withProblems > 0 ? 1 : 0;
 }
 
-int RunChecker(const QStringList& arguments)
-{
+int RunChecker(const QStringList& arguments) {
     return RunOnStandardStreams(RunChecker, arguments);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CommandLine.h"
 
 #include "system/FileAccess.h"
@@ -10,23 +11,20 @@
 
 namespace bravikon {
 
-QString ShownPath(const QString& gamePath)
-{
+QString ShownPath(const QString& gamePath) {
     if (LocalFileSystem::IsNetworkPath(gamePath))
         return gamePath;
     return QDir::toNativeSeparators(LocalFileSystem::NativePath(gamePath));
 }
 
-QString ShownMessage(const Problem& problem)
-{
+QString ShownMessage(const Problem& problem) {
     if (problem.File.isEmpty())
         return problem.Message;
     QString message = problem.Message;
     return message.replace(problem.File, ShownPath(problem.File));
 }
 
-QString NotAFile(const QString& gamePath)
-{
+QString NotAFile(const QString& gamePath) {
     if (LocalFileSystem::IsNetworkPath(gamePath))
         return QStringLiteral("файл не найден");
     const QFileInfo info(LocalFileSystem::NativePath(gamePath));
@@ -39,8 +37,7 @@ QString NotAFile(const QString& gamePath)
     return QStringLiteral("файл не найден");
 }
 
-int RunOnStandardStreams(Command command, const QStringList& arguments)
-{
+int RunOnStandardStreams(Command command, const QStringList& arguments) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     const int status = command(arguments, out, err);
@@ -49,25 +46,21 @@ int RunOnStandardStreams(Command command, const QStringList& arguments)
     return status;
 }
 
-CommandLine::CommandLine(const QString& name, const QString& usage) : m_name(name), m_usage(usage)
-{
+CommandLine::CommandLine(const QString& name, const QString& usage) : m_name(name), m_usage(usage) {
     // "-json" reads as "--json", not as four one-letter options.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     m_parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
 }
 
-void CommandLine::AddFlag(const QString& name)
-{
+void CommandLine::AddFlag(const QString& name) {
     m_parser.addOption(QCommandLineOption(name));
 }
 
-void CommandLine::AddValue(const QString& name, const QString& valueName)
-{
+void CommandLine::AddValue(const QString& name, const QString& valueName) {
     m_parser.addOption(QCommandLineOption(name, QString(), valueName));
 }
 
-std::optional<int> CommandLine::Parse(const QStringList& arguments, QTextStream& out, QTextStream& err)
-{
+std::optional<int> CommandLine::Parse(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     // The parser skips the program's name, which the command's name stands in for.
     if (!m_parser.parse(QStringList{m_name} + arguments)) {
         const QStringList unknown = m_parser.unknownOptionNames();
@@ -78,7 +71,8 @@ std::optional<int> CommandLine::Parse(const QStringList& arguments, QTextStream&
                           err);
         }
         // Else an option that takes a value came last, without one.
-        return Refuse(QStringLiteral("после %1 нужно значение").arg(arguments.value(arguments.size() - 1)), err);
+        return Refuse(QStringLiteral("после %1 нужно значение").arg(arguments.value(arguments.size() - 1)),
+                      err);
     }
     if (m_parser.isSet(QStringLiteral("help"))) {
         out << m_usage;
@@ -87,8 +81,7 @@ std::optional<int> CommandLine::Parse(const QStringList& arguments, QTextStream&
     return std::nullopt;
 }
 
-int CommandLine::Refuse(const QString& message, QTextStream& err) const
-{
+int CommandLine::Refuse(const QString& message, QTextStream& err) const {
     err << "Ошибка: " << message << "\n" << m_usage;
     return 2;
 }

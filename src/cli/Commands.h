@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The teachers' commands: bravikon --check, --import and --export. Each reports on out and puts

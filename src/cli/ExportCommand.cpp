@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bravikon --export: a question file out to Moodle, GIFT or Moodle XML by the target's extension.
 
 #include "cli/CommandLine.h"
@@ -21,8 +22,7 @@ const char kUsage[] = "Использование: bravikon --export ФАЙЛ --
 
 } // namespace
 
-int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err)
-{
+int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     CommandLine line(QStringLiteral("--export"), QString::fromUtf8(kUsage));
     line.AddValue(QStringLiteral("to"), QStringLiteral("ВЫХОД"));
     if (const std::optional<int> done = line.Parse(arguments, out, err))
@@ -69,15 +69,16 @@ int RunExport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     }
     const int count = int(records.size());
     out << "В файл «" << to << "» "
-        << Plural(count, QStringLiteral("выгружен"), QStringLiteral("выгружено"), QStringLiteral("выгружено")) << " "
-        << CountOf(count, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов")) << ".\n";
+        << Plural(count, QStringLiteral("выгружен"), QStringLiteral("выгружено"), QStringLiteral("выгружено"))
+        << " "
+        << CountOf(count, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов"))
+        << ".\n";
     for (const QString& warning : warnings)
         out << "Предупреждение: " << warning << "\n";
     return warnings.isEmpty() ? 0 : 1;
 }
 
-int RunExport(const QStringList& arguments)
-{
+int RunExport(const QStringList& arguments) {
     return RunOnStandardStreams(RunExport, arguments);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bravikon --import: every source's questions appended to a question file, in one atomic write.
 
 #include "checks/RecordChecker.h"
@@ -42,8 +43,8 @@ const char kUsage[] =
     "  (тогда он не изменился).\n";
 
 // The options, or the exit status when the command line says all there is to do.
-std::optional<int> ReadOptions(const QStringList& arguments, Options& options, QTextStream& out, QTextStream& err)
-{
+std::optional<int> ReadOptions(const QStringList& arguments, Options& options, QTextStream& out,
+                               QTextStream& err) {
     CommandLine line(QStringLiteral("--import"), QString::fromUtf8(kUsage));
     line.AddFlag(QStringLiteral("json"));
     line.AddValue(QStringLiteral("format"), QStringLiteral("gift|aiken|csv|moodle"));
@@ -59,7 +60,8 @@ std::optional<int> ReadOptions(const QStringList& arguments, Options& options, Q
     const QStringList formats = line.Values(QStringLiteral("format"));
     if (!formats.isEmpty() && !(options.format = SourceFormatFromName(formats.last())))
         return line.Refuse(
-            QStringLiteral("неизвестный формат «%1»: годятся gift, aiken, csv, moodle").arg(formats.last()), err);
+            QStringLiteral("неизвестный формат «%1»: годятся gift, aiken, csv, moodle").arg(formats.last()),
+            err);
     if (options.sources.isEmpty())
         return line.Refuse(QStringLiteral("не указан ни один источник"), err);
     if (options.to.isEmpty())
@@ -81,26 +83,27 @@ struct Append {
     std::optional<Problem> refusal; // the file would be spoilt: nothing is appended
 };
 
-Append PlanAppend(const QByteArray& bytes, const QString& shown)
-{
+Append PlanAppend(const QByteArray& bytes, const QString& shown) {
     Append plan;
     if (DetectEncoding(bytes) != FileEncoding::Windows1251) {
-        plan.refusal = Problem{ProblemKind::NotWindows1251, shown, 0, std::nullopt,
-                               QStringLiteral("файл «%1» записан не в Windows-1251, и вопросы в другой кодировке "
-                                              "его бы испортили; пересохраните его в Windows-1251 (ANSI) или "
-                                              "укажите новый файл")
-                                   .arg(shown)};
+        plan.refusal =
+            Problem{ProblemKind::NotWindows1251, shown, 0, std::nullopt,
+                    QStringLiteral("файл «%1» записан не в Windows-1251, и вопросы в другой кодировке "
+                                   "его бы испортили; пересохраните его в Windows-1251 (ANSI) или "
+                                   "укажите новый файл")
+                        .arg(shown)};
         return plan;
     }
     const qsizetype stop = bytes.indexOf('\x1A');
     plan.head = stop < 0 ? bytes : bytes.left(stop);
     plan.tail = stop < 0 ? QByteArray() : bytes.mid(stop);
     if (!plan.head.contains('\r') && plan.head.contains('\n')) {
-        plan.refusal = Problem{ProblemKind::LfLineEnds, shown, 0, std::nullopt,
-                               QStringLiteral("в файле «%1» строки кончаются одним LF, игра читает его как одну "
-                                              "запись; пересохраните его с концами строк Windows (CR LF) или "
-                                              "укажите новый файл")
-                                   .arg(shown)};
+        plan.refusal =
+            Problem{ProblemKind::LfLineEnds, shown, 0, std::nullopt,
+                    QStringLiteral("в файле «%1» строки кончаются одним LF, игра читает его как одну "
+                                   "запись; пересохраните его с концами строк Windows (CR LF) или "
+                                   "укажите новый файл")
+                        .arg(shown)};
         return plan;
     }
     if (!plan.head.isEmpty() && !plan.head.endsWith('\r') && !plan.head.endsWith("\r\n"))
@@ -113,16 +116,14 @@ Append PlanAppend(const QByteArray& bytes, const QString& shown)
 }
 
 // "file, вопрос 3 «Закон Ома»": the source's own title finds it in the teacher's bank.
-QString Place(const Source& source, int number)
-{
+QString Place(const Source& source, int number) {
     const QString title = source.result.Titles.count(number) ? source.result.Titles.at(number) : QString();
     if (title.isEmpty())
         return QStringLiteral("%1, вопрос %2").arg(source.shown).arg(number);
     return QStringLiteral("%1, вопрос %2 «%3»").arg(source.shown).arg(number).arg(title);
 }
 
-QJsonObject Entry(const Source& source, int number)
-{
+QJsonObject Entry(const Source& source, int number) {
     QJsonObject entry{{"source", source.shown}, {"question", number}};
     if (source.result.Titles.count(number))
         entry.insert(QStringLiteral("title"), source.result.Titles.at(number));
@@ -136,12 +137,11 @@ struct Flagged {
     QJsonArray json;
     QStringList lines;
 };
-template <typename Origin>
-Flagged FlaggedReport(const std::vector<Problem>& problems, Origin origin)
-{
+template <typename Origin> Flagged FlaggedReport(const std::vector<Problem>& problems, Origin origin) {
     Flagged flagged;
     for (auto first = problems.begin(); first != problems.end();) {
-        const auto last = std::find_if(first, problems.end(), [&](const Problem& p) { return p.Record != first->Record; });
+        const auto last =
+            std::find_if(first, problems.end(), [&](const Problem& p) { return p.Record != first->Record; });
         const auto [source, number] = origin(first->Record);
         const QString message = JoinMessages({first, last}, QStringLiteral("; "));
         ++flagged.count;
@@ -154,8 +154,7 @@ Flagged FlaggedReport(const std::vector<Problem>& problems, Origin origin)
 
 } // namespace
 
-int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
-{
+int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     Options options;
     if (const std::optional<int> done = ReadOptions(arguments, options, out, err))
         return *done;
@@ -183,9 +182,11 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             errors << ShownMessage(error.Failure);
             continue;
         }
-        const std::optional<SourceFormat> format = options.format ? options.format : DetectSourceFormat(shown, bytes);
+        const std::optional<SourceFormat> format =
+            options.format ? options.format : DetectSourceFormat(shown, bytes);
         if (!format) {
-            errors << QStringLiteral("%1: не понять, GIFT это или Aiken; укажите --format").arg(ShownPath(path));
+            errors
+                << QStringLiteral("%1: не понять, GIFT это или Aiken; укажите --format").arg(ShownPath(path));
             continue;
         }
         Source source{ShownPath(path), ImportQuestions(*format, bytes)};
@@ -239,13 +240,13 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
                     Kept entry{&source, &question, QString()};
                     if (!question.PictureData.isEmpty()) {
                         bool created = false;
-                        const QString name =
-                            StorePicture(question.PictureData, question.Record.Picture, folder, files, &created);
+                        const QString name = StorePicture(question.PictureData, question.Record.Picture,
+                                                          folder, files, &created);
                         if (created)
                             createdPictures << (entry.createdPicture = folder + name);
                         if (name != question.Record.Picture)
-                            question.Changes.push_back({ProblemKind::PictureRenamed, QString(), question.Number,
-                                                        RecordField::Picture,
+                            question.Changes.push_back({ProblemKind::PictureRenamed, QString(),
+                                                        question.Number, RecordField::Picture,
                                                         QStringLiteral("картинка «%1» сохранена как «%2»")
                                                             .arg(question.Record.Picture, name)});
                         question.Record.Picture = name;
@@ -261,8 +262,9 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     // Written where they lie: a large bank is not gathered a second time.
     auto write = [&] {
         return WriteRecordsAtomically(
-            to, append.head, kept.size(), [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; },
-            append.tail, files);
+            to, append.head, kept.size(),
+            [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; }, append.tail,
+            files);
     };
     // Nothing to add leaves the target as it was, or not there at all.
     if (errors.isEmpty() && !kept.empty()) {
@@ -315,12 +317,13 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
         for (const QString& path : createdPictures)
             removeCreated(path);
         if (options.json) {
-            out << QString::fromUtf8(QJsonDocument(QJsonObject{{"to", shownTo},
-                                                                {"imported", 0},
-                                                                {"skipped", QJsonArray()},
-                                                                {"changed", QJsonArray()},
-                                                                {"errors", QJsonArray::fromStringList(errors)}})
-                                         .toJson(QJsonDocument::Compact))
+            out << QString::fromUtf8(
+                       QJsonDocument(QJsonObject{{"to", shownTo},
+                                                 {"imported", 0},
+                                                 {"skipped", QJsonArray()},
+                                                 {"changed", QJsonArray()},
+                                                 {"errors", QJsonArray::fromStringList(errors)}})
+                           .toJson(QJsonDocument::Compact))
                 << "\n";
         }
         for (const QString& error : errors)
@@ -366,8 +369,11 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
     });
     const int imported = int(kept.size());
     if (options.json) {
-        const QJsonObject report{{"to", shownTo},     {"imported", imported}, {"skipped", skipped},
-                                 {"changed", changed}, {"flagged", flaggedJson}};
+        const QJsonObject report{{"to", shownTo},
+                                 {"imported", imported},
+                                 {"skipped", skipped},
+                                 {"changed", changed},
+                                 {"flagged", flaggedJson}};
         out << QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) << "\n";
     } else if (imported == 0) {
         out << "Ни один вопрос не подошёл для игры; файл «" << shownTo << "» "
@@ -376,21 +382,25 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err)
             out << "Пропущено (" << skippedCount << "):\n" << skippedLines.join(QLatin1Char('\n')) << "\n";
     } else {
         out << "В файл «" << shownTo << "» "
-            << Plural(imported, QStringLiteral("добавлен"), QStringLiteral("добавлено"), QStringLiteral("добавлено"))
-            << " " << CountOf(imported, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов"))
+            << Plural(imported, QStringLiteral("добавлен"), QStringLiteral("добавлено"),
+                      QStringLiteral("добавлено"))
+            << " "
+            << CountOf(imported, QStringLiteral("вопрос"), QStringLiteral("вопроса"),
+                       QStringLiteral("вопросов"))
             << ".\n";
         if (skippedCount > 0)
             out << "Пропущено (" << skippedCount << "):\n" << skippedLines.join(QLatin1Char('\n')) << "\n";
         if (changedCount > 0)
-            out << "Добавлено с изменениями (" << changedCount << "):\n" << changedLines.join(QLatin1Char('\n')) << "\n";
+            out << "Добавлено с изменениями (" << changedCount << "):\n"
+                << changedLines.join(QLatin1Char('\n')) << "\n";
         if (flaggedCount > 0)
-            out << "Замечания проверки (" << flaggedCount << "):\n" << flaggedLines.join(QLatin1Char('\n')) << "\n";
+            out << "Замечания проверки (" << flaggedCount << "):\n"
+                << flaggedLines.join(QLatin1Char('\n')) << "\n";
     }
     return skippedCount + changedCount + flaggedCount > 0 ? 1 : 0;
 }
 
-int RunImport(const QStringList& arguments)
-{
+int RunImport(const QStringList& arguments) {
     return RunOnStandardStreams(RunImport, arguments);
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What bravikon's command line asks for before the game starts: help, the version, or a
 // teachers' command.
 
@@ -29,15 +30,13 @@ const char kUsage[] =
     "  -h, --help         эта справка.\n"
     "  -v, --version      версия программы.\n";
 
-bool Is(const char* argument, const char* name)
-{
+bool Is(const char* argument, const char* name) {
     return std::strcmp(argument, name) == 0;
 }
 
 } // namespace
 
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv)
-{
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
     if (IsTeachersCommand(argc, argv))
         return std::nullopt; // each command answers its own --help
     for (int i = 1; i < argc; ++i) {
@@ -53,13 +52,11 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv)
     return std::nullopt;
 }
 
-bool IsTeachersCommand(int argc, char** argv)
-{
+bool IsTeachersCommand(int argc, char** argv) {
     return argc > 1 && (Is(argv[1], "--check") || Is(argv[1], "--import") || Is(argv[1], "--export"));
 }
 
-std::unique_ptr<QCoreApplication> TeachersApplication(int& argc, char** argv)
-{
+std::unique_ptr<QCoreApplication> TeachersApplication(int& argc, char** argv) {
     // The checker's rules measure texts with the game's fonts on a copy of its screen that is
     // never shown: the offscreen platform, whatever display the session has or lacks.
     if (argc > 1 && (Is(argv[1], "--check") || Is(argv[1], "--import"))) {
@@ -67,10 +64,11 @@ std::unique_ptr<QCoreApplication> TeachersApplication(int& argc, char** argv)
         // Run by root through sudo there is no session runtime folder, which a window system
         // would need and Qt warns about; a copy of the screen that is never shown needs none.
         static QtMessageHandler previous = nullptr;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
-            if (previous && !text.startsWith(QLatin1String("QStandardPaths:")))
-                previous(type, context, text);
-        });
+        previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (previous && !text.startsWith(QLatin1String("QStandardPaths:")))
+                    previous(type, context, text);
+            });
         auto application = std::make_unique<QApplication>(argc, argv);
         qInstallMessageHandler(previous);
         return application;
@@ -78,8 +76,7 @@ std::unique_ptr<QCoreApplication> TeachersApplication(int& argc, char** argv)
     return std::make_unique<QCoreApplication>(argc, argv);
 }
 
-int RunTeachersCommand(const QStringList& arguments)
-{
+int RunTeachersCommand(const QStringList& arguments) {
     const QString command = arguments.value(0);
     const QStringList rest = arguments.mid(1);
     if (command == QLatin1String("--check"))

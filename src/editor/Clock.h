@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The editor's clock: when typing counts as one step, when a recovery copy is due, and the time a

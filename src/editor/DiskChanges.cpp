@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/DiskChanges.h"
 
 #include "editor/EditorDialogs.h"
@@ -70,17 +71,21 @@ Outcome DiskChanges::checkStage(int stage) {
 
     if (!m_document.IsModified(stage)) {
         m_document.TakeDisk(stage, disk, disk.Records,
-                            disk.Exists ? QStringLiteral("файл с диска") : QStringLiteral("файл удалён с диска"));
+                            disk.Exists ? QStringLiteral("файл с диска")
+                                        : QStringLiteral("файл удалён с диска"));
         if (!disk.Exists)
-            outcome.Status = QStringLiteral("Файл «%1» удалили вне редактора: этап %2 пуст (Ctrl+Z вернёт его вопросы).")
-                                 .arg(name)
-                                 .arg(stage);
+            outcome.Status =
+                QStringLiteral("Файл «%1» удалили вне редактора: этап %2 пуст (Ctrl+Z вернёт его вопросы).")
+                    .arg(name)
+                    .arg(stage);
         else if (!disk.Editable)
-            outcome.Status = QStringLiteral("Файл «%1» изменили вне редактора, и он теперь не в формате игры: "
-                                            "открыт только для чтения.")
-                                 .arg(name);
+            outcome.Status =
+                QStringLiteral("Файл «%1» изменили вне редактора, и он теперь не в формате игры: "
+                               "открыт только для чтения.")
+                    .arg(name);
         else
-            outcome.Status = QStringLiteral("Файл «%1» изменили вне редактора: показано новое содержимое.").arg(name);
+            outcome.Status =
+                QStringLiteral("Файл «%1» изменили вне редактора: показано новое содержимое.").arg(name);
         return outcome;
     }
 
@@ -88,10 +93,11 @@ Outcome DiskChanges::checkStage(int stage) {
         // Nothing to merge with: the teacher chooses, with no answer given in advance.
         const QString what = !disk.Exists ? QStringLiteral("удалили")
                                           : QStringLiteral("изменили, и теперь он не в формате игры");
-        const int answer = Dialogs().Ask(
+        const int answer = EditorAsks().Ask(
             m_parent, QMessageBox::Question, QStringLiteral("Файл изменён"),
-            QStringLiteral("Файл «%1» %2 вне редактора (другая программа или другой человек), а в редакторе есть "
-                           "несохранённые правки этапа %3.\n\nЧто оставить? «Мои правки» запишет их при сохранении%4.")
+            QStringLiteral(
+                "Файл «%1» %2 вне редактора (другая программа или другой человек), а в редакторе есть "
+                "несохранённые правки этапа %3.\n\nЧто оставить? «Мои правки» запишет их при сохранении%4.")
                 .arg(name, what)
                 .arg(stage)
                 .arg(disk.Exists ? QStringLiteral(", а файл с диска сохранит рядом как .bak") : QString()),
@@ -110,8 +116,9 @@ Outcome DiskChanges::checkStage(int stage) {
                           QStringLiteral("Мой вариант"), QStringLiteral("Вариант из файла")},
                          m_parent);
     m_document.TakeDisk(stage, disk, merged.Records, QStringLiteral("правки из файла «%1»").arg(name));
-    outcome.Status = QStringLiteral("Файл «%1» изменили вне редактора: чужие правки взяты, ваши остались несохранёнными.")
-                         .arg(name);
+    outcome.Status =
+        QStringLiteral("Файл «%1» изменили вне редактора: чужие правки взяты, ваши остались несохранёнными.")
+            .arg(name);
     outcome.ReportTitle = QStringLiteral("Файл «%1» изменили вне редактора; правки объединены:").arg(name);
     if (!merged.FromTheirs.isEmpty())
         outcome.Report << QStringLiteral("из файла: %1").arg(QuestionNumbers(merged.FromTheirs));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Stage files someone else changed while the folder is open (another editor window, a colleague,

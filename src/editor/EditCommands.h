@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The edits of a folder's stages, each a command on the document's one history. Only the document
@@ -122,10 +123,10 @@ inline bool Applies(const QUndoCommand* command) {
 // Typing in one field: keystrokes close together are one step.
 class FieldCommand : public EditCommand {
 public:
-    FieldCommand(FolderDocument& document, int stage, int row, RecordField field, QString before, QString after,
-                 QUndoCommand* parent)
-        : EditCommand(document, stage, QStringLiteral("правка: %1").arg(FieldName(field)), parent), m_row(row),
-          m_field(field), m_before(std::move(before)), m_after(std::move(after)),
+    FieldCommand(FolderDocument& document, int stage, int row, RecordField field, QString before,
+                 QString after, QUndoCommand* parent)
+        : EditCommand(document, stage, QStringLiteral("правка: %1").arg(FieldName(field)), parent),
+          m_row(row), m_field(field), m_before(std::move(before)), m_after(std::move(after)),
           m_time(Now().toMSecsSinceEpoch()) {}
 
     int id() const override { return 1; }
@@ -211,7 +212,8 @@ class ImportCommand : public InsertCommand {
 public:
     ImportCommand(FolderDocument& document, int stage, int row, QuestionRecords records,
                   std::vector<ImportedPicture> pictures, const QString& text, QUndoCommand* parent)
-        : InsertCommand(document, stage, row, std::move(records), text, parent), m_pictures(std::move(pictures)) {}
+        : InsertCommand(document, stage, row, std::move(records), text, parent),
+          m_pictures(std::move(pictures)) {}
 
 protected:
     void apply() override {
@@ -251,7 +253,8 @@ private:
             const StageModel& records = m_document.Model(stage);
             for (int row = 0; row < records.Count(); ++row)
                 for (const QString& name : {records.Record(row).Picture, records.Record(row).NotesPicture})
-                    if (!name.isEmpty() && PictureFile(m_document.Folder(), name).compare(path, Qt::CaseInsensitive) == 0)
+                    if (!name.isEmpty() &&
+                        PictureFile(m_document.Folder(), name).compare(path, Qt::CaseInsensitive) == 0)
                         return true;
         }
         return false;
@@ -262,7 +265,8 @@ private:
 
 class RemoveCommand : public EditCommand {
 public:
-    RemoveCommand(FolderDocument& document, int stage, QList<int> rows, const QString& text, QUndoCommand* parent)
+    RemoveCommand(FolderDocument& document, int stage, QList<int> rows, const QString& text,
+                  QUndoCommand* parent)
         : EditCommand(document, stage, text, parent), m_rows(std::move(rows)) {}
     const std::vector<std::pair<int, QuestionRecord>>& Removed() const { return m_removed; }
 
@@ -297,7 +301,8 @@ class MoveCommand : public EditCommand {
 public:
     MoveCommand(FolderDocument& document, int stage, QList<int> rows, int delta, QUndoCommand* parent)
         : EditCommand(document, stage,
-                      delta < 0 ? QStringLiteral("перемещение выше") : QStringLiteral("перемещение ниже"), parent),
+                      delta < 0 ? QStringLiteral("перемещение выше") : QStringLiteral("перемещение ниже"),
+                      parent),
           m_rows(std::move(rows)), m_delta(delta) {}
 
 protected:
@@ -330,7 +335,8 @@ class StageCommand : public EditCommand {
 public:
     StageCommand(FolderDocument& document, int stage, QuestionRecords before, QuestionRecords after,
                  const QString& text, QUndoCommand* parent)
-        : EditCommand(document, stage, text, parent), m_before(std::move(before)), m_after(std::move(after)) {}
+        : EditCommand(document, stage, text, parent), m_before(std::move(before)), m_after(std::move(after)) {
+    }
 
 protected:
     void apply() override {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorDialogs.h"
 
 #include <QFileDialog>
@@ -60,20 +61,20 @@ EditorDialogs* g_dialogs = nullptr;
 
 } // namespace
 
-EditorDialogs& Dialogs() {
+EditorDialogs& EditorAsks() {
     return g_dialogs ? *g_dialogs : g_real;
 }
 
-void SetDialogs(EditorDialogs* dialogs) {
+void SetEditorAsks(EditorDialogs* dialogs) {
     g_dialogs = dialogs;
 }
 
 void Inform(QWidget* parent, const QString& title, const QString& text) {
-    Dialogs().Ask(parent, QMessageBox::Information, title, text, {QStringLiteral("OK")}, 0);
+    EditorAsks().Ask(parent, QMessageBox::Information, title, text, {QStringLiteral("OK")}, 0);
 }
 
 void Warn(QWidget* parent, const QString& title, const QString& text) {
-    Dialogs().Ask(parent, QMessageBox::Warning, title, text, {QStringLiteral("OK")}, 0);
+    EditorAsks().Ask(parent, QMessageBox::Warning, title, text, {QStringLiteral("OK")}, 0);
 }
 
 } // namespace bravikon::editor

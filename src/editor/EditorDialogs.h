@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Every question the editor asks and every file or folder it lets the teacher pick goes through
@@ -30,8 +31,8 @@ public:
                                const QStringList& items, bool editable) = 0;
 };
 
-EditorDialogs& Dialogs();
-void SetDialogs(EditorDialogs* dialogs); // nullptr restores the real ones
+EditorDialogs& EditorAsks();
+void SetEditorAsks(EditorDialogs* dialogs); // nullptr restores the real ones
 
 // A message with one "OK" button.
 void Inform(QWidget* parent, const QString& title, const QString& text);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorWindow.h"
 
 #include "editor/EditorDialogs.h"
@@ -9,10 +10,10 @@
 #include "editor/StageExport.h"
 #include "editor/StageImport.h"
 #include "editor/TextField.h"
-#include "system/Problem.h"
 #include "questions/Location.h"
-#include "system/Plural.h"
 #include "questions/QuestionFile.h"
+#include "system/Plural.h"
+#include "system/Problem.h"
 
 #include <QAction>
 #include <QApplication>
@@ -152,7 +153,8 @@ QString EditorWindow::lastFolder(const char* key) const {
 
 void EditorWindow::rememberFolder(const char* key, const QString& path) {
     const QFileInfo info(path);
-    Settings().setValue(QString::fromLatin1(key), info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    Settings().setValue(QString::fromLatin1(key),
+                        info.isDir() ? info.absoluteFilePath() : info.absolutePath());
 }
 
 void EditorWindow::saveNow() {
@@ -180,16 +182,17 @@ void EditorWindow::findPrevious() {
 }
 
 void EditorWindow::chooseFolder() {
-    const QString folder = Dialogs().ChooseFolder(this, QStringLiteral("Папка с файлами вопросов"),
-                                                  m_document.IsOpen() ? m_document.Folder() : QDir::homePath());
+    const QString folder =
+        EditorAsks().ChooseFolder(this, QStringLiteral("Папка с файлами вопросов"),
+                                  m_document.IsOpen() ? m_document.Folder() : QDir::homePath());
     if (!folder.isEmpty())
         OpenFolder(folder);
 }
 
 void EditorWindow::chooseImport() {
-    const QStringList files = Dialogs().ChooseFiles(
-        this, QStringLiteral("Импорт вопросов в этап %1").arg(CurrentStage()), lastFolder("importFolder"),
-        ImportFilter());
+    const QStringList files =
+        EditorAsks().ChooseFiles(this, QStringLiteral("Импорт вопросов в этап %1").arg(CurrentStage()),
+                                 lastFolder("importFolder"), ImportFilter());
     if (files.isEmpty())
         return;
     rememberFolder("importFolder", files.front());
@@ -198,8 +201,9 @@ void EditorWindow::chooseImport() {
 
 void EditorWindow::chooseExport() {
     const QString start = QDir(lastFolder("exportFolder")).filePath(ExportName(m_document, CurrentStage()));
-    const QString path = Dialogs().ChooseSaveFile(this, QStringLiteral("Экспорт этапа %1").arg(CurrentStage()), start,
-                                                  QStringLiteral("GIFT (*.gift);;Moodle XML (*.xml)"));
+    const QString path =
+        EditorAsks().ChooseSaveFile(this, QStringLiteral("Экспорт этапа %1").arg(CurrentStage()), start,
+                                    QStringLiteral("GIFT (*.gift);;Moodle XML (*.xml)"));
     if (path.isEmpty())
         return;
     rememberFolder("exportFolder", path);
@@ -207,9 +211,11 @@ void EditorWindow::chooseExport() {
 }
 
 void EditorWindow::choosePicture(RecordField field) {
-    const QStringList files = Dialogs().ChooseFiles(
-        this, field == RecordField::Picture ? QStringLiteral("Картинка к вопросу") : QStringLiteral("Картинка конспекта"),
-        lastFolder("pictureFolder"), PictureFilter());
+    const QStringList files =
+        EditorAsks().ChooseFiles(this,
+                                 field == RecordField::Picture ? QStringLiteral("Картинка к вопросу")
+                                                               : QStringLiteral("Картинка конспекта"),
+                                 lastFolder("pictureFolder"), PictureFilter());
     if (files.isEmpty())
         return;
     rememberFolder("pictureFolder", files.front());
@@ -251,7 +257,8 @@ void EditorWindow::moveToStage() {
     const int stage = action->data().toInt();
     const int moved = int(SelectedRows().size());
     m_document.MoveToStage(CurrentStage(), SelectedRows(), stage);
-    statusBar()->showMessage(QStringLiteral("Перенесено в этап %1: %2").arg(stage).arg(Questions(moved)), 5000);
+    statusBar()->showMessage(QStringLiteral("Перенесено в этап %1: %2").arg(stage).arg(Questions(moved)),
+                             5000);
 }
 
 void EditorWindow::showFind() {
@@ -270,21 +277,24 @@ void EditorWindow::showHelp() {
 
 void EditorWindow::showAbout() {
     Inform(this, QStringLiteral("О редакторе"),
-           QStringLiteral("Бравикон: редактор вопросов, версия %1.\n\nГотовит файлы вопросов игры «Бравикон»: "
-                          "три этапа класса, картинки к ним, импорт из Moodle, Aiken и таблиц, экспорт в Moodle.")
+           QStringLiteral(
+               "Бравикон: редактор вопросов, версия %1.\n\nГотовит файлы вопросов игры «Бравикон»: "
+               "три этапа класса, картинки к ним, импорт из Moodle, Aiken и таблиц, экспорт в Moodle.")
                .arg(QApplication::applicationVersion()));
 }
 
 void EditorWindow::saveWhatWasRead() {
-    const QString path = Dialogs().ChooseSaveFile(this, QStringLiteral("Новый файл для прочитанных вопросов"),
-                                                  m_document.Folder(), QStringLiteral("Файлы вопросов (*.txt)"));
+    const QString path =
+        EditorAsks().ChooseSaveFile(this, QStringLiteral("Новый файл для прочитанных вопросов"),
+                                    m_document.Folder(), QStringLiteral("Файлы вопросов (*.txt)"));
     if (path.isEmpty())
         return;
     const SaveReport result = m_document.SaveCopy(CurrentStage(), path);
     if (!result.Ok())
         Warn(this, QStringLiteral("Не сохранено"), result.Errors.join(QLatin1Char('\n')));
     else
-        statusBar()->showMessage(QStringLiteral("Записано: %1").arg(result.Saved.join(QStringLiteral(", "))), 8000);
+        statusBar()->showMessage(QStringLiteral("Записано: %1").arg(result.Saved.join(QStringLiteral(", "))),
+                                 8000);
 }
 
 void EditorWindow::rereadStage() {
@@ -321,7 +331,8 @@ void EditorWindow::SelectRow(int row) {
         return;
     }
     const QModelIndex index = model.index(row, 0);
-    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
     m_list->scrollTo(index);
 }
 
@@ -349,8 +360,10 @@ void EditorWindow::stageChanged(int index) {
         m_list->header()->setStretchLastSection(false);
         m_list->header()->setSectionResizeMode(StageModel::RightAnswerColumn, QHeaderView::Interactive);
         m_list->setColumnWidth(StageModel::RightAnswerColumn, 110);
-        connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &EditorWindow::showCurrent);
-        connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &EditorWindow::updateActions);
+        connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                &EditorWindow::showCurrent);
+        connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &EditorWindow::updateActions);
         // A stage replaced as a whole (a file merged in) keeps the teacher on the same row.
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &EditorWindow::rememberRow);
         connect(model, &QAbstractItemModel::modelReset, this, &EditorWindow::restoreRow);
@@ -389,7 +402,8 @@ void EditorWindow::focusRecords(int stage, const QList<int>& rows) {
     const StageModel& model = m_document.Model(stage);
     for (int row : rows) {
         if (row >= 0 && row < model.Count())
-            m_list->selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            m_list->selectionModel()->select(model.index(row, 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -404,7 +418,8 @@ void EditorWindow::showCurrent() {
     m_form->Show(has ? &model.Record(row) : nullptr, has ? model.Problems(row) : none, m_document.Folder(),
                  m_document.IsEditable(stage));
     m_preview->Show(has ? &model.Record(row) : nullptr, m_document.Folder());
-    m_form->OfferShrink(has && m_document.IsEditable(stage) && PictureAdoption(m_document, this).TooLarge(stage, row));
+    m_form->OfferShrink(has && m_document.IsEditable(stage) &&
+                        PictureAdoption(m_document, this).TooLarge(stage, row));
     updateActions();
 }
 
@@ -435,7 +450,9 @@ void EditorWindow::updateActions() {
             ->setEnabled(editable && selected && to != stage && m_document.IsEditable(to));
     for (const char* name : {"find", "findNext", "findPrevious"})
         Action(QString::fromLatin1(name))->setEnabled(open);
-    Action("shrinkAll")->setEnabled(open && (m_document.IsEditable(1) || m_document.IsEditable(2) || m_document.IsEditable(3)));
+    Action("shrinkAll")
+        ->setEnabled(open &&
+                     (m_document.IsEditable(1) || m_document.IsEditable(2) || m_document.IsEditable(3)));
 }
 
 void EditorWindow::fitNumberColumn() {
@@ -489,8 +506,9 @@ void EditorWindow::updateTabs() {
             tip = QStringLiteral("В этапе мало вопросов");
         } else if (withProblems.value_or(0) > 0) {
             icon = warning;
-            tip = QStringLiteral("Замечания есть в %1").arg(CountOf(*withProblems, QStringLiteral("вопросе"),
-                                                                   QStringLiteral("вопросах"), QStringLiteral("вопросах")));
+            tip = QStringLiteral("Замечания есть в %1")
+                      .arg(CountOf(*withProblems, QStringLiteral("вопросе"), QStringLiteral("вопросах"),
+                                   QStringLiteral("вопросах")));
         }
         m_tabs->setTabIcon(stage - 1, icon);
         m_tabs->setTabToolTip(stage - 1, tip);
@@ -508,24 +526,29 @@ void EditorWindow::updateBar() {
     m_reread->setVisible(file.Access == StageAccess::Unreadable || file.Access == StageAccess::ReadOnly);
     m_saveCopy->setVisible(file.Access == StageAccess::Unreadable && model.Count() > 0);
     if (file.Access == StageAccess::NeedsConversion) {
-        bar = QStringLiteral("Файл «%1» не в формате игры, поэтому открыт только для чтения: %2\nКнопка справа "
-                             "запишет его заново в формате игры, а прежний файл сохранит как «%1.bak».")
-                  .arg(FileNameOf(file), file.Faults.join(QLatin1Char(' ')));
+        bar =
+            QStringLiteral("Файл «%1» не в формате игры, поэтому открыт только для чтения: %2\nКнопка справа "
+                           "запишет его заново в формате игры, а прежний файл сохранит как «%1.bak».")
+                .arg(FileNameOf(file), file.Faults.join(QLatin1Char(' ')));
     } else if (file.Access == StageAccess::ReadOnly) {
         colour = QColor(255, 215, 215);
-        bar = QStringLiteral("Файл «%1» открыт только для чтения: %2\nЕго можно смотреть, искать в нём и выгружать, но "
-                             "не менять. Когда запись разрешат, нажмите «Прочитать снова».")
+        bar = QStringLiteral(
+                  "Файл «%1» открыт только для чтения: %2\nЕго можно смотреть, искать в нём и выгружать, но "
+                  "не менять. Когда запись разрешат, нажмите «Прочитать снова».")
                   .arg(FileNameOf(file), file.Faults.join(QStringLiteral("; ")));
     } else if (file.Access == StageAccess::Unreadable) {
         colour = QColor(255, 215, 215);
-        bar = QStringLiteral("Файл «%1» не удалось прочитать%2: %3\nРедактор не будет записывать поверх него.")
-                  .arg(FileNameOf(file),
-                       model.Count() > 0 ? QStringLiteral(" до конца (показано то, что прочитано)") : QString(),
-                       file.Faults.join(QLatin1Char(' ')));
+        bar =
+            QStringLiteral("Файл «%1» не удалось прочитать%2: %3\nРедактор не будет записывать поверх него.")
+                .arg(FileNameOf(file),
+                     model.Count() > 0 ? QStringLiteral(" до конца (показано то, что прочитано)") : QString(),
+                     file.Faults.join(QLatin1Char(' ')));
     } else if (!file.Location.OtherSpellings.isEmpty()) {
         colour = QColor(220, 235, 255);
-        bar = QStringLiteral("В папке есть и «%1», и %2. Игра читает «%1» — он и открыт здесь; %3 игра не читает.")
-                  .arg(FileNameOf(file), QStringLiteral("«%1»").arg(file.Location.OtherSpellings.join(QStringLiteral("», «"))),
+        bar = QStringLiteral(
+                  "В папке есть и «%1», и %2. Игра читает «%1» — он и открыт здесь; %3 игра не читает.")
+                  .arg(FileNameOf(file),
+                       QStringLiteral("«%1»").arg(file.Location.OtherSpellings.join(QStringLiteral("», «"))),
                        file.Location.OtherSpellings.size() == 1 ? QStringLiteral("второй файл")
                                                                 : QStringLiteral("остальные файлы"));
     }
@@ -578,8 +601,8 @@ void EditorWindow::updateRecoveryWarning() {
 
 void EditorWindow::tell(const Outcome& outcome) {
     if (!outcome.ReportTitle.isEmpty()) {
-        m_report->appendPlainText(
-            QStringLiteral("%1  %2").arg(QTime::currentTime().toString(QStringLiteral("HH:mm")), outcome.ReportTitle));
+        m_report->appendPlainText(QStringLiteral("%1  %2").arg(
+            QTime::currentTime().toString(QStringLiteral("HH:mm")), outcome.ReportTitle));
         for (const QString& line : outcome.Report)
             m_report->appendPlainText(QStringLiteral("    ") + line);
         if (!m_reportDock->isVisible()) {
@@ -603,11 +626,12 @@ bool EditorWindow::maybeSave() {
     for (int stage = 1; stage <= 3; ++stage)
         if (m_document.IsModified(stage))
             stages << QString::number(stage);
-    const int answer = Dialogs().Ask(
+    const int answer = EditorAsks().Ask(
         this, QMessageBox::Warning, QStringLiteral("Несохранённые изменения"),
         QStringLiteral("В папке «%1» есть несохранённые изменения (%2 %3). Сохранить их?")
             .arg(QDir::toNativeSeparators(m_document.Folder()),
-                 stages.size() == 1 ? QStringLiteral("этап") : QStringLiteral("этапы"), stages.join(QStringLiteral(", "))),
+                 stages.size() == 1 ? QStringLiteral("этап") : QStringLiteral("этапы"),
+                 stages.join(QStringLiteral(", "))),
         {QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"), QStringLiteral("Отмена")}, 0);
     if (answer == 0)
         return Save();
@@ -621,7 +645,8 @@ bool EditorWindow::maybeSave() {
 bool EditorWindow::OpenFolder(const QString& folder, int stage) {
     const QFileInfo info(folder);
     if (!info.isDir()) {
-        Warn(this, QStringLiteral("Папка не открыта"), QStringLiteral("Папки «%1» нет.").arg(QDir::toNativeSeparators(folder)));
+        Warn(this, QStringLiteral("Папка не открыта"),
+             QStringLiteral("Папки «%1» нет.").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
     if (!maybeSave())
@@ -643,9 +668,10 @@ bool EditorWindow::OpenFolder(const QString& folder, int stage) {
     addRecent(m_document.Folder());
     if (elsewhere)
         Warn(this, QStringLiteral("Папка уже открыта"),
-             QStringLiteral("Эта папка уже открыта в другом окне редактора. Правки каждого окна копируются отдельно и "
-                            "не пропадут. Если одно окно сохранит файл, другое возьмёт чужие правки к себе и спросит "
-                            "только о вопросах, которые изменили оба."));
+             QStringLiteral(
+                 "Эта папка уже открыта в другом окне редактора. Правки каждого окна копируются отдельно и "
+                 "не пропадут. Если одно окно сохранит файл, другое возьмёт чужие правки к себе и спросит "
+                 "только о вопросах, которые изменили оба."));
     tell(m_keeper.OfferLeft());
     return true;
 }
@@ -663,8 +689,9 @@ bool EditorWindow::OpenPath(const QString& path) {
     if (const int stage = StageOfFileName(given.fileName()); stage > 0 && given.isFile())
         return OpenFolder(given.absolutePath(), stage);
     Warn(this, QStringLiteral("Это не файл вопросов"),
-         QStringLiteral("«%1» — не папка с вопросами и не файл этапа. Редактор открывает папку, в которой лежат "
-                        "«Вопросы1.txt»–«Вопросы3.txt», или один из этих файлов.")
+         QStringLiteral(
+             "«%1» — не папка с вопросами и не файл этапа. Редактор открывает папку, в которой лежат "
+             "«Вопросы1.txt»–«Вопросы3.txt», или один из этих файлов.")
              .arg(QDir::toNativeSeparators(given.absoluteFilePath())));
     return false;
 }
@@ -686,12 +713,14 @@ void EditorWindow::OpenAtStart(const QString& labFolder) {
 }
 
 void EditorWindow::NewGradeFolder() {
-    const QString base = Dialogs().ChooseFolder(
-        this, QStringLiteral("Где создать папку «%1» с папкой класса?").arg(GradesFolderName()), QDir::homePath());
+    const QString base = EditorAsks().ChooseFolder(
+        this, QStringLiteral("Где создать папку «%1» с папкой класса?").arg(GradesFolderName()),
+        QDir::homePath());
     if (base.isEmpty())
         return;
-    const QString grade = Dialogs().ChooseItem(this, QStringLiteral("Новая папка класса"),
-                                               QStringLiteral("Класс (как в списке классов игры):"), GradeFolderNames(), true);
+    const QString grade = EditorAsks().ChooseItem(this, QStringLiteral("Новая папка класса"),
+                                                  QStringLiteral("Класс (как в списке классов игры):"),
+                                                  GradeFolderNames(), true);
     if (grade.trimmed().isEmpty())
         return;
     if (!NamesGradeFolder(grade.trimmed())) {
@@ -720,7 +749,8 @@ void EditorWindow::fillRecentMenu() {
     const QStringList recent = Settings().value(QStringLiteral("recentFolders")).toStringList();
     m_recentMenu->clear();
     for (const QString& folder : recent)
-        m_recentMenu->addAction(QDir::toNativeSeparators(folder), this, [this, folder] { OpenFolder(folder); });
+        m_recentMenu->addAction(QDir::toNativeSeparators(folder), this,
+                                [this, folder] { OpenFolder(folder); });
     m_recentMenu->setEnabled(!recent.isEmpty());
 
     // The same list on the welcome page.
@@ -747,10 +777,11 @@ bool EditorWindow::Save() {
     CheckDisk();
     // Asked once, before anything is written, when a stand-in would change a number.
     if (const QStringList changes = m_document.NumberChanges(); !changes.isEmpty()) {
-        const int answer = Dialogs().Ask(
+        const int answer = EditorAsks().Ask(
             this, QMessageBox::Warning, QStringLiteral("Изменятся числа"),
-            QStringLiteral("В Windows-1251 нет некоторых знаков, и замена сольётся с соседними цифрами:\n\n%1\n\n"
-                           "Сохранить так? Лучше исправить эти места (отмечены оранжевым).")
+            QStringLiteral(
+                "В Windows-1251 нет некоторых знаков, и замена сольётся с соседними цифрами:\n\n%1\n\n"
+                "Сохранить так? Лучше исправить эти места (отмечены оранжевым).")
                 .arg(changes.mid(0, 10).join(QLatin1Char('\n'))),
             {QStringLiteral("Сохранить так"), QStringLiteral("Не сохранять")}, -1);
         if (answer != 0)
@@ -759,7 +790,8 @@ bool EditorWindow::Save() {
     const SaveReport result = m_document.Save();
     m_disk.Watch();
     if (!result.Changes.isEmpty())
-        tell({{}, QStringLiteral("При сохранении тексты приведены к формату файла:"), result.Changes, {}, {}});
+        tell(
+            {{}, QStringLiteral("При сохранении тексты приведены к формату файла:"), result.Changes, {}, {}});
     if (!result.Ok()) {
         QString text;
         if (!result.Saved.isEmpty())
@@ -771,9 +803,10 @@ bool EditorWindow::Save() {
         return false;
     }
     m_keeper.Saved();
-    statusBar()->showMessage(result.Saved.isEmpty() ? QStringLiteral("Сохранять нечего.")
-                                                    : QStringLiteral("Сохранено: %1").arg(result.Saved.join(QStringLiteral(", "))),
-                             8000);
+    statusBar()->showMessage(
+        result.Saved.isEmpty() ? QStringLiteral("Сохранять нечего.")
+                               : QStringLiteral("Сохранено: %1").arg(result.Saved.join(QStringLiteral(", "))),
+        8000);
     return true;
 }
 
@@ -782,11 +815,16 @@ void EditorWindow::ConvertStage() {
     const SaveReport result = m_document.Convert(stage);
     m_disk.Watch();
     if (!result.Changes.isEmpty())
-        tell({{}, QStringLiteral("При преобразовании тексты приведены к формату файла:"), result.Changes, {}, {}});
+        tell({{},
+              QStringLiteral("При преобразовании тексты приведены к формату файла:"),
+              result.Changes,
+              {},
+              {}});
     if (!result.Ok()) {
         Warn(this, QStringLiteral("Файл не записан"),
-             QStringLiteral("Файл открыт для правки, но пока не записан: %1\n\nИсправьте отмеченные знаки и сохраните "
-                            "(Ctrl+S).")
+             QStringLiteral(
+                 "Файл открыт для правки, но пока не записан: %1\n\nИсправьте отмеченные знаки и сохраните "
+                 "(Ctrl+S).")
                  .arg(result.Errors.join(QLatin1Char('\n'))));
         return;
     }
@@ -827,7 +865,8 @@ void EditorWindow::Find(int direction) {
     }
     // Where the teacher is now: the selection in a field, else the record's start.
     TextPlace here{CurrentStage(), std::max(CurrentRow(), 0), -1, 0};
-    if (auto* field = qobject_cast<TextField*>(QApplication::focusWidget()); field && m_form->isAncestorOf(field)) {
+    if (auto* field = qobject_cast<TextField*>(QApplication::focusWidget());
+        field && m_form->isAncestorOf(field)) {
         here.Field = int(field->Field());
         here.Position = field->textCursor().selectionStart();
     }
@@ -860,7 +899,8 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 
 void EditorWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QFileInfo dropped(DroppedFile(event->mimeData()));
-    if (dropped.isDir() || (dropped.isFile() && dropped.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0))
+    if (dropped.isDir() ||
+        (dropped.isFile() && dropped.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0))
         event->acceptProposedAction();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The question editor's window: a tab per stage, the list of the stage's questions, the form for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorWindow.h"
 
 #include "editor/HelpWindow.h"
@@ -73,13 +74,14 @@ void EditorWindow::fitScreen() {
         return;
     const QRect room = screen->availableGeometry();
     const QSize frame(16, 48);
-    const QSize size(std::min(1600, room.width() - frame.width()), std::min(1000, room.height() - frame.height()));
+    const QSize size(std::min(1600, room.width() - frame.width()),
+                     std::min(1000, room.height() - frame.height()));
     resize(size.expandedTo(minimumSizeHint()).boundedTo(room.size() - frame));
     move(room.center() - QPoint(width() / 2, height() / 2) - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
-QAction* EditorWindow::makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys, int icon,
-                                  void (EditorWindow::*slot)()) {
+QAction* EditorWindow::makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys,
+                                  int icon, void (EditorWindow::*slot)()) {
     auto* action = new QAction(text, this);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcuts(keys);
@@ -97,12 +99,13 @@ void EditorWindow::buildActions() {
                &EditorWindow::NewGradeFolder);
     makeAction("save", QStringLiteral("&Сохранить"), {QKeySequence::Save}, QStyle::SP_DialogSaveButton,
                &EditorWindow::saveNow);
-    makeAction("import", QStringLiteral("&Импорт в этап…"), {QKeySequence(Qt::CTRL | Qt::Key_I)}, QStyle::SP_ArrowDown,
-               &EditorWindow::chooseImport);
-    makeAction("export", QStringLiteral("&Экспорт этапа…"), {QKeySequence(Qt::CTRL | Qt::Key_E)}, QStyle::SP_ArrowUp,
-               &EditorWindow::chooseExport);
+    makeAction("import", QStringLiteral("&Импорт в этап…"), {QKeySequence(Qt::CTRL | Qt::Key_I)},
+               QStyle::SP_ArrowDown, &EditorWindow::chooseImport);
+    makeAction("export", QStringLiteral("&Экспорт этапа…"), {QKeySequence(Qt::CTRL | Qt::Key_E)},
+               QStyle::SP_ArrowUp, &EditorWindow::chooseExport);
     makeAction("quit", QStringLiteral("В&ыход"), {QKeySequence::Quit}, kNoIcon, &EditorWindow::quit);
-    makeAction("undo", QStringLiteral("&Отменить"), {QKeySequence::Undo}, QStyle::SP_ArrowBack, &EditorWindow::undo);
+    makeAction("undo", QStringLiteral("&Отменить"), {QKeySequence::Undo}, QStyle::SP_ArrowBack,
+               &EditorWindow::undo);
     makeAction("redo", QStringLiteral("&Повторить"),
                {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)},
                QStyle::SP_ArrowForward, &EditorWindow::redo);
@@ -119,8 +122,8 @@ void EditorWindow::buildActions() {
         ->setShortcutContext(Qt::WidgetShortcut);
     makeAction("moveUp", QStringLiteral("В&ыше"), {QKeySequence(Qt::CTRL | Qt::Key_Up)}, QStyle::SP_ArrowUp,
                &EditorWindow::moveUp);
-    makeAction("moveDown", QStringLiteral("Н&иже"), {QKeySequence(Qt::CTRL | Qt::Key_Down)}, QStyle::SP_ArrowDown,
-               &EditorWindow::moveDown);
+    makeAction("moveDown", QStringLiteral("Н&иже"), {QKeySequence(Qt::CTRL | Qt::Key_Down)},
+               QStyle::SP_ArrowDown, &EditorWindow::moveDown);
     for (int stage = 1; stage <= 3; ++stage) {
         const QByteArray name = "toStage" + QByteArray::number(stage);
         makeAction(name.constData(), QStringLiteral("Перенести в этап &%1").arg(stage), {}, kNoIcon,
@@ -131,7 +134,8 @@ void EditorWindow::buildActions() {
                &EditorWindow::shrinkAllPictures);
     makeAction("find", QStringLiteral("&Найти…"), {QKeySequence::Find}, QStyle::SP_FileDialogContentsView,
                &EditorWindow::showFind);
-    makeAction("findNext", QStringLiteral("Найти &далее"), {QKeySequence::FindNext}, kNoIcon, &EditorWindow::findNext);
+    makeAction("findNext", QStringLiteral("Найти &далее"), {QKeySequence::FindNext}, kNoIcon,
+               &EditorWindow::findNext);
     makeAction("findPrevious", QStringLiteral("Найти &ранее"), {QKeySequence::FindPrevious}, kNoIcon,
                &EditorWindow::findPrevious);
     makeAction("help", QStringLiteral("&Как готовить вопросы"), {QKeySequence::HelpContents},
@@ -154,9 +158,9 @@ void EditorWindow::buildMenus() {
     file->addAction(Action("quit"));
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Правка"));
-    for (const char* name : {"undo", "redo", "", "addQuestion", "duplicate", "delete", "", "moveUp", "moveDown",
-                             "toStage1", "toStage2", "toStage3", "", "shrinkAll", "", "find", "findNext",
-                             "findPrevious"}) {
+    for (const char* name :
+         {"undo", "redo", "", "addQuestion", "duplicate", "delete", "", "moveUp", "moveDown", "toStage1",
+          "toStage2", "toStage3", "", "shrinkAll", "", "find", "findNext", "findPrevious"}) {
         if (*name)
             edit->addAction(Action(QString::fromLatin1(name)));
         else
@@ -170,7 +174,8 @@ void EditorWindow::buildMenus() {
     QToolBar* tools = addToolBar(QStringLiteral("Основные действия"));
     tools->setObjectName(QStringLiteral("mainToolBar"));
     tools->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    for (const char* name : {"open", "save", "undo", "redo", "addQuestion", "delete", "moveUp", "moveDown", "import", "find"})
+    for (const char* name :
+         {"open", "save", "undo", "redo", "addQuestion", "delete", "moveUp", "moveDown", "import", "find"})
         tools->addAction(Action(QString::fromLatin1(name)));
     // Window-wide actions must live on the window for their keys to work without the menu.
     for (const auto& [name, action] : m_actions)
@@ -182,11 +187,11 @@ QWidget* EditorWindow::buildWelcome() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);
-    auto* text = new QLabel(
-        QStringLiteral("<h2>Редактор вопросов «Бравикона»</h2>"
-                       "<p>Откройте папку с файлами вопросов или создайте папку нового класса.<br>"
-                       "Папку можно и перетащить в это окно.</p>"),
-        page);
+    auto* text =
+        new QLabel(QStringLiteral("<h2>Редактор вопросов «Бравикона»</h2>"
+                                  "<p>Откройте папку с файлами вопросов или создайте папку нового класса.<br>"
+                                  "Папку можно и перетащить в это окно.</p>"),
+                   page);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
     auto* buttons = new QHBoxLayout;
@@ -259,7 +264,8 @@ QWidget* EditorWindow::buildEditor() {
     m_list->setAllColumnsShowFocus(true);
     m_list->addAction(Action("delete"));
     m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (const char* name : {"addQuestion", "duplicate", "moveUp", "moveDown", "toStage1", "toStage2", "toStage3"})
+    for (const char* name :
+         {"addQuestion", "duplicate", "moveUp", "moveDown", "toStage1", "toStage2", "toStage3"})
         m_list->addAction(Action(QString::fromLatin1(name)));
 
     auto* formScroll = new QScrollArea(splitter);

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/FolderDocument.h"
 
 #include "editor/EditCommands.h"
-#include "system/Problem.h"
-#include "system/FileAccess.h"
 #include "questions/FileText.h"
 #include "questions/QuestionFile.h"
+#include "system/FileAccess.h"
+#include "system/Problem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -231,7 +232,8 @@ bool FolderDocument::IsModified(int stage) const {
     std::optional<bool>& known = m_modified[std::size_t(stage - 1)];
     if (!known) {
         const StageFile& file = File(stage);
-        known = file.Access == StageAccess::Editable && (file.MustRewrite || Model(stage).Records() != file.Saved);
+        known = file.Access == StageAccess::Editable &&
+                (file.MustRewrite || Model(stage).Records() != file.Saved);
     }
     return *known;
 }
@@ -249,8 +251,7 @@ void FolderDocument::push(EditCommand* command) {
         m_undo.push(command);
 }
 
-template <class Command, class... Args>
-void FolderDocument::make(Args&&... args) {
+template <class Command, class... Args> void FolderDocument::make(Args&&... args) {
     push(new Command(*this, std::forward<Args>(args)..., m_group));
 }
 
@@ -343,7 +344,10 @@ bool FolderDocument::fitEditedRecords(SaveReport& report) {
             if (fitted == record)
                 continue;
             for (const Problem& change : EncodeQuestionFile({record}).Changes)
-                report.Changes << QStringLiteral("«%1», вопрос %2: %3").arg(fileName(stage)).arg(row + 1).arg(change.Message);
+                report.Changes << QStringLiteral("«%1», вопрос %2: %3")
+                                      .arg(fileName(stage))
+                                      .arg(row + 1)
+                                      .arg(change.Message);
             make<RecordCommand>(stage, row, record, fitted, QStringLiteral("запись в формате игры"));
         }
     }
@@ -450,7 +454,10 @@ SaveReport FolderDocument::Save() {
             continue;
         for (int row : editedRows(stage))
             for (const Problem& refused : RefusedTexts(Model(stage).Record(row), row + 1))
-                report.Errors << QStringLiteral("«%1», вопрос %2: %3").arg(fileName(stage)).arg(row + 1).arg(refused.Message);
+                report.Errors << QStringLiteral("«%1», вопрос %2: %3")
+                                     .arg(fileName(stage))
+                                     .arg(row + 1)
+                                     .arg(refused.Message);
     }
     if (!report.Errors.isEmpty()) {
         for (int stage = 1; stage <= 3; ++stage)
@@ -479,7 +486,10 @@ SaveReport FolderDocument::Convert(int stage) {
     file.KeepAside = true; // the original is kept, whatever this session saved before
     for (int row = 0; row < Model(stage).Count(); ++row)
         for (const Problem& refused : RefusedTexts(Model(stage).Record(row), row + 1))
-            report.Errors << QStringLiteral("«%1», вопрос %2: %3").arg(fileName(stage)).arg(row + 1).arg(refused.Message);
+            report.Errors << QStringLiteral("«%1», вопрос %2: %3")
+                                 .arg(fileName(stage))
+                                 .arg(row + 1)
+                                 .arg(refused.Message);
     if (report.Errors.isEmpty()) {
         fitEditedRecords(report);
         saveStage(stage, report);
@@ -493,8 +503,10 @@ SaveReport FolderDocument::SaveCopy(int stage, const QString& path) {
     SaveReport report;
     const QString original = QFileInfo(File(stage).Location.Path).absoluteFilePath();
     if (QFileInfo(path).absoluteFilePath() == original) {
-        report.Errors << QStringLiteral("Файл «%1» прочитан не полностью: записать поверх него нельзя, выберите другое имя.")
-                             .arg(fileName(stage));
+        report.Errors
+            << QStringLiteral(
+                   "Файл «%1» прочитан не полностью: записать поверх него нельзя, выберите другое имя.")
+                   .arg(fileName(stage));
         return report;
     }
     const SaveResult result = SaveQuestionFile(path, Model(stage).Records());
@@ -551,7 +563,8 @@ QList<int> FolderDocument::ChangedOnDisk() const {
     return changed;
 }
 
-void FolderDocument::TakeDisk(int stage, const DiskVersion& disk, const QuestionRecords& records, const QString& what) {
+void FolderDocument::TakeDisk(int stage, const DiskVersion& disk, const QuestionRecords& records,
+                              const QString& what) {
     StageFile& file = this->file(stage);
     if (disk.Exists && (!disk.Readable || !disk.Editable)) {
         // Not something the editor can take as it is: read it as when the folder was opened.
@@ -617,8 +630,8 @@ void FolderDocument::InsertRecords(int stage, int row, const QuestionRecords& re
     make<InsertCommand>(stage, row, records, what);
 }
 
-void FolderDocument::ImportRecords(int stage, const QuestionRecords& records, std::vector<ImportedPicture> pictures,
-                                   const QString& what) {
+void FolderDocument::ImportRecords(int stage, const QuestionRecords& records,
+                                   std::vector<ImportedPicture> pictures, const QString& what) {
     if (!IsEditable(stage) || records.empty())
         return;
     make<ImportCommand>(stage, Model(stage).Count(), records, std::move(pictures), what);
@@ -633,7 +646,8 @@ void FolderDocument::RemoveRecords(int stage, QList<int> rows) {
 
 bool FolderDocument::MoveRecords(int stage, QList<int> rows, int delta) {
     rows = Sorted(rows);
-    if (!IsEditable(stage) || rows.isEmpty() || rows.front() + delta < 0 || rows.back() + delta >= Model(stage).Count())
+    if (!IsEditable(stage) || rows.isEmpty() || rows.front() + delta < 0 ||
+        rows.back() + delta >= Model(stage).Count())
         return false;
     make<MoveCommand>(stage, rows, delta);
     return true;
@@ -641,8 +655,8 @@ bool FolderDocument::MoveRecords(int stage, QList<int> rows, int delta) {
 
 void FolderDocument::MoveToStage(int stage, QList<int> rows, int toStage) {
     rows = Sorted(rows);
-    if (stage == toStage || !IsEditable(stage) || !IsEditable(toStage) || rows.isEmpty() || rows.front() < 0 ||
-        rows.back() >= Model(stage).Count())
+    if (stage == toStage || !IsEditable(stage) || !IsEditable(toStage) || rows.isEmpty() ||
+        rows.front() < 0 || rows.back() >= Model(stage).Count())
         return;
     const QString text = QStringLiteral("перенос в %1").arg(StageName(toStage));
     BeginStep(text);

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One question folder open in the editor: its three stage files, what each holds on disk and in
 // the editor, one undo stack for all three, saving and converting. Every change to a stage's
 // records is an edit command on that stack; nothing else reaches the models' mutators.
 
-#include "editor/QuestionFolder.h"
 #include "checks/RecordChecker.h"
+#include "editor/QuestionFolder.h"
 #include "editor/StageModel.h"
 #include "questions/QuestionRecord.h"
 
@@ -40,12 +41,12 @@ enum class StageAccess {
 struct StageFile {
     StageFileLocation Location;
     StageAccess Access = StageAccess::Editable;
-    QStringList Faults;          // why it is read-only, one sentence each
-    QuestionRecords Saved;       // what the file holds, as the editor last read or wrote it
-    bool MustRewrite = false;    // converted: the file on disk is still in the old form
-    bool OnDisk = false;         // the file existed when last read or written
-    QByteArray DiskBytes;        // its bytes then: anything else on disk is someone else's change
-    bool BackedUp = false;       // the .bak of this session is made
+    QStringList Faults;       // why it is read-only, one sentence each
+    QuestionRecords Saved;    // what the file holds, as the editor last read or wrote it
+    bool MustRewrite = false; // converted: the file on disk is still in the old form
+    bool OnDisk = false;      // the file existed when last read or written
+    QByteArray DiskBytes;     // its bytes then: anything else on disk is someone else's change
+    bool BackedUp = false;    // the .bak of this session is made
     // The file on disk is a version someone else made that the next save writes over: it is kept
     // beside the first .bak of the session instead of replacing it.
     bool KeepAside = false;
@@ -57,10 +58,10 @@ struct StageFile {
 // A stage file as it is on disk now.
 struct DiskVersion {
     bool Exists = false;
-    bool Readable = true;      // false: it exists but could not be read just now
+    bool Readable = true; // false: it exists but could not be read just now
     QByteArray Bytes;
-    QuestionRecords Records;   // as the game reads them
-    bool Editable = false;     // in the game's format: the editor can take it as it is
+    QuestionRecords Records; // as the game reads them
+    bool Editable = false;   // in the game's format: the editor can take it as it is
 };
 
 // What a save did, for the teacher.
@@ -185,8 +186,7 @@ private:
     }
     void readStage(int stage);
     void push(class EditCommand* command);
-    template <class Command, class... Args>
-    void make(Args&&... args);
+    template <class Command, class... Args> void make(Args&&... args);
     QList<int> editedRows(int stage) const;
     bool fitEditedRecords(SaveReport& report);
     QString saveStage(int stage, SaveReport& report);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Finding a text in all three stages of a folder, from where the teacher is, round to the start.
@@ -15,8 +16,8 @@ class FolderDocument;
 struct TextPlace {
     int Stage = 1;
     int Row = 0;
-    int Field = -1;    // -1: before the record's first field
-    int Position = 0;  // in the field's text
+    int Field = -1;   // -1: before the record's first field
+    int Position = 0; // in the field's text
     auto operator<=>(const TextPlace&) const = default;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/HelpWindow.h"
 
 #include <QDialogButtonBox>
@@ -34,7 +35,8 @@ QString TeachersHelp() {
     // The editor, the file format, and whatever the README tells teachers about question banks from
     // other programs; not the share's set-up, which is the administrator's.
     return MarkdownSections(QString::fromUtf8(file.readAll()), [](const QString& heading) {
-        if (heading == QLatin1String("The question editor") || heading == QLatin1String("Writing a question file"))
+        if (heading == QLatin1String("The question editor") ||
+            heading == QLatin1String("Writing a question file"))
             return true;
         if (heading == QLatin1String("The teacher's share"))
             return false;

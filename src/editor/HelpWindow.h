@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // F1: the README's pages for teachers, compiled into the program and shown as formatted text, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/MergeQuestions.h"
 
 #include "editor/EditorDialogs.h"
@@ -27,7 +28,8 @@ QString DescribeRecord(const QuestionRecord& record) {
     QStringList lines;
     lines << QStringLiteral("«%1»").arg(record.Question);
     lines << QStringLiteral("   верный ответ: %1").arg(record.RightAnswer);
-    lines << QStringLiteral("   неверные: %1; %2; %3").arg(record.WrongAnswers[0], record.WrongAnswers[1], record.WrongAnswers[2]);
+    lines << QStringLiteral("   неверные: %1; %2; %3")
+                 .arg(record.WrongAnswers[0], record.WrongAnswers[1], record.WrongAnswers[2]);
     if (!record.Picture.isEmpty())
         lines << QStringLiteral("   картинка: %1").arg(record.Picture);
     if (!record.Hint.isEmpty())
@@ -45,7 +47,8 @@ QString QuestionNumbers(const QList<int>& rows) {
            numbers.join(QStringLiteral(", "));
 }
 
-MergedRecords ResolveConflicts(const RecordMerge& merge, int stage, const MergeSides& sides, QWidget* parent) {
+MergedRecords ResolveConflicts(const RecordMerge& merge, int stage, const MergeSides& sides,
+                               QWidget* parent) {
     std::vector<ConflictChoice> choices;
     for (int index : merge.Conflicts()) {
         const MergePart& part = merge.Parts()[std::size_t(index)];
@@ -56,16 +59,18 @@ MergedRecords ResolveConflicts(const RecordMerge& merge, int stage, const MergeS
                                         .arg(part.BaseRow + int(part.Base.size()))
                                         .arg(stage);
         const QString text =
-            QStringLiteral("%1 изменили и %2, и %3, по-разному. Какой вариант оставить?\n\n%4:\n%5\n\n%6:\n%7\n\n"
-                           "«Оба» оставит оба варианта, отдельными вопросами.")
+            QStringLiteral(
+                "%1 изменили и %2, и %3, по-разному. Какой вариант оставить?\n\n%4:\n%5\n\n%6:\n%7\n\n"
+                "«Оба» оставит оба варианта, отдельными вопросами.")
                 .arg(which, sides.Mine, sides.Theirs, Capitalised(sides.Mine), Describe(part.Mine),
                      Capitalised(sides.Theirs), Describe(part.Theirs));
         // No default: an Enter typed at that moment must not decide.
-        const int answer = Dialogs().Ask(parent, QMessageBox::Question, QStringLiteral("Вопрос изменён дважды"), text,
-                                         {sides.MineButton, sides.TheirsButton, QStringLiteral("Оба")},
-                                         -1);
-        choices.push_back(answer == 0 ? ConflictChoice::Mine
-                                      : answer == 1 ? ConflictChoice::Theirs : ConflictChoice::Both);
+        const int answer =
+            EditorAsks().Ask(parent, QMessageBox::Question, QStringLiteral("Вопрос изменён дважды"), text,
+                             {sides.MineButton, sides.TheirsButton, QStringLiteral("Оба")}, -1);
+        choices.push_back(answer == 0   ? ConflictChoice::Mine
+                          : answer == 1 ? ConflictChoice::Theirs
+                                        : ConflictChoice::Both);
     }
     return merge.Resolve(choices);
 }

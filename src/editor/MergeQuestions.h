@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The teacher's side of a merge: each question that both versions changed, shown both ways, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Opening the editor at one question: `bravikon-editor FOLDER --at вопросы2.txt:7` (the journal's

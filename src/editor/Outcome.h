@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What a use case of the editor has to tell the teacher once it is done: a line for the status

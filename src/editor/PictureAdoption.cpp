@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/PictureAdoption.h"
 
 #include "editor/EditorDialogs.h"
 #include "editor/FolderDocument.h"
-#include "system/Problem.h"
-#include "system/FileAccess.h"
-#include "questions/FileText.h"
 #include "interchange/Import.h"
 #include "interchange/PictureFit.h"
+#include "questions/FileText.h"
 #include "questions/QuestionFile.h"
 #include "screen/QuestionScreen.h"
+#include "system/FileAccess.h"
+#include "system/Problem.h"
 #include "toolkit/Toolkit.h"
 
 #include <QDir>
@@ -34,17 +35,19 @@ Outcome PictureAdoption::Adopt(int stage, int row, RecordField field, const QStr
         TPicture picture([] {});
         picture.LoadFromFile(source.absoluteFilePath());
     } catch (const Exception& error) {
-        return Outcome::Warn(title, QStringLiteral("Игра не сможет показать эту картинку.\n\n") + error.Message);
+        return Outcome::Warn(title,
+                             QStringLiteral("Игра не сможет показать эту картинку.\n\n") + error.Message);
     }
 
     Outcome outcome;
     if (field == RecordField::Picture && tooLarge(source.absoluteFilePath())) {
         const QSize size = m_document.Checker().Picture(source.absoluteFilePath()).Size;
-        const int answer = Dialogs().Ask(
+        const int answer = EditorAsks().Ask(
             m_parent, QMessageBox::Question, QStringLiteral("Картинка больше окна игры"),
-            QStringLiteral("Картинка %1 × %2 точек больше места для неё в игре (%3 × %4): игра покажет только её левую "
-                           "верхнюю часть.\n\nУменьшить её под окно игры? Рядом с файлами вопросов появится уменьшенная "
-                           "копия (PNG); сам файл картинки не изменится.")
+            QStringLiteral(
+                "Картинка %1 × %2 точек больше места для неё в игре (%3 × %4): игра покажет только её левую "
+                "верхнюю часть.\n\nУменьшить её под окно игры? Рядом с файлами вопросов появится уменьшенная "
+                "копия (PNG); сам файл картинки не изменится.")
                 .arg(size.width())
                 .arg(size.height())
                 .arg(screen::kQuestionPicture.width())
@@ -55,7 +58,8 @@ Outcome PictureAdoption::Adopt(int stage, int row, RecordField field, const QStr
                 const QString name = writeFitted(source.absoluteFilePath());
                 m_document.EditField(stage, row, field, name);
                 m_document.RecheckPictures();
-                outcome.Status = QStringLiteral("Уменьшенная картинка записана к файлам вопросов как «%1».").arg(name);
+                outcome.Status =
+                    QStringLiteral("Уменьшенная картинка записана к файлам вопросов как «%1».").arg(name);
             } catch (const Exception& error) {
                 return Outcome::Warn(title, error.Message);
             }
@@ -81,10 +85,11 @@ Outcome PictureAdoption::Adopt(int stage, int row, RecordField field, const QStr
             const QString wanted = SafePictureName(source.fileName());
             const QString target = folder.filePath(wanted);
             if (QFileInfo(target).exists() && Files().ReadAll(target) != data) {
-                const int answer = Dialogs().Ask(
+                const int answer = EditorAsks().Ask(
                     m_parent, QMessageBox::Question, QStringLiteral("Такой файл уже есть"),
-                    QStringLiteral("Рядом с файлами вопросов уже есть другой файл «%1». Заменить его этой картинкой? "
-                                   "Если он нужен другим вопросам, лучше сохранить картинку под другим именем.")
+                    QStringLiteral(
+                        "Рядом с файлами вопросов уже есть другой файл «%1». Заменить его этой картинкой? "
+                        "Если он нужен другим вопросам, лучше сохранить картинку под другим именем.")
                         .arg(wanted),
                     {QStringLiteral("Заменить"), QStringLiteral("Другое имя"), QStringLiteral("Отмена")}, 1);
                 if (answer == 0) {
@@ -127,8 +132,9 @@ QString PictureAdoption::writeFitted(const QString& path) {
     const FittedPicture fitted = FitPicture(Files().ReadAll(path));
     // Only a smaller PNG is worth a copy: the teacher's original stays as it is.
     if (!fitted.Written() || fitted.Suffix != QLatin1String("png"))
-        throw EInOutError({ProblemKind::FileFailed, path, 0, std::nullopt,
-                           QStringLiteral("Картинку «%1» не удалось уменьшить.").arg(QFileInfo(path).fileName())});
+        throw EInOutError(
+            {ProblemKind::FileFailed, path, 0, std::nullopt,
+             QStringLiteral("Картинку «%1» не удалось уменьшить.").arg(QFileInfo(path).fileName())});
     return StorePicture(fitted.Data, QFileInfo(path).completeBaseName() + QStringLiteral(" (для игры).png"),
                         m_document.Folder());
 }
@@ -159,10 +165,11 @@ Outcome PictureAdoption::shrink(const std::vector<std::pair<int, int>>& records)
     int written = 0;
     for (const auto& entry : fitted)
         written += entry.second.isEmpty() ? 0 : 1;
-    outcome.Status = written == 0 ? QStringLiteral("Уменьшать нечего.")
-                                  : QStringLiteral("Картинок уменьшено под окно игры: %1 (исходные файлы не изменены; "
-                                                   "отменить — Ctrl+Z).")
-                                        .arg(written);
+    outcome.Status = written == 0
+                         ? QStringLiteral("Уменьшать нечего.")
+                         : QStringLiteral("Картинок уменьшено под окно игры: %1 (исходные файлы не изменены; "
+                                          "отменить — Ctrl+Z).")
+                               .arg(written);
     if (!failed.isEmpty()) {
         outcome.ReportTitle = QStringLiteral("Не все картинки удалось уменьшить:");
         outcome.Report = failed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A picture file the teacher picked or dropped, made the picture of a record: checked that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/PreviewPane.h"
 
 #include "checks/RecordChecker.h"
@@ -63,15 +64,15 @@ void PreviewPane::RenderNow() {
     QString problem;
     if (m_hasRecord) {
         const QString picture = shown(m_record.Picture);
-        problem = m_screen.ShowQuestion(
-            shown(m_record.Question),
-            {shown(m_record.RightAnswer), shown(m_record.WrongAnswers[0]), shown(m_record.WrongAnswers[1]),
-             shown(m_record.WrongAnswers[2])},
-            PictureFile(m_folder, picture));
+        problem = m_screen.ShowQuestion(shown(m_record.Question),
+                                        {shown(m_record.RightAnswer), shown(m_record.WrongAnswers[0]),
+                                         shown(m_record.WrongAnswers[1]), shown(m_record.WrongAnswers[2])},
+                                        PictureFile(m_folder, picture));
         if (!picture.isEmpty() && IsAbsolutePictureName(picture))
-            problem = QStringLiteral("имя «%1» задано полным путём, а годится только имя файла рядом с файлом "
-                                     "вопросов.")
-                          .arg(picture);
+            problem =
+                QStringLiteral("имя «%1» задано полным путём, а годится только имя файла рядом с файлом "
+                               "вопросов.")
+                    .arg(picture);
     } else {
         m_screen.ShowQuestion({}, {}, {});
     }

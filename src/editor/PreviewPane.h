@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The selected question as the game shows it: drawn off screen by the game's own controls, laid

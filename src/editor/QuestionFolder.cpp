@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/QuestionFolder.h"
 
-#include "system/Problem.h"
 #include "questions/Location.h"
+#include "system/Problem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,14 +46,16 @@ QString MakeGradeFolder(const QString& base, const QString& grade) {
     if (dir.dirName().compare(GradesFolderName(), Qt::CaseInsensitive) != 0) {
         const QString grades = dir.absoluteFilePath(GradesFolderName());
         if (!dir.mkpath(GradesFolderName()))
-            throw EInOutError({ProblemKind::FileFailed, grades, 0, std::nullopt,
-                               QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(grades))});
+            throw EInOutError(
+                {ProblemKind::FileFailed, grades, 0, std::nullopt,
+                 QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(grades))});
         dir.setPath(grades);
     }
     const QString folder = dir.absoluteFilePath(grade);
     if (!dir.mkpath(grade))
-        throw EInOutError({ProblemKind::FileFailed, folder, 0, std::nullopt,
-                           QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(folder))});
+        throw EInOutError(
+            {ProblemKind::FileFailed, folder, 0, std::nullopt,
+             QStringLiteral("Не удалось создать папку «%1».").arg(QDir::toNativeSeparators(folder))});
     return folder;
 }
 

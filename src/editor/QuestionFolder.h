@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the three stage files of a question folder are, named as the game looks for them.
@@ -14,7 +15,7 @@ bool IsGradeFolder(const QString& folder);
 QString StageFileName(int stage, bool gradeFolder);
 
 struct StageFileLocation {
-    QString Path;               // absolute path of the file the game reads there; may not exist yet
+    QString Path; // absolute path of the file the game reads there; may not exist yet
     bool Exists = false;
     QStringList OtherSpellings; // other files there whose names differ from it only in letter case
 };

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/QuestionForm.h"
 
 #include "checks/RecordChecker.h"
 #include "editor/TextField.h"
-#include "system/Problem.h"
 #include "questions/Location.h"
+#include "system/Problem.h"
 #include "toolkit/Toolkit.h"
 
 #include <QDragEnterEvent>
@@ -76,7 +77,8 @@ QuestionForm::QuestionForm(QWidget* parent) : QWidget(parent) {
         const bool wraps = field == RecordField::Question || field == RecordField::Hint;
         auto* edit = new TextField(field, wraps, m_body);
         m_fields[std::size_t(i)] = edit;
-        connect(edit, &TextField::edited, this, [this, field](const QString& text) { emit edited(field, text); });
+        connect(edit, &TextField::edited, this,
+                [this, field](const QString& text) { emit edited(field, text); });
         auto* label = new QLabel(Label(field), m_body);
         label->setBuddy(edit);
         if (field == RecordField::Picture)
@@ -110,7 +112,8 @@ QWidget* QuestionForm::pictureRow(RecordField field, QLabel*& thumbnail) {
     line->addWidget(Field(field), 1);
     const std::size_t first = field == RecordField::Picture ? 0 : 2;
     auto* choose = new QPushButton(QStringLiteral("Выбрать…"), row);
-    choose->setObjectName(field == RecordField::Picture ? QStringLiteral("choosePicture") : QStringLiteral("chooseNotes"));
+    choose->setObjectName(field == RecordField::Picture ? QStringLiteral("choosePicture")
+                                                        : QStringLiteral("chooseNotes"));
     auto* clear = new QPushButton(QStringLiteral("Убрать"), row);
     m_pictureButtons[first] = choose;
     m_pictureButtons[first + 1] = clear;
@@ -125,8 +128,9 @@ QWidget* QuestionForm::pictureRow(RecordField field, QLabel*& thumbnail) {
     if (field == RecordField::Picture) {
         m_shrink = new QPushButton(QStringLiteral("Уменьшить под окно игры"), row);
         m_shrink->setObjectName(QStringLiteral("shrinkPicture"));
-        m_shrink->setToolTip(QStringLiteral("Рядом с файлами вопросов появится уменьшенная копия (PNG); сам файл "
-                                            "картинки не изменится"));
+        m_shrink->setToolTip(
+            QStringLiteral("Рядом с файлами вопросов появится уменьшенная копия (PNG); сам файл "
+                           "картинки не изменится"));
         m_shrink->hide();
         connect(m_shrink, &QPushButton::clicked, this, &QuestionForm::shrinkPicture);
         grid->addWidget(m_shrink, 0, Qt::AlignLeft);
@@ -174,8 +178,8 @@ void QuestionForm::showThumbnail(QLabel* label, const QString& folder, const QSt
     try {
         TPicture picture([] {});
         picture.LoadFromFile(path);
-        label->setPixmap(QPixmap::fromImage(
-            picture.Graphic().scaled(kThumbnail - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        label->setPixmap(QPixmap::fromImage(picture.Graphic().scaled(
+            kThumbnail - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     } catch (const Exception&) {
         label->setText(QStringLiteral("игра не сможет показать этот файл"));
     }
@@ -238,8 +242,9 @@ void QuestionForm::dropEvent(QDropEvent* event) {
     // question's picture.
     const QPoint at = event->position().toPoint();
     RecordField field = RecordField::Picture;
-    for (QWidget* part : {static_cast<QWidget*>(Field(RecordField::NotesPicture)), static_cast<QWidget*>(m_notesThumbnail),
-                          static_cast<QWidget*>(m_pictureButtons[2]), static_cast<QWidget*>(m_pictureButtons[3])})
+    for (QWidget* part :
+         {static_cast<QWidget*>(Field(RecordField::NotesPicture)), static_cast<QWidget*>(m_notesThumbnail),
+          static_cast<QWidget*>(m_pictureButtons[2]), static_cast<QWidget*>(m_pictureButtons[3])})
         if (QRect(part->mapTo(this, QPoint(0, 0)), part->size()).contains(at))
             field = RecordField::NotesPicture;
     event->acceptProposedAction();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The form for the selected record: its eight fields, thumbnails of its pictures, and the problems

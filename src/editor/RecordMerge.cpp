@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/RecordMerge.h"
 
 #include <QHash>
@@ -122,7 +123,8 @@ RecordMatch MatchRecords(const QuestionRecords& base, const QuestionRecords& oth
     return match;
 }
 
-RecordMerge::RecordMerge(const QuestionRecords& base, const QuestionRecords& mine, const QuestionRecords& theirs) {
+RecordMerge::RecordMerge(const QuestionRecords& base, const QuestionRecords& mine,
+                         const QuestionRecords& theirs) {
     const RecordMatch toMine = MatchRecords(base, mine);
     const RecordMatch toTheirs = MatchRecords(base, theirs);
 
@@ -149,7 +151,8 @@ RecordMerge::RecordMerge(const QuestionRecords& base, const QuestionRecords& min
         m_parts.push_back(std::move(part));
     };
     // Between two records both sides kept: what each side did to that stretch.
-    auto chunk = [&](int baseRow, const QuestionRecords& b, const QuestionRecords& a, const QuestionRecords& t) {
+    auto chunk = [&](int baseRow, const QuestionRecords& b, const QuestionRecords& a,
+                     const QuestionRecords& t) {
         if (a == b)
             add(MergeSource::Theirs, t);
         else if (t == b)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Two versions of a stage's records that grew apart from one base (this editor's unsaved work and

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/Recovery.h"
 
-#include "system/Problem.h"
-#include "system/FileAccess.h"
 #include "questions/QuestionFile.h"
+#include "system/FileAccess.h"
+#include "system/Problem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -118,7 +119,8 @@ RecoveryStore::RecoveryStore(QString directory) : m_directory(std::move(director
 RecoveryStore::~RecoveryStore() = default;
 
 QString RecoveryStore::DefaultDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/recovery");
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/recovery");
 }
 
 QString RecoveryStore::path(const QString& id, const char* suffix) const {
@@ -129,17 +131,19 @@ QString RecoveryStore::Begin(const QString& folder) {
     End();
     const QString shown = QDir::toNativeSeparators(m_directory);
     if (const QString reason = MakeFolder(m_directory); !reason.isEmpty())
-        return QStringLiteral("Копии несохранённых правок не записываются: папку для них «%1» не удалось создать (%2).")
+        return QStringLiteral(
+                   "Копии несохранённых правок не записываются: папку для них «%1» не удалось создать (%2).")
             .arg(shown, reason);
     m_folderKey = FolderKey(folder);
-    const QString id =
-        m_folderKey + QLatin1Char('-') + QString::number(QRandomGenerator::global()->generate64(), 16).left(10);
+    const QString id = m_folderKey + QLatin1Char('-') +
+                       QString::number(QRandomGenerator::global()->generate64(), 16).left(10);
     auto lock = Lock(path(id, ".lock"));
     if (!lock->tryLock(0)) {
         const QString reason = lock->error() == QLockFile::PermissionError
                                    ? QStringLiteral("нет права записи в эту папку")
                                    : QStringLiteral("файл в ней не создаётся");
-        return QStringLiteral("Копии несохранённых правок не записываются в папку «%1»: %2.").arg(shown, reason);
+        return QStringLiteral("Копии несохранённых правок не записываются в папку «%1»: %2.")
+            .arg(shown, reason);
     }
     m_lock = std::move(lock);
     m_id = id;
@@ -174,7 +178,8 @@ bool RecoveryStore::OpenElsewhere(const QString& folder) const {
 
 std::vector<RecoveryCopy> RecoveryStore::left(const QString& prefix) const {
     std::vector<RecoveryCopy> copies;
-    for (const QString& name : QDir(m_directory).entryList({prefix + QStringLiteral("*.json")}, QDir::Files)) {
+    for (const QString& name :
+         QDir(m_directory).entryList({prefix + QStringLiteral("*.json")}, QDir::Files)) {
         const QString id = name.chopped(5);
         if (id == m_id || m_held.count(id) || heldElsewhere(id))
             continue;
@@ -199,7 +204,8 @@ QString RecoveryStore::Write(const RecoveryCopy& copy) {
         return QStringLiteral("копии не ведутся");
     QJsonArray stages;
     for (const auto& [number, stage] : copy.Stages) {
-        QJsonObject entry{{QStringLiteral("stage"), number}, {QStringLiteral("records"), ToJson(stage.Records)}};
+        QJsonObject entry{{QStringLiteral("stage"), number},
+                          {QStringLiteral("records"), ToJson(stage.Records)}};
         if (stage.HasBase) {
             entry.insert(QStringLiteral("base"), ToJson(stage.Base));
             entry.insert(QStringLiteral("baseOnDisk"), stage.BaseOnDisk);

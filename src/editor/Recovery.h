@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Copies of unsaved work outside the question folder, so that a crash or a killed process loses at
@@ -20,16 +21,16 @@ namespace bravikon::editor {
 
 // One stage's unsaved work, with the file it was made on.
 struct RecoveryStage {
-    QuestionRecords Records;   // the editor's records
-    bool HasBase = false;      // copies of older editors know only the records
-    QuestionRecords Base;      // what the file held when the work began
-    bool BaseOnDisk = false;   // whether the file existed then
-    QByteArray BaseHash;       // a hash of its bytes then
+    QuestionRecords Records; // the editor's records
+    bool HasBase = false;    // copies of older editors know only the records
+    QuestionRecords Base;    // what the file held when the work began
+    bool BaseOnDisk = false; // whether the file existed then
+    QByteArray BaseHash;     // a hash of its bytes then
 };
 
 struct RecoveryCopy {
-    QString Id;        // the copy's name in the store
-    QString Folder;    // the question folder, as it was opened
+    QString Id;     // the copy's name in the store
+    QString Folder; // the question folder, as it was opened
     QDateTime Written;
     std::map<int, RecoveryStage> Stages; // only the stages with unsaved work
 };

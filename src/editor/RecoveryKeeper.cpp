@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/RecoveryKeeper.h"
 
 #include "editor/Clock.h"
@@ -176,7 +177,7 @@ QString RecoveryKeeper::FolderWithLeftWork() {
             return copy.Folder;
         if (!m_store.Hold(copy.Id))
             continue;
-        const int answer = Dialogs().Ask(
+        const int answer = EditorAsks().Ask(
             m_parent, QMessageBox::Information, QStringLiteral("Несохранённые правки ждут"),
             QStringLiteral("Редактор был закрыт, не сохранив правки в папке «%1» (копия от %2): %3.\n\n"
                            "Этой папки сейчас нет (может быть, не вставлена флешка). Копия правок сохранена: "
@@ -211,11 +212,11 @@ Outcome RecoveryKeeper::OfferLeft() {
 }
 
 bool RecoveryKeeper::confirmDelete(const RecoveryCopy& copy) {
-    return Dialogs().Ask(m_parent, QMessageBox::Warning, QStringLiteral("Удалить копию правок?"),
-                         QStringLiteral("Удалить несохранённые правки папки «%1» (копия от %2): %3?\n\n"
-                                        "Эти правки пропадут; вернуть их будет нельзя.")
-                             .arg(Shown(copy.Folder), When(copy.Written), WhatItHolds(copy)),
-                         {QStringLiteral("Удалить"), QStringLiteral("Отмена")}, 1) == 0;
+    return EditorAsks().Ask(m_parent, QMessageBox::Warning, QStringLiteral("Удалить копию правок?"),
+                            QStringLiteral("Удалить несохранённые правки папки «%1» (копия от %2): %3?\n\n"
+                                           "Эти правки пропадут; вернуть их будет нельзя.")
+                                .arg(Shown(copy.Folder), When(copy.Written), WhatItHolds(copy)),
+                            {QStringLiteral("Удалить"), QStringLiteral("Отмена")}, 1) == 0;
 }
 
 Outcome RecoveryKeeper::offer(const RecoveryCopy& copy) {
@@ -227,28 +228,32 @@ Outcome RecoveryKeeper::offer(const RecoveryCopy& copy) {
         if (!stage.HasBase || (file.OnDisk == stage.BaseOnDisk && FileHash(file.DiskBytes) == stage.BaseHash))
             continue;
         const QFileInfo info(file.Location.Path);
-        changed << (info.exists() ? QStringLiteral("«%1» изменён после того, как сделана копия (сохранён %2)")
-                                        .arg(info.fileName(), When(info.lastModified()))
-                                  : QStringLiteral("«%1» удалён после того, как сделана копия").arg(info.fileName()));
+        changed << (info.exists()
+                        ? QStringLiteral("«%1» изменён после того, как сделана копия (сохранён %2)")
+                              .arg(info.fileName(), When(info.lastModified()))
+                        : QStringLiteral("«%1» удалён после того, как сделана копия").arg(info.fileName()));
         mergeable = true;
     }
     QString text = QStringLiteral("Редактор был закрыт, не сохранив правки в папке «%1» (копия от %2): %3.")
                        .arg(Shown(copy.Folder), When(copy.Written), WhatItHolds(copy));
     QStringList buttons;
     if (mergeable) {
-        text += QStringLiteral("\n\nНо файл %1.\n\n«Объединить» возьмёт правки копии поверх файла, каким он стал "
-                               "(о вопросах, которые изменены и там, и там, редактор спросит); «Только копия» "
-                               "покажет правки копии вместо файла. И то и другое появится как несохранённые "
-                               "изменения; отменить — Ctrl+Z.")
-                    .arg(changed.join(QStringLiteral("; файл ")));
-        buttons = {QStringLiteral("Объединить"), QStringLiteral("Только копия"), QStringLiteral("Удалить копию"),
-                   QStringLiteral("Не сейчас")};
+        text +=
+            QStringLiteral("\n\nНо файл %1.\n\n«Объединить» возьмёт правки копии поверх файла, каким он стал "
+                           "(о вопросах, которые изменены и там, и там, редактор спросит); «Только копия» "
+                           "покажет правки копии вместо файла. И то и другое появится как несохранённые "
+                           "изменения; отменить — Ctrl+Z.")
+                .arg(changed.join(QStringLiteral("; файл ")));
+        buttons = {QStringLiteral("Объединить"), QStringLiteral("Только копия"),
+                   QStringLiteral("Удалить копию"), QStringLiteral("Не сейчас")};
     } else {
-        text += QStringLiteral("\n\nВосстановить их? Они появятся как несохранённые изменения; отменить — Ctrl+Z.");
-        buttons = {QStringLiteral("Восстановить"), QStringLiteral("Удалить копию"), QStringLiteral("Не сейчас")};
+        text += QStringLiteral(
+            "\n\nВосстановить их? Они появятся как несохранённые изменения; отменить — Ctrl+Z.");
+        buttons = {QStringLiteral("Восстановить"), QStringLiteral("Удалить копию"),
+                   QStringLiteral("Не сейчас")};
     }
-    const int answer = Dialogs().Ask(m_parent, QMessageBox::Question, QStringLiteral("Восстановить правки?"), text,
-                                     buttons, 0);
+    const int answer = EditorAsks().Ask(m_parent, QMessageBox::Question,
+                                        QStringLiteral("Восстановить правки?"), text, buttons, 0);
     const QString chosen = answer >= 0 ? buttons[answer] : QString();
     if (chosen == QStringLiteral("Удалить копию") && confirmDelete(copy)) {
         m_store.Remove(copy.Id);
@@ -281,11 +286,11 @@ Outcome RecoveryKeeper::restore(const RecoveryCopy& copy, bool merge) {
         }
         const QString name = QFileInfo(file.Location.Path).fileName();
         const RecordMerge merging(stage.Base, stage.Records, m_document.Model(number).Records());
-        const MergedRecords merged = ResolveConflicts(
-            merging, number,
-            {QStringLiteral("в копии правок"), QStringLiteral("в файле «%1»").arg(name), QStringLiteral("Из копии"),
-             QStringLiteral("Из файла")},
-            m_parent);
+        const MergedRecords merged =
+            ResolveConflicts(merging, number,
+                             {QStringLiteral("в копии правок"), QStringLiteral("в файле «%1»").arg(name),
+                              QStringLiteral("Из копии"), QStringLiteral("Из файла")},
+                             m_parent);
         m_document.ReplaceStage(number, merged.Records, QStringLiteral("восстановление правок"));
         outcome.ReportTitle = QStringLiteral("Правки из копии объединены с файлами, какими они стали:");
         if (!merged.FromMine.isEmpty())

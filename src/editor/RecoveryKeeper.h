@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The recovery copies of the open folder, as the teacher meets them: this window's unsaved work

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/StageExport.h"
 
 #include "editor/FolderDocument.h"
-#include "system/Problem.h"
 #include "interchange/Export.h"
-#include "system/Plural.h"
 #include "questions/QuestionFile.h"
+#include "system/Plural.h"
+#include "system/Problem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -33,8 +34,8 @@ Outcome ExportStage(const FolderDocument& document, int stage, const QString& ch
     outcome.ReportTitle = QStringLiteral("Этап %1 выгружен в «%2»: %3.")
                               .arg(stage)
                               .arg(QDir::toNativeSeparators(path),
-                                   CountOf(int(records.size()), QStringLiteral("вопрос"), QStringLiteral("вопроса"),
-                                           QStringLiteral("вопросов")));
+                                   CountOf(int(records.size()), QStringLiteral("вопрос"),
+                                           QStringLiteral("вопроса"), QStringLiteral("вопросов")));
     outcome.Report = result.Warnings;
     outcome.Status = outcome.ReportTitle;
     return outcome;

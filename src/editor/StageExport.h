@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A stage's questions written out for Moodle: GIFT, or Moodle XML (with its pictures inside).

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/StageImport.h"
 
 #include "editor/EditorDialogs.h"
 #include "editor/FolderDocument.h"
-#include "system/Problem.h"
 #include "system/FileAccess.h"
 #include "system/Plural.h"
+#include "system/Problem.h"
 
 #include <QFileInfo>
 
@@ -24,9 +25,10 @@ FormatChooser AskSourceFormat(QWidget* parent) {
     return [parent](const QString& path) -> std::optional<SourceFormat> {
         const QStringList names{QStringLiteral("GIFT"), QStringLiteral("Aiken"), QStringLiteral("CSV"),
                                 QStringLiteral("Moodle XML")};
-        const QString chosen = Dialogs().ChooseItem(
+        const QString chosen = EditorAsks().ChooseItem(
             parent, QStringLiteral("Формат файла"),
-            QStringLiteral("В каком формате вопросы в файле «%1»?").arg(QFileInfo(path).fileName()), names, false);
+            QStringLiteral("В каком формате вопросы в файле «%1»?").arg(QFileInfo(path).fileName()), names,
+            false);
         const std::array<SourceFormat, 4> formats{SourceFormat::Gift, SourceFormat::Aiken, SourceFormat::Csv,
                                                   SourceFormat::MoodleXml};
         const qsizetype index = names.indexOf(chosen);
@@ -41,7 +43,8 @@ QString ImportFilter() {
                           "Таблица CSV (*.csv *.tsv *.txt);;Moodle XML (*.xml);;Все файлы (*)");
 }
 
-Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& paths, const FormatChooser& choose) {
+Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& paths,
+                        const FormatChooser& choose) {
     Outcome outcome;
     if (!document.IsEditable(stage))
         return outcome;
@@ -81,12 +84,13 @@ Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& 
             if (!question.PictureData.isEmpty()) {
                 try {
                     bool created = false;
-                    const QString stored =
-                        StorePicture(question.PictureData, record.Picture, document.Folder(), Files(), &created);
+                    const QString stored = StorePicture(question.PictureData, record.Picture,
+                                                        document.Folder(), Files(), &created);
                     if (created)
                         pictures.push_back({stored, question.PictureData});
                     if (stored != record.Picture)
-                        changes << QStringLiteral("картинка «%1» сохранена как «%2»").arg(record.Picture, stored);
+                        changes
+                            << QStringLiteral("картинка «%1» сохранена как «%2»").arg(record.Picture, stored);
                     record.Picture = stored;
                 } catch (const Exception& error) {
                     changes << QStringLiteral("картинка не сохранена: %1").arg(error.Message);
@@ -94,7 +98,10 @@ Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& 
                 }
             }
             for (const Problem& change : question.Changes)
-                details << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(question.Number).arg(change.Message);
+                details << QStringLiteral("«%1», вопрос %2: %3")
+                               .arg(name)
+                               .arg(question.Number)
+                               .arg(change.Message);
             for (const QString& change : changes)
                 details << QStringLiteral("«%1», вопрос %2: %3").arg(name).arg(question.Number).arg(change);
             records.push_back(record);
@@ -102,7 +109,10 @@ Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& 
             ++imported;
         }
         for (const Problem& skipped : result.Skipped)
-            details << QStringLiteral("«%1», вопрос %2 пропущен: %3").arg(name).arg(skipped.Record).arg(skipped.Message);
+            details << QStringLiteral("«%1», вопрос %2 пропущен: %3")
+                           .arg(name)
+                           .arg(skipped.Record)
+                           .arg(skipped.Message);
         lines << QStringLiteral("«%1» (%2): взято %3, пропущено %4")
                      .arg(name, SourceFormatName(*format), Questions(imported))
                      .arg(result.Skipped.size());

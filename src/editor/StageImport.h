@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Questions from another program's files (GIFT, Aiken, CSV, Moodle XML) added to the end of a
@@ -23,6 +24,7 @@ FormatChooser AskSourceFormat(QWidget* parent);
 // The file dialog's filter for sources.
 QString ImportFilter();
 
-Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& paths, const FormatChooser& choose);
+Outcome ImportIntoStage(FolderDocument& document, int stage, const QStringList& paths,
+                        const FormatChooser& choose);
 
 } // namespace bravikon::editor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The records of one stage file as a list model: what the list beside the form shows, with a mark

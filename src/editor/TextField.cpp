@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/TextField.h"
 
 #include "questions/FileText.h"
@@ -105,7 +106,8 @@ void TextField::SetProblems(const QStringList& problems) {
         return;
     m_problems = problems;
     setToolTip(problems.join(QLatin1Char('\n')));
-    setStyleSheet(problems.isEmpty() ? QString() : QStringLiteral("QPlainTextEdit { border: 1px solid #d08000; }"));
+    setStyleSheet(problems.isEmpty() ? QString()
+                                     : QStringLiteral("QPlainTextEdit { border: 1px solid #d08000; }"));
 }
 
 int TextField::lineHeight() const {
@@ -129,8 +131,9 @@ QString TextField::characterNote(int position) const {
                 .arg(r.Original, r.StandIn);
     for (const RefusedCharacter& r : fitted.Refused)
         if (position >= r.Position && position < r.Position + (r.Character > 0xFFFF ? 2 : 1))
-            return QStringLiteral("%1: такого знака нет в Windows-1251 и заменить его нечем; пока он здесь, файл не "
-                                  "сохранится")
+            return QStringLiteral(
+                       "%1: такого знака нет в Windows-1251 и заменить его нечем; пока он здесь, файл не "
+                       "сохранится")
                 .arg(DescribeCharacter(r.Character));
     return {};
 }
@@ -190,8 +193,8 @@ void TextField::insertFromMimeData(const QMimeData* source) {
     QString text = source->text();
     text.replace(QLatin1String("\r\n"), QLatin1String(" "));
     for (QChar& c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t') ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     insertPlainText(text);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One field of a record: a line of text (the question and the hint wrap over several lines on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bravikon-editor [FOLDER [--at FILE:NUMBER]]: the teachers' question editor.
 
 #include "editor/EditorWindow.h"
@@ -39,8 +40,9 @@ private:
 
 int main(int argc, char** argv) {
     bravikon::MarkMainStarted();
-    bravikon::DisplayCheck display(QStringLiteral("bravikon-editor"),
-                                   QStringLiteral("нет экрана: редактору нужен графический сеанс (X11 или Wayland)"));
+    bravikon::DisplayCheck display(
+        QStringLiteral("bravikon-editor"),
+        QStringLiteral("нет экрана: редактору нужен графический сеанс (X11 или Wayland)"));
     QApplication app(argc, argv);
     display.End();
     QApplication::setOrganizationName(QStringLiteral("Bravikon"));
@@ -55,21 +57,23 @@ int main(int argc, char** argv) {
 
     // Qt's own dialogs and buttons in Russian too, where the translations are installed.
     QTranslator qtTexts;
-    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtTexts.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTexts);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Редактор файлов вопросов игры «Бравикон»."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("ПАПКА"),
-                                 QStringLiteral("папка с файлами «Вопросы1.txt».."
-                                                "«Вопросы3.txt» (или «вопросы1.txt».. в папке класса), или один "
-                                                "из этих файлов: папка откроется на его этапе"));
-    const QCommandLineOption at(QStringLiteral("at"),
-                                QStringLiteral("открыть на вопросе: файл этапа и номер вопроса в нём (вопросы2.txt:7)"),
-                                QStringLiteral("файл:номер"));
+    parser.addPositionalArgument(
+        QStringLiteral("ПАПКА"),
+        QStringLiteral("папка с файлами «Вопросы1.txt».."
+                       "«Вопросы3.txt» (или «вопросы1.txt».. в папке класса), или один "
+                       "из этих файлов: папка откроется на его этапе"));
+    const QCommandLineOption at(
+        QStringLiteral("at"),
+        QStringLiteral("открыть на вопросе: файл этапа и номер вопроса в нём (вопросы2.txt:7)"),
+        QStringLiteral("файл:номер"));
     parser.addOption(at);
     parser.process(app);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the game reports as it is played: enough, event by event, to tell afterwards who was shown

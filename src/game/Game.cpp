@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/Game.h"
 
 #include "game/Clock.h"
 #include "game/StageFiles.h"
-#include "system/FileAccess.h"
 #include "questions/Location.h"
+#include "system/FileAccess.h"
 #include "system/RandomSource.h"
 
 #include <QDir>

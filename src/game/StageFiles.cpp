@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/StageFiles.h"
 
-#include "system/Problem.h"
-#include "system/FileAccess.h"
 #include "questions/Location.h"
+#include "system/FileAccess.h"
 #include "system/Plural.h"
+#include "system/Problem.h"
 
 #include <QDir>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Finding and reading a stage's file, and saying what is wrong with one that cannot be played.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The shape of every game: three stages, each served by a stage file of its own, and the ladder of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Aiken: the question on one or more lines, then options "A. text" or "A) text", then
 // "ANSWER: X". Blank lines between questions are allowed.
 
@@ -12,8 +13,7 @@ using importing::SourceAnswer;
 using importing::SourceQuestion;
 
 // Option letters may be typed in Cyrillic where they look Latin (А, В, С...): one letter either way.
-QChar OptionLetter(QChar c)
-{
+QChar OptionLetter(QChar c) {
     static const QString cyrillic = QStringLiteral("АВСЕНКМОРТХ");
     static const QString latin = QStringLiteral("ABCEHKMOPTX");
     const QChar upper = c.toUpper();
@@ -22,8 +22,7 @@ QChar OptionLetter(QChar c)
 }
 
 // "A. text" or "A) text": the letter, or a null QChar.
-QChar OptionOf(QStringView line, QStringView& text)
-{
+QChar OptionOf(QStringView line, QStringView& text) {
     if (line.size() < 3 || !line[0].isUpper() || !line[0].isLetter())
         return QChar();
     if ((line[1] != QLatin1Char('.') && line[1] != QLatin1Char(')')) || !line[2].isSpace())
@@ -32,8 +31,7 @@ QChar OptionOf(QStringView line, QStringView& text)
     return OptionLetter(line[0]);
 }
 
-bool IsAnswerLine(QStringView line, QChar& letter)
-{
+bool IsAnswerLine(QStringView line, QChar& letter) {
     if (!line.startsWith(QLatin1String("ANSWER:")))
         return false;
     const QStringView value = line.mid(7).trimmed();
@@ -49,8 +47,7 @@ struct Pending {
 
 } // namespace
 
-ImportResult ImportAiken(const QByteArray& source)
-{
+ImportResult ImportAiken(const QByteArray& source) {
     const QStringList lines = importing::SplitLines(DecodeSource(source));
     ImportResult result;
     int number = 0;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSV and TSV as spreadsheets save them: the separator (";", "," or tab) found from the first
 // line, RFC 4180 quoting, an optional header row naming the columns in Russian or English.
 
@@ -20,15 +21,15 @@ using importing::SourceQuestion;
 
 using Row = QStringList;
 
-QChar FindSeparator(QStringView firstLine)
-{
+QChar FindSeparator(QStringView firstLine) {
     int semicolons = 0, commas = 0, tabs = 0;
     bool quoted = false;
     for (QChar c : firstLine) {
         if (c == QLatin1Char('"'))
             quoted = !quoted;
         else if (!quoted)
-            semicolons += c == QLatin1Char(';'), commas += c == QLatin1Char(','), tabs += c == QLatin1Char('\t');
+            semicolons += c == QLatin1Char(';'), commas += c == QLatin1Char(','),
+                tabs += c == QLatin1Char('\t');
     }
     if (tabs > 0 && tabs >= semicolons && tabs >= commas)
         return QLatin1Char('\t');
@@ -46,20 +47,17 @@ struct OpenQuote {
 // RFC 4180 rows from text given a piece at a time, each row handed on as it ends: a large sheet
 // is never held whole, neither as text nor as rows. Nothing looks ahead, so a piece may end
 // anywhere, between the two quotes of "" or the CR and LF of a line end.
-template <typename OnRow>
-class RowParser {
+template <typename OnRow> class RowParser {
 public:
     RowParser(QChar separator, OnRow onRow) : m_separator(separator), m_onRow(std::move(onRow)) {}
 
-    void Feed(QStringView text)
-    {
+    void Feed(QStringView text) {
         for (const QChar c : text)
             Take(c);
     }
 
     // The last row; an opening quote that no quote closed: where.
-    std::optional<OpenQuote> Finish()
-    {
+    std::optional<OpenQuote> Finish() {
         std::optional<OpenQuote> open;
         m_quoteAfterQuote = false; // a quote last of all closed its field
         if (m_quoted)
@@ -70,8 +68,7 @@ public:
     }
 
 private:
-    void Take(QChar c)
-    {
+    void Take(QChar c) {
         const bool afterCr = std::exchange(m_afterCr, c == QLatin1Char('\r'));
         if (c == QLatin1Char('\r') || (c == QLatin1Char('\n') && !afterCr))
             ++m_line;
@@ -106,15 +103,13 @@ private:
         }
     }
 
-    void EndField()
-    {
+    void EndField() {
         m_row << m_field;
         m_field.clear();
         m_wasQuoted = false;
     }
 
-    void EndRow()
-    {
+    void EndRow() {
         EndField();
         m_onRow(m_row);
         m_row = Row();
@@ -134,8 +129,7 @@ private:
 enum Column { Question, Right, Wrong, Picture, Hint, Notes, Unknown };
 
 // A header cell's column, and for a wrong answer its number (0 when it has none).
-Column ColumnOf(const QString& cell, int& wrongNumber)
-{
+Column ColumnOf(const QString& cell, int& wrongNumber) {
     QString name = cell.toLower();
     wrongNumber = 0;
     QString digits;
@@ -173,8 +167,7 @@ struct Layout {
 };
 
 // The columns a header row names; false when the row is no header.
-bool HeaderLayout(const Row& row, Layout& layout)
-{
+bool HeaderLayout(const Row& row, Layout& layout) {
     Layout found;
     found.question = found.right = found.picture = found.hint = found.notes = -1;
     found.wrong.clear();
@@ -185,13 +178,26 @@ bool HeaderLayout(const Row& row, Layout& layout)
             continue;
         int number = 0;
         switch (ColumnOf(cell, number)) {
-        case Question: found.question = found.question < 0 ? k : found.question; break;
-        case Right: found.right = found.right < 0 ? k : found.right; break;
-        case Wrong: wrongs.push_back({number > 0 ? number : 1000 + k, k}); break;
-        case Picture: found.picture = found.picture < 0 ? k : found.picture; break;
-        case Hint: found.hint = found.hint < 0 ? k : found.hint; break;
-        case Notes: found.notes = found.notes < 0 ? k : found.notes; break;
-        case Unknown: return false;
+        case Question:
+            found.question = found.question < 0 ? k : found.question;
+            break;
+        case Right:
+            found.right = found.right < 0 ? k : found.right;
+            break;
+        case Wrong:
+            wrongs.push_back({number > 0 ? number : 1000 + k, k});
+            break;
+        case Picture:
+            found.picture = found.picture < 0 ? k : found.picture;
+            break;
+        case Hint:
+            found.hint = found.hint < 0 ? k : found.hint;
+            break;
+        case Notes:
+            found.notes = found.notes < 0 ? k : found.notes;
+            break;
+        case Unknown:
+            return false;
         }
     }
     if (found.question < 0)
@@ -203,15 +209,13 @@ bool HeaderLayout(const Row& row, Layout& layout)
     return true;
 }
 
-QString Cell(const Row& row, int column)
-{
+QString Cell(const Row& row, int column) {
     return column >= 0 && column < row.size() ? PlainText(row[column]) : QString();
 }
 
 } // namespace
 
-ImportResult ImportCsv(const QByteArray& source)
-{
+ImportResult ImportCsv(const QByteArray& source) {
     // Decoded a piece at a time; UTF-16 (rare) at once, for its surrogate pairs.
     bool marked = false;
     const FileEncoding encoding = SourceEncoding(source, &marked);
@@ -243,7 +247,8 @@ ImportResult ImportCsv(const QByteArray& source)
         firstLine = 2;
     } else {
         qsizetype lineEnd = 0;
-        while (lineEnd < text.size() && text[lineEnd] != QLatin1Char('\n') && text[lineEnd] != QLatin1Char('\r'))
+        while (lineEnd < text.size() && text[lineEnd] != QLatin1Char('\n') &&
+               text[lineEnd] != QLatin1Char('\r'))
             ++lineEnd;
         separator = FindSeparator(QStringView(text).left(lineEnd));
     }
@@ -269,12 +274,13 @@ ImportResult ImportCsv(const QByteArray& source)
         // The game reads pictures only from beside the question file.
         if (IsAbsolutePictureName(question.PictureName)) {
             const QString& full = question.PictureName;
-            const QString name = full.mid(std::max(full.lastIndexOf(QLatin1Char('\\')), full.lastIndexOf(QLatin1Char('/'))) + 1);
-            question.Changes.push_back(
-                importing::Change(ProblemKind::PicturePathDropped,
-                                  QStringLiteral("у картинки «%1» убран путь: игра берёт картинки только из папки "
-                                                 "файла вопросов, положите «%2» туда")
-                                      .arg(full, name)));
+            const QString name = full.mid(
+                std::max(full.lastIndexOf(QLatin1Char('\\')), full.lastIndexOf(QLatin1Char('/'))) + 1);
+            question.Changes.push_back(importing::Change(
+                ProblemKind::PicturePathDropped,
+                QStringLiteral("у картинки «%1» убран путь: игра берёт картинки только из папки "
+                               "файла вопросов, положите «%2» туда")
+                    .arg(full, name)));
             question.PictureName = name;
         }
         question.Hint = Cell(row, layout.hint);
@@ -292,12 +298,16 @@ ImportResult ImportCsv(const QByteArray& source)
     // Everything after an unclosed quote would be one cell: the rows it swallows are not guessed at.
     if (open) {
         const qsizetype from = open->line + firstLine - 1, to = open->lastLine + firstLine - 1;
-        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
-                               from == to ? QStringLiteral("кавычка в строке %1 не закрыта до конца файла").arg(from)
-                                          : QStringLiteral("кавычка в строке %1 не закрыта до конца файла: строки %1–%2 "
-                                                           "слились бы в одну ячейку")
-                                                .arg(from)
-                                                .arg(to)};
+        result.Error =
+            Problem{ProblemKind::SourceUnreadable,
+                    {},
+                    0,
+                    std::nullopt,
+                    from == to ? QStringLiteral("кавычка в строке %1 не закрыта до конца файла").arg(from)
+                               : QStringLiteral("кавычка в строке %1 не закрыта до конца файла: строки %1–%2 "
+                                                "слились бы в одну ячейку")
+                                     .arg(from)
+                                     .arg(to)};
         result.Questions.clear();
         result.Skipped.clear();
         result.Titles.clear();

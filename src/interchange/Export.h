@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Exporters: a question file as GIFT or Moodle XML (UTF-8), for Moodle and other programs.
 
-#include "system/FileAccess.h"
 #include "questions/QuestionRecord.h"
+#include "system/FileAccess.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -19,6 +20,7 @@ struct ExportResult {
 // the hint as general feedback; the picture named in a comment line.
 ExportResult ExportGift(const QuestionRecords& records);
 // The same as Moodle XML; pictures are read from folder (either path form) and embedded.
-ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& folder, FileSystem& files = Files());
+ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& folder,
+                             FileSystem& files = Files());
 
 } // namespace bravikon

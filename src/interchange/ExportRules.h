@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What every exporter shares. Private to the exporters.
@@ -7,8 +8,7 @@
 namespace bravikon::exporting {
 
 // Moodle has no place for the notes window's pictures: said once for the file.
-inline void WarnAboutNotes(const QuestionRecords& records, QStringList& warnings)
-{
+inline void WarnAboutNotes(const QuestionRecords& records, QStringList& warnings) {
     int notes = 0;
     for (const QuestionRecord& record : records)
         notes += record.NotesPicture.isEmpty() ? 0 : 1;
@@ -17,8 +17,7 @@ inline void WarnAboutNotes(const QuestionRecords& records, QStringList& warnings
 }
 
 // An answer as its bar shows it: the game writes "&&" for one "&".
-inline QString AnswerAsShown(QString answer)
-{
+inline QString AnswerAsShown(QString answer) {
     return answer.replace(QLatin1String("&&"), QLatin1String("&"));
 }
 

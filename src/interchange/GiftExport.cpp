@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A question file out to Moodle as GIFT, UTF-8, each record a multiple-choice question. Texts are
 // written as HTML so that any character survives the way back.
 
@@ -8,8 +9,7 @@ namespace bravikon {
 namespace {
 
 // GIFT's special characters escaped, in a text that is HTML already.
-QString GiftEscaped(const QString& html)
-{
+QString GiftEscaped(const QString& html) {
     QString out;
     out.reserve(html.size() + 8);
     for (QChar c : html) {
@@ -20,8 +20,7 @@ QString GiftEscaped(const QString& html)
     return out;
 }
 
-QString GiftText(const QString& text)
-{
+QString GiftText(const QString& text) {
     QString html = text.toHtmlEscaped();
     // A percent sign first in an answer would read as a weight.
     if (html.startsWith(QLatin1Char('%')))
@@ -34,8 +33,7 @@ QString GiftText(const QString& text)
 
 } // namespace
 
-ExportResult ExportGift(const QuestionRecords& records)
-{
+ExportResult ExportGift(const QuestionRecords& records) {
     ExportResult result;
     QString text;
     for (std::size_t k = 0; k < records.size(); ++k) {
@@ -43,8 +41,8 @@ ExportResult ExportGift(const QuestionRecords& records)
         if (!record.Picture.isEmpty())
             text += QStringLiteral("// картинка: ") + record.Picture + QLatin1Char('\n');
         // No title: Moodle names the question after its text.
-        text += QStringLiteral("[html]") + GiftText(record.Question) +
-                QStringLiteral(" {\n=") + GiftText(exporting::AnswerAsShown(record.RightAnswer)) + QLatin1Char('\n');
+        text += QStringLiteral("[html]") + GiftText(record.Question) + QStringLiteral(" {\n=") +
+                GiftText(exporting::AnswerAsShown(record.RightAnswer)) + QLatin1Char('\n');
         for (const QString& wrong : record.WrongAnswers)
             text += QLatin1Char('~') + GiftText(exporting::AnswerAsShown(wrong)) + QLatin1Char('\n');
         if (!record.Hint.isEmpty())

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GIFT, as Moodle reads it: questions separated by blank lines, "//" comment lines, an optional
 // ::title::, a [format] marker, and the answers in braces: "=" right, "~" wrong, "%n%" weights,
 // "#" feedback, "####" general feedback. Backslash escapes the special characters.
@@ -5,9 +6,9 @@
 // Every character with a meaning in GIFT is ASCII, so the source is parsed as bytes (UTF-8 or
 // Windows-1251) and only the texts are decoded: a large bank is never held as one decoded copy.
 
-#include "questions/FileText.h"
 #include "interchange/Import.h"
 #include "interchange/ImportRules.h"
+#include "questions/FileText.h"
 #include "questions/QuestionFile.h"
 
 #include <cstring>
@@ -23,8 +24,7 @@ using Bytes = QByteArrayView;
 enum class TextFormat { Html, Plain };
 
 // The position of the first c at or after from that no backslash escapes; -1 if none.
-qsizetype FindUnescaped(Bytes text, char c, qsizetype from = 0)
-{
+qsizetype FindUnescaped(Bytes text, char c, qsizetype from = 0) {
     for (qsizetype i = from; i < text.size(); ++i) {
         if (text[i] == '\\')
             ++i;
@@ -34,8 +34,7 @@ qsizetype FindUnescaped(Bytes text, char c, qsizetype from = 0)
     return -1;
 }
 
-qsizetype FindUnescaped(Bytes text, Bytes what, qsizetype from = 0)
-{
+qsizetype FindUnescaped(Bytes text, Bytes what, qsizetype from = 0) {
     const char first = what[0];
     for (qsizetype i = from; i < text.size(); ++i) {
         if (text[i] == '\\')
@@ -53,13 +52,12 @@ public:
     SourceQuestion Parse(Bytes block) const;
 
 private:
-    QString Decode(Bytes bytes) const
-    {
-        return m_utf8 ? QString::fromUtf8(bytes) : FromCp1251(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    QString Decode(Bytes bytes) const {
+        return m_utf8 ? QString::fromUtf8(bytes)
+                      : FromCp1251(QByteArray::fromRawData(bytes.data(), bytes.size()));
     }
 
-    QString Text(Bytes raw, TextFormat format, QStringList* rewritten = nullptr) const
-    {
+    QString Text(Bytes raw, TextFormat format, QStringList* rewritten = nullptr) const {
         raw = raw.trimmed();
         QString text;
         if (!raw.contains('\\')) {
@@ -93,12 +91,13 @@ private:
 };
 
 // A leading [html], [moodle], [plain] or [markdown] marker, taken off text: the format it names.
-TextFormat TakeFormat(Bytes& text, TextFormat otherwise)
-{
+TextFormat TakeFormat(Bytes& text, TextFormat otherwise) {
     if (!text.startsWith('['))
         return otherwise;
-    static const std::pair<const char*, TextFormat> markers[] = {
-        {"[html]", TextFormat::Html}, {"[moodle]", TextFormat::Html}, {"[plain]", TextFormat::Plain}, {"[markdown]", TextFormat::Plain}};
+    static const std::pair<const char*, TextFormat> markers[] = {{"[html]", TextFormat::Html},
+                                                                 {"[moodle]", TextFormat::Html},
+                                                                 {"[plain]", TextFormat::Plain},
+                                                                 {"[markdown]", TextFormat::Plain}};
     for (const auto& [marker, format] : markers) {
         if (text.startsWith(Bytes(marker))) {
             text = text.sliced(qstrlen(marker));
@@ -108,8 +107,7 @@ TextFormat TakeFormat(Bytes& text, TextFormat otherwise)
     return otherwise;
 }
 
-bool IsTrueFalse(Bytes answers)
-{
+bool IsTrueFalse(Bytes answers) {
     const qsizetype feedback = FindUnescaped(answers, '#');
     const Bytes value = (feedback < 0 ? answers : answers.first(feedback)).trimmed();
     for (const char* word : {"T", "F", "TRUE", "FALSE"}) {
@@ -119,8 +117,7 @@ bool IsTrueFalse(Bytes answers)
     return false;
 }
 
-SourceQuestion Parser::Parse(Bytes block) const
-{
+SourceQuestion Parser::Parse(Bytes block) const {
     SourceQuestion question;
     Bytes rest = block.trimmed();
     if (rest.startsWith("::")) {
@@ -239,8 +236,7 @@ SourceQuestion Parser::Parse(Bytes block) const
 
 } // namespace
 
-ImportResult ImportGift(const QByteArray& source)
-{
+ImportResult ImportGift(const QByteArray& source) {
     // UTF-16 is rare enough to be turned into UTF-8 first.
     QByteArray converted;
     Bytes text = source;

@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Importers: a teacher's question bank from another program (GIFT, Aiken, a spreadsheet's CSV,
 // Moodle XML), bytes in, records plus a report out. No file access here but StorePicture.
 
-#include "system/FileAccess.h"
 #include "questions/QuestionFile.h"
 #include "questions/QuestionRecord.h"
+#include "system/FileAccess.h"
 
 #include <QByteArray>
 #include <QString>
@@ -44,11 +45,11 @@ struct ImportedQuestion {
 };
 
 struct ImportResult {
-    std::deque<ImportedQuestion> Questions;  // in source order; a deque grows without copying
-                                             // what it holds or keeping twice the room
-    std::vector<Problem> Skipped;            // in source order; Record is the question's number
-    std::optional<Problem> Error;            // the source as a whole could not be read (broken XML)
-    std::map<int, QString> Titles;           // by question number: the source's own name for it, if any
+    std::deque<ImportedQuestion> Questions; // in source order; a deque grows without copying
+                                            // what it holds or keeping twice the room
+    std::vector<Problem> Skipped;           // in source order; Record is the question's number
+    std::optional<Problem> Error;           // the source as a whole could not be read (broken XML)
+    std::map<int, QString> Titles;          // by question number: the source's own name for it, if any
 };
 
 ImportResult ImportGift(const QByteArray& source);

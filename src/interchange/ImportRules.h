@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What every importer hands over: a source question before the game's rules are applied.
@@ -14,7 +15,7 @@ struct SourceAnswer {
 
 struct SourceQuestion {
     QString Title; // the source's own name for it (Moodle's <name>, GIFT's ::title::), or empty
-    QString Kind; // not empty: a type the game cannot play, as the report names it
+    QString Kind;  // not empty: a type the game cannot play, as the report names it
     QString Text;
     std::vector<SourceAnswer> Answers; // in source order
     QString Hint;
@@ -24,8 +25,7 @@ struct SourceQuestion {
 };
 
 // A change reading a source question made; AddQuestion gives it the question's number.
-inline Problem Change(ProblemKind kind, QString message)
-{
+inline Problem Change(ProblemKind kind, QString message) {
     return {kind, QString(), 0, std::nullopt, std::move(message)};
 }
 

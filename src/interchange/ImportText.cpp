@@ -1,11 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the importers share: decoding a source, HTML to plain text, the rule for which questions
 // fit the game, and telling the formats apart.
 
 #include "interchange/Import.h"
 #include "interchange/ImportRules.h"
 #include "interchange/PictureFit.h"
-#include "system/Plural.h"
 #include "questions/QuestionFile.h"
+#include "system/Plural.h"
 
 #include <libxml/HTMLparser.h>
 
@@ -18,28 +19,30 @@
 
 namespace bravikon {
 
-QString SourceFormatName(SourceFormat format)
-{
+QString SourceFormatName(SourceFormat format) {
     switch (format) {
-    case SourceFormat::Gift: return QStringLiteral("gift");
-    case SourceFormat::Aiken: return QStringLiteral("aiken");
-    case SourceFormat::Csv: return QStringLiteral("csv");
-    case SourceFormat::MoodleXml: break;
+    case SourceFormat::Gift:
+        return QStringLiteral("gift");
+    case SourceFormat::Aiken:
+        return QStringLiteral("aiken");
+    case SourceFormat::Csv:
+        return QStringLiteral("csv");
+    case SourceFormat::MoodleXml:
+        break;
     }
     return QStringLiteral("moodle");
 }
 
-std::optional<SourceFormat> SourceFormatFromName(const QString& name)
-{
-    for (SourceFormat format : {SourceFormat::Gift, SourceFormat::Aiken, SourceFormat::Csv, SourceFormat::MoodleXml}) {
+std::optional<SourceFormat> SourceFormatFromName(const QString& name) {
+    for (SourceFormat format :
+         {SourceFormat::Gift, SourceFormat::Aiken, SourceFormat::Csv, SourceFormat::MoodleXml}) {
         if (name.compare(SourceFormatName(format), Qt::CaseInsensitive) == 0)
             return format;
     }
     return std::nullopt;
 }
 
-std::optional<SourceFormat> DetectSourceFormat(const QString& fileName, const QByteArray& bytes)
-{
+std::optional<SourceFormat> DetectSourceFormat(const QString& fileName, const QByteArray& bytes) {
     const QString suffix = fileName.mid(fileName.lastIndexOf(QLatin1Char('.')) + 1).toLower();
     if (suffix == QLatin1String("gift"))
         return SourceFormat::Gift;
@@ -65,8 +68,7 @@ namespace {
 
 // Whether bytes are UTF-8 but for a few stray bytes: many valid sequences of two to four bytes,
 // few bytes that fit none. Windows-1251 letters seldom make a valid sequence.
-bool MostlyUtf8(QByteArrayView bytes)
-{
+bool MostlyUtf8(QByteArrayView bytes) {
     qsizetype valid = 0, invalid = 0;
     const qsizetype size = bytes.size();
     const auto* data = reinterpret_cast<const uchar*>(bytes.data());
@@ -76,7 +78,10 @@ bool MostlyUtf8(QByteArrayView bytes)
             ++i;
             continue;
         }
-        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+        const int length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 0;
         bool ok = length > 0 && i + length <= size;
         for (int k = 1; ok && k < length; ++k)
             ok = (data[i + k] & 0xC0) == 0x80;
@@ -96,8 +101,7 @@ bool MostlyUtf8(QByteArrayView bytes)
 }
 
 // UTF-16 without a byte-order mark: its ASCII characters put a zero byte in every other place.
-std::optional<FileEncoding> Utf16WithoutMark(QByteArrayView bytes)
-{
+std::optional<FileEncoding> Utf16WithoutMark(QByteArrayView bytes) {
     const qsizetype pairs = std::min<qsizetype>(bytes.size(), 1 << 16) / 2;
     if (pairs < 2)
         return std::nullopt;
@@ -115,12 +119,12 @@ std::optional<FileEncoding> Utf16WithoutMark(QByteArrayView bytes)
 
 } // namespace
 
-FileEncoding SourceEncoding(const QByteArray& bytes, bool* marked)
-{
+FileEncoding SourceEncoding(const QByteArray& bytes, bool* marked) {
     if (marked)
         *marked = true;
-    if (bytes.startsWith("\xEF\xBB\xBF") && (bytes.size() == 3 || MostlyUtf8(QByteArrayView(bytes).sliced(3)) ||
-                                              QByteArrayView(bytes).sliced(3).isValidUtf8()))
+    if (bytes.startsWith("\xEF\xBB\xBF") &&
+        (bytes.size() == 3 || MostlyUtf8(QByteArrayView(bytes).sliced(3)) ||
+         QByteArrayView(bytes).sliced(3).isValidUtf8()))
         return FileEncoding::Utf8WithBom;
     const FileEncoding detected = DetectEncoding(bytes);
     if (detected == FileEncoding::Utf16LE || detected == FileEncoding::Utf16BE)
@@ -136,8 +140,7 @@ FileEncoding SourceEncoding(const QByteArray& bytes, bool* marked)
     return MostlyUtf8(bytes) ? FileEncoding::Utf8 : FileEncoding::Windows1251;
 }
 
-QString DecodeSource(const QByteArray& bytes)
-{
+QString DecodeSource(const QByteArray& bytes) {
     bool marked = false;
     const FileEncoding encoding = SourceEncoding(bytes, &marked);
     if (!marked && (encoding == FileEncoding::Utf16LE || encoding == FileEncoding::Utf16BE))
@@ -149,12 +152,11 @@ namespace {
 
 // One look at a text: whether it has white space to simplify, and whether it may hold HTML.
 struct Shape {
-    bool simple = true; // no white space but single spaces between words, no stray marks
+    bool simple = true;  // no white space but single spaces between words, no stray marks
     bool markup = false; // a '<' or a '&'
 };
 
-Shape ShapeOf(const QString& text)
-{
+Shape ShapeOf(const QString& text) {
     Shape shape;
     const QChar* data = text.constData();
     const qsizetype size = text.size();
@@ -173,8 +175,7 @@ Shape ShapeOf(const QString& text)
 }
 
 // A text of that shape with its white space simplified and stray marks dropped.
-QString Simplified(const QString& text, Shape shape)
-{
+QString Simplified(const QString& text, Shape shape) {
     // Most texts have nothing to simplify: keep them instead of copying.
     if (shape.simple)
         return text;
@@ -187,16 +188,14 @@ QString Simplified(const QString& text, Shape shape)
 
 } // namespace
 
-QString PlainText(const QString& text)
-{
+QString PlainText(const QString& text) {
     return Simplified(text, ShapeOf(text));
 }
 
 namespace {
 
 // Every entity HTML 4 names, from libxml2's table.
-char32_t NamedEntity(const QString& name)
-{
+char32_t NamedEntity(const QString& name) {
     const QByteArray latin = name.toLatin1();
     const htmlEntityDesc* entity = htmlEntityLookup(reinterpret_cast<const xmlChar*>(latin.constData()));
     if (entity)
@@ -205,10 +204,10 @@ char32_t NamedEntity(const QString& name)
 }
 
 // Tags after which the text goes on as a new line or block: they leave a space.
-bool BreaksText(QStringView tag)
-{
-    static const QStringList breaking = {"br", "p", "div", "li", "ul", "ol", "tr", "td", "th", "table",
-                                         "h1", "h2", "h3", "h4", "h5", "h6", "blockquote", "hr", "pre", "dd", "dt"};
+bool BreaksText(QStringView tag) {
+    static const QStringList breaking = {"br", "p",  "div",        "li", "ul",  "ol", "tr",
+                                         "td", "th", "table",      "h1", "h2",  "h3", "h4",
+                                         "h5", "h6", "blockquote", "hr", "pre", "dd", "dt"};
     for (const QString& name : breaking) {
         if (tag.compare(name, Qt::CaseInsensitive) == 0)
             return true;
@@ -217,8 +216,7 @@ bool BreaksText(QStringView tag)
 }
 
 // The end of the tag that starts at text[open] ('<'), quotes in attributes respected; -1 if none.
-qsizetype TagEnd(const QString& text, qsizetype open)
-{
+qsizetype TagEnd(const QString& text, qsizetype open) {
     QChar quote;
     for (qsizetype i = open + 1; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -236,8 +234,7 @@ qsizetype TagEnd(const QString& text, qsizetype open)
 
 } // namespace
 
-QString HtmlToText(const QString& html, QStringList* rewritten)
-{
+QString HtmlToText(const QString& html, QStringList* rewritten) {
     const Shape shape = ShapeOf(html);
     if (!shape.markup)
         return Simplified(html, shape);
@@ -270,7 +267,8 @@ QString HtmlToText(const QString& html, QStringList* rewritten)
                 i = end < 0 ? size : end + 2;
                 continue;
             }
-            if (next.isLetter() || next == QLatin1Char('/') || next == QLatin1Char('!') || next == QLatin1Char('?')) {
+            if (next.isLetter() || next == QLatin1Char('/') || next == QLatin1Char('!') ||
+                next == QLatin1Char('?')) {
                 const qsizetype end = TagEnd(html, i);
                 if (end > 0) {
                     qsizetype nameStart = i + 1 + (next == QLatin1Char('/') ? 1 : 0);
@@ -278,8 +276,9 @@ QString HtmlToText(const QString& html, QStringList* rewritten)
                     while (nameEnd < end && (html[nameEnd].isLetterOrNumber()))
                         ++nameEnd;
                     const QStringView name = QStringView(html).mid(nameStart, nameEnd - nameStart);
-                    if (next != QLatin1Char('/') && (name.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0 ||
-                                                     name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)) {
+                    if (next != QLatin1Char('/') &&
+                        (name.compare(QLatin1String("script"), Qt::CaseInsensitive) == 0 ||
+                         name.compare(QLatin1String("style"), Qt::CaseInsensitive) == 0)) {
                         const qsizetype close =
                             html.indexOf(QLatin1String("</") + name.toString(), end, Qt::CaseInsensitive);
                         const qsizetype closeEnd = close < 0 ? -1 : TagEnd(html, close);
@@ -311,7 +310,8 @@ QString HtmlToText(const QString& html, QStringList* rewritten)
                 char32_t code = 0;
                 if (name.startsWith(QLatin1Char('#'))) {
                     bool ok = false;
-                    const bool hex = name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
+                    const bool hex =
+                        name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
                     const uint value = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
                     if (ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
                         code = value;
@@ -334,8 +334,7 @@ QString HtmlToText(const QString& html, QStringList* rewritten)
 
 namespace importing {
 
-QStringList SplitLines(const QString& text)
-{
+QStringList SplitLines(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
     const qsizetype size = text.size();
@@ -355,14 +354,11 @@ QStringList SplitLines(const QString& text)
 
 namespace {
 
-QString Percent(double fraction)
-{
+QString Percent(double fraction) {
     return QString::number(fraction, 'g', 6) + QLatin1Char('%');
 }
 
-template <typename List>
-QString QuotedList(const List& answers, qsizetype from = 0)
-{
+template <typename List> QString QuotedList(const List& answers, qsizetype from = 0) {
     QStringList quoted;
     for (qsizetype k = from; k < qsizetype(answers.size()); ++k)
         quoted << QStringLiteral("«%1»").arg(answers[k]->Text);
@@ -371,28 +367,29 @@ QString QuotedList(const List& answers, qsizetype from = 0)
 
 } // namespace
 
-void ReportScripts(const QStringList& rewritten, SourceQuestion& question)
-{
+void ReportScripts(const QStringList& rewritten, SourceQuestion& question) {
     QStringList powers, indices;
     for (const QString& place : rewritten)
         (place.contains(QLatin1Char('^')) ? powers : indices) << QStringLiteral("«%1»").arg(place);
     if (!powers.isEmpty())
-        question.Changes.push_back(Change(ProblemKind::ScriptWritten,
-                                          QStringLiteral("степени записаны через «^»: %1").arg(powers.join(QStringLiteral(", ")))));
+        question.Changes.push_back(
+            Change(ProblemKind::ScriptWritten,
+                   QStringLiteral("степени записаны через «^»: %1").arg(powers.join(QStringLiteral(", ")))));
     if (!indices.isEmpty())
-        question.Changes.push_back(Change(ProblemKind::ScriptWritten, QStringLiteral("нижние индексы записаны в строку: %1")
-                                                                          .arg(indices.join(QStringLiteral(", ")))));
+        question.Changes.push_back(Change(
+            ProblemKind::ScriptWritten,
+            QStringLiteral("нижние индексы записаны в строку: %1").arg(indices.join(QStringLiteral(", ")))));
 }
 
-void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
-{
+void AddQuestion(ImportResult& result, int number, SourceQuestion&& question) {
     if (!question.Title.isEmpty())
         result.Titles[number] = PlainText(question.Title);
     auto skip = [&](ProblemKind kind, const QString& reason) {
         result.Skipped.push_back({kind, QString(), number, std::nullopt, reason});
     };
     if (!question.Kind.isEmpty()) {
-        skip(ProblemKind::UnplayableType, QStringLiteral("вопрос типа «%1»: в игре бывают только вопросы с одним верным ответом и тремя "
+        skip(ProblemKind::UnplayableType,
+             QStringLiteral("вопрос типа «%1»: в игре бывают только вопросы с одним верным ответом и тремя "
                             "неверными")
                  .arg(question.Kind));
         return;
@@ -406,8 +403,9 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
     if (unreadable(question.Text) || unreadable(question.Hint) ||
         std::any_of(question.Answers.begin(), question.Answers.end(),
                     [&](const SourceAnswer& answer) { return unreadable(answer.Text); })) {
-        skip(ProblemKind::UnreadableBytes, QStringLiteral("в тексте есть байты, которые не читаются как буквы (UTF-8); "
-                                                          "исправьте это место в источнике"));
+        skip(ProblemKind::UnreadableBytes,
+             QStringLiteral("в тексте есть байты, которые не читаются как буквы (UTF-8); "
+                            "исправьте это место в источнике"));
         return;
     }
     QVarLengthArray<const SourceAnswer*, 8> right, partial, wrong;
@@ -425,12 +423,13 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
             wrong.push_back(&answer);
     }
     if (right.size() > 1) {
-        skip(ProblemKind::SeveralRightAnswers, QStringLiteral("несколько верных ответов: %1").arg(QuotedList(right)));
+        skip(ProblemKind::SeveralRightAnswers,
+             QStringLiteral("несколько верных ответов: %1").arg(QuotedList(right)));
         return;
     }
     if (!partial.empty()) {
-        skip(ProblemKind::PartialCredit,
-             QStringLiteral("ответ с частичным баллом (%1): %2").arg(Percent(partial[0]->Fraction), QuotedList(partial)));
+        skip(ProblemKind::PartialCredit, QStringLiteral("ответ с частичным баллом (%1): %2")
+                                             .arg(Percent(partial[0]->Fraction), QuotedList(partial)));
         return;
     }
     if (right.empty()) {
@@ -464,14 +463,17 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
                 Change(ProblemKind::PictureNotCarried, QStringLiteral("«%1»: %2").arg(given, picture.Note)));
             imported.Record.Picture.clear();
         } else {
-            const bool jpeg = picture.Suffix == QLatin1String("jpg") && given.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
+            const bool jpeg = picture.Suffix == QLatin1String("jpg") &&
+                              given.endsWith(QLatin1String(".jpeg"), Qt::CaseInsensitive);
             const QString named = jpeg ? given : WithSuffix(given, picture.Suffix);
             const bool renamed = named.compare(given, Qt::CaseInsensitive) != 0;
             if (!picture.Note.isEmpty())
-                imported.Changes.push_back(Change(ProblemKind::PictureScaled, QStringLiteral("«%1»: %2").arg(given, picture.Note)));
+                imported.Changes.push_back(
+                    Change(ProblemKind::PictureScaled, QStringLiteral("«%1»: %2").arg(given, picture.Note)));
             else if (renamed)
-                imported.Changes.push_back(Change(ProblemKind::PictureRenamed,
-                                                  QStringLiteral("картинка «%1» названа «%2» по её настоящему формату").arg(given, named)));
+                imported.Changes.push_back(Change(
+                    ProblemKind::PictureRenamed,
+                    QStringLiteral("картинка «%1» названа «%2» по её настоящему формату").arg(given, named)));
             imported.Record.Picture = named;
             imported.PictureData = std::move(picture.Data);
         }
@@ -486,12 +488,14 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
         answer->replace(QLatin1Char('&'), QLatin1String("&&"));
     }
     if (!doubled.isEmpty())
-        imported.Changes.push_back(Change(ProblemKind::AmpersandDoubled,
-                                          QStringLiteral("знак «&» в ответах записан как «&&», чтобы игра его показала: %1")
-                                              .arg(doubled.join(QStringLiteral(", ")))));
+        imported.Changes.push_back(
+            Change(ProblemKind::AmpersandDoubled,
+                   QStringLiteral("знак «&» в ответах записан как «&&», чтобы игра его показала: %1")
+                       .arg(doubled.join(QStringLiteral(", ")))));
     if (wrong.size() > 3) {
-        imported.Changes.push_back(Change(ProblemKind::ExtraWrongAnswers,
-                                          QStringLiteral("лишние неверные ответы отброшены: %1").arg(QuotedList(wrong, 3))));
+        imported.Changes.push_back(
+            Change(ProblemKind::ExtraWrongAnswers,
+                   QStringLiteral("лишние неверные ответы отброшены: %1").arg(QuotedList(wrong, 3))));
     }
     for (Problem& change : imported.Changes)
         change.Record = number;
@@ -504,27 +508,29 @@ void AddQuestion(ImportResult& result, int number, SourceQuestion&& question)
 
 } // namespace importing
 
-ImportResult ImportQuestions(SourceFormat format, const QByteArray& source)
-{
+ImportResult ImportQuestions(SourceFormat format, const QByteArray& source) {
     switch (format) {
-    case SourceFormat::Gift: return ImportGift(source);
-    case SourceFormat::Aiken: return ImportAiken(source);
-    case SourceFormat::Csv: return ImportCsv(source);
-    case SourceFormat::MoodleXml: break;
+    case SourceFormat::Gift:
+        return ImportGift(source);
+    case SourceFormat::Aiken:
+        return ImportAiken(source);
+    case SourceFormat::Csv:
+        return ImportCsv(source);
+    case SourceFormat::MoodleXml:
+        break;
     }
     return ImportMoodleXml(source);
 }
 
-std::optional<Problem> UnwritableQuestion(const QuestionRecord& record, int number)
-{
+std::optional<Problem> UnwritableQuestion(const QuestionRecord& record, int number) {
     const std::vector<Problem> refused = RefusedTexts(record, number);
     if (refused.empty())
         return std::nullopt;
-    return Problem{ProblemKind::NoStandIn, QString(), number, std::nullopt, JoinMessages(refused, QStringLiteral("; "))};
+    return Problem{ProblemKind::NoStandIn, QString(), number, std::nullopt,
+                   JoinMessages(refused, QStringLiteral("; "))};
 }
 
-void SkipUnwritable(ImportResult& result)
-{
+void SkipUnwritable(ImportResult& result) {
     std::deque<ImportedQuestion> kept;
     bool skipped = false;
     for (ImportedQuestion& question : result.Questions) {

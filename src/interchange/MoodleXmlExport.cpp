@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A question file out to Moodle as Moodle XML, UTF-8, each record a multiple-choice question with
 // its picture embedded. Texts are written as HTML so that any character survives the way back.
 
@@ -11,14 +12,13 @@ namespace bravikon {
 
 namespace {
 
-QString BaseName(const QString& picture)
-{
-    return picture.mid(std::max(picture.lastIndexOf(QLatin1Char('\\')), picture.lastIndexOf(QLatin1Char('/'))) + 1);
+QString BaseName(const QString& picture) {
+    return picture.mid(
+        std::max(picture.lastIndexOf(QLatin1Char('\\')), picture.lastIndexOf(QLatin1Char('/'))) + 1);
 }
 
 // XML 1.0 cannot carry control characters (other than tab and line ends) or U+FFFE/U+FFFF.
-QString XmlSafe(const QString& text, bool& dropped)
-{
+QString XmlSafe(const QString& text, bool& dropped) {
     QString safe;
     safe.reserve(text.size());
     for (QChar c : text) {
@@ -34,8 +34,7 @@ QString XmlSafe(const QString& text, bool& dropped)
 
 } // namespace
 
-ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& folder, FileSystem& files)
-{
+ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& folder, FileSystem& files) {
     ExportResult result;
     QXmlStreamWriter xml(&result.Bytes);
     xml.setAutoFormatting(true);
@@ -63,7 +62,8 @@ ExportResult ExportMoodleXml(const QuestionRecords& records, const QString& fold
         for (int field = 0; field < kRecordFields; ++field)
             record[RecordField(field)] = XmlSafe(record[RecordField(field)], dropped);
         if (dropped)
-            result.Warnings << QStringLiteral("вопрос %1: управляющие символы, которых XML не допускает, убраны")
+            result.Warnings << QStringLiteral(
+                                   "вопрос %1: управляющие символы, которых XML не допускает, убраны")
                                    .arg(k + 1);
         xml.writeStartElement(QStringLiteral("question"));
         xml.writeAttribute(QStringLiteral("type"), QStringLiteral("multichoice"));

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Moodle XML: <quiz> holding <question type="...">; multiple choice questions with
 // <answer fraction="...">, the general feedback, and pictures embedded as base64 <file>s.
 
 #include "interchange/Import.h"
 #include "interchange/ImportRules.h"
-#include "system/Plural.h"
 #include "questions/QuestionFile.h"
+#include "system/Plural.h"
 
 #include <QBuffer>
 #include <QUrl>
@@ -26,8 +27,7 @@ struct RichText {
     std::map<QString, QByteArray> files; // by name
 };
 
-QString KindName(const QString& type)
-{
+QString KindName(const QString& type) {
     static const std::map<QString, QString> names = {
         {"truefalse", "верно/неверно"},
         {"shortanswer", "короткий ответ"},
@@ -56,8 +56,7 @@ constexpr int kMaxTextDepth = 256;
 // The text of the element the reader stands on, child elements' text included, read without
 // recursion (the reader's own IncludeChildElements recurses once per level).
 // HTML written as XML elements (<sup> not escaped) comes back as HTML, its tags kept.
-QString ElementText(QXmlStreamReader& xml)
-{
+QString ElementText(QXmlStreamReader& xml) {
     QString text, markup;
     bool elements = false;
     int depth = 1;
@@ -70,7 +69,8 @@ QString ElementText(QXmlStreamReader& xml)
             break;
         case QXmlStreamReader::StartElement:
             if (++depth > kMaxTextDepth) {
-                xml.raiseError(QStringLiteral("элементы вложены друг в друга глубже %1 уровней").arg(kMaxTextDepth));
+                xml.raiseError(
+                    QStringLiteral("элементы вложены друг в друга глубже %1 уровней").arg(kMaxTextDepth));
                 return QString();
             }
             elements = true;
@@ -90,8 +90,7 @@ QString ElementText(QXmlStreamReader& xml)
 }
 
 // Reads the element the reader stands on (its start tag read): <text>, format, <file>s.
-RichText ReadRichText(QXmlStreamReader& xml)
-{
+RichText ReadRichText(QXmlStreamReader& xml) {
     RichText rich;
     const QString format = xml.attributes().value(QLatin1String("format")).toString();
     if (!format.isEmpty())
@@ -112,15 +111,14 @@ RichText ReadRichText(QXmlStreamReader& xml)
     return rich;
 }
 
-QString Plain(const RichText& rich, QStringList* rewritten = nullptr)
-{
-    const bool html = rich.format == QLatin1String("html") || rich.format == QLatin1String("moodle_auto_format");
+QString Plain(const RichText& rich, QStringList* rewritten = nullptr) {
+    const bool html =
+        rich.format == QLatin1String("html") || rich.format == QLatin1String("moodle_auto_format");
     return html ? HtmlToText(rich.text, rewritten) : PlainText(rich.text);
 }
 
 // The first picture of the question text, and how many there were.
-void TakePicture(const RichText& text, SourceQuestion& question)
-{
+void TakePicture(const RichText& text, SourceQuestion& question) {
     static const QLatin1String kPluginFile("@@PLUGINFILE@@/");
     int count = 0;
     qsizetype from = 0;
@@ -158,23 +156,23 @@ void TakePicture(const RichText& text, SourceQuestion& question)
             file = text.files.find(tail);
         }
         if (file == text.files.end() || file->second.isEmpty()) {
-            question.Changes.push_back(
-                importing::Change(ProblemKind::PictureNotCarried, QStringLiteral("картинки «%1» нет в файле").arg(name)));
+            question.Changes.push_back(importing::Change(
+                ProblemKind::PictureNotCarried, QStringLiteral("картинки «%1» нет в файле").arg(name)));
             continue;
         }
         question.PictureName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
         question.PictureData = file->second;
     }
     if (count > 1)
-        question.Changes.push_back(importing::Change(
-            ProblemKind::PicturesDropped, QStringLiteral("из %1 %2 вопроса перенесена только первая")
-                                              .arg(count)
-                                              .arg(Plural(count, QStringLiteral("картинки"), QStringLiteral("картинок"),
-                                                          QStringLiteral("картинок")))));
+        question.Changes.push_back(
+            importing::Change(ProblemKind::PicturesDropped,
+                              QStringLiteral("из %1 %2 вопроса перенесена только первая")
+                                  .arg(count)
+                                  .arg(Plural(count, QStringLiteral("картинки"), QStringLiteral("картинок"),
+                                              QStringLiteral("картинок")))));
 }
 
-SourceQuestion ReadQuestion(QXmlStreamReader& xml, const QString& type)
-{
+SourceQuestion ReadQuestion(QXmlStreamReader& xml, const QString& type) {
     SourceQuestion question;
     QStringList rewritten;
     if (type != QLatin1String("multichoice"))
@@ -192,7 +190,8 @@ SourceQuestion ReadQuestion(QXmlStreamReader& xml, const QString& type)
             question.Hint = Plain(ReadRichText(xml), &rewritten);
         } else if (name == QLatin1String("answer")) {
             bool ok = false;
-            const double fraction = xml.attributes().value(QLatin1String("fraction")).toString().toDouble(&ok);
+            const double fraction =
+                xml.attributes().value(QLatin1String("fraction")).toString().toDouble(&ok);
             RichText text;
             text.format = xml.attributes().value(QLatin1String("format")).toString();
             if (text.format.isEmpty())
@@ -213,8 +212,7 @@ SourceQuestion ReadQuestion(QXmlStreamReader& xml, const QString& type)
 }
 
 // Whether the source's XML declaration names its encoding (or a byte-order mark does).
-bool NamesEncoding(const QByteArray& source)
-{
+bool NamesEncoding(const QByteArray& source) {
     if (source.startsWith("\xFF\xFE") || source.startsWith("\xFE\xFF"))
         return true;
     const QByteArrayView start = QByteArrayView(source).first(std::min<qsizetype>(source.size(), 200));
@@ -224,8 +222,7 @@ bool NamesEncoding(const QByteArray& source)
 
 } // namespace
 
-ImportResult ImportMoodleXml(const QByteArray& source)
-{
+ImportResult ImportMoodleXml(const QByteArray& source) {
     ImportResult result;
     // QXmlStreamReader reads the encoding the declaration names; a source without one that is not
     // UTF-8 is decoded first, like every other source.
@@ -261,13 +258,19 @@ ImportResult ImportMoodleXml(const QByteArray& source)
         }
     }
     if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
+        result.Error = Problem{ProblemKind::SourceUnreadable,
+                               {},
+                               0,
+                               std::nullopt,
                                QStringLiteral("ошибка в XML (строка %1, позиция %2): %3")
                                    .arg(xml.lineNumber())
                                    .arg(xml.columnNumber())
                                    .arg(xml.errorString())};
     else if (xml.hasError())
-        result.Error = Problem{ProblemKind::SourceUnreadable, {}, 0, std::nullopt,
+        result.Error = Problem{ProblemKind::SourceUnreadable,
+                               {},
+                               0,
+                               std::nullopt,
                                QStringLiteral("файл XML обрывается на строке %1").arg(xml.lineNumber())};
     return result;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A picture made ready for the game's picture box: decoded to prove it is a picture, written

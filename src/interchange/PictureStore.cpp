@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures an import brings along, written beside the question file.
 
 #include "interchange/Import.h"
@@ -8,9 +9,9 @@
 
 namespace bravikon {
 
-QString SafePictureName(const QString& name)
-{
-    const qsizetype separator = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+QString SafePictureName(const QString& name) {
+    const qsizetype separator =
+        std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     const QString base = name.mid(separator + 1);
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     QString safe;
@@ -37,16 +38,16 @@ QString SafePictureName(const QString& name)
     if (safe.size() > 100)
         safe = safe.left(60) + safe.right(40);
     // Windows keeps these names for devices, whatever the extension: "CON.png" is the console.
-    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])(\\..*)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression device(
+        QStringLiteral("^(con|prn|aux|nul|com[0-9¹²³]|lpt[0-9¹²³])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
     if (device.match(safe).hasMatch())
         safe.prepend(QLatin1Char('_'));
     return safe;
 }
 
 QString StorePicture(const QByteArray& data, const QString& name, const QString& folder, FileSystem& files,
-                     bool* created)
-{
+                     bool* created) {
     if (created)
         *created = false;
     const QString prefix = FolderPrefix(folder);
@@ -85,7 +86,8 @@ QString StorePicture(const QByteArray& data, const QString& name, const QString&
             *created = true;
         return candidate;
     }
-    throw InOutError(FileOperation::Create, prefix + safe, QStringLiteral("слишком много файлов с похожими именами"));
+    throw InOutError(FileOperation::Create, prefix + safe,
+                     QStringLiteral("слишком много файлов с похожими именами"));
 }
 
 } // namespace bravikon

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/GameRecord.h"
 
 #include <QCryptographicHash>
@@ -23,8 +24,7 @@ namespace {
 
 const char* const kFormat = "bravikon-journal";
 
-QString LoginName()
-{
+QString LoginName() {
 #ifdef Q_OS_WIN
     return qEnvironmentVariable("USERNAME");
 #else
@@ -39,8 +39,7 @@ QString LoginName()
 }
 
 // JSON text, written by hand so that the fields keep the order a reader expects to see them in.
-QByteArray Quote(const QString& text)
-{
+QByteArray Quote(const QString& text) {
     QByteArray out;
     out.reserve(text.size() + 2);
     out += '"';
@@ -73,8 +72,7 @@ QByteArray Quote(const QString& text)
 }
 
 // Seconds to the millisecond, without trailing zeros.
-QByteArray Number(double value)
-{
+QByteArray Number(double value) {
     if (!std::isfinite(value) || value < 0)
         value = 0;
     QByteArray text = QByteArray::number(std::round(value * 1000) / 1000, 'f', 3);
@@ -85,9 +83,7 @@ QByteArray Number(double value)
     return text;
 }
 
-template <typename T, typename Format>
-QByteArray List(const QList<T>& items, Format format)
-{
+template <typename T, typename Format> QByteArray List(const QList<T>& items, Format format) {
     QByteArray out = "[";
     for (qsizetype i = 0; i < items.size(); ++i)
         out += (i ? ", " : "") + format(items[i]);
@@ -97,12 +93,12 @@ QByteArray List(const QList<T>& items, Format format)
 using Members = QList<std::pair<const char*, QByteArray>>;
 
 // An object, one member a line, indented to depth.
-QByteArray Object(const Members& members, int depth)
-{
+QByteArray Object(const Members& members, int depth) {
     const QByteArray indent(2 * depth + 2, ' ');
     QByteArray out = "{\n";
     for (qsizetype i = 0; i < members.size(); ++i)
-        out += indent + '"' + members[i].first + "\": " + members[i].second + (i + 1 < members.size() ? ",\n" : "\n");
+        out += indent + '"' + members[i].first + "\": " + members[i].second +
+               (i + 1 < members.size() ? ",\n" : "\n");
     return out + QByteArray(2 * depth, ' ') + '}';
 }
 
@@ -110,55 +106,46 @@ QByteArray Object(const Members& members, int depth)
 class Fields {
 public:
     Fields(const QJsonObject& object, QString where, QString* error)
-        : m_object(object), m_where(std::move(where)), m_error(error)
-    {
-    }
+        : m_object(object), m_where(std::move(where)), m_error(error) {}
     bool Ok() const { return m_ok; }
 
-    QString Text(const char* name)
-    {
+    QString Text(const char* name) {
         const QJsonValue value = m_object.value(QLatin1String(name));
         if (!value.isString())
             return Fail(name, QStringLiteral("текст")), QString();
         return value.toString();
     }
     // A text added after the first records were written: empty where it is missing.
-    QString LaterText(const char* name)
-    {
+    QString LaterText(const char* name) {
         return m_object.contains(QLatin1String(name)) ? Text(name) : QString();
     }
     int Integer(const char* name) { return ToInteger(name, m_object.value(QLatin1String(name))); }
-    bool Flag(const char* name)
-    {
+    bool Flag(const char* name) {
         const QJsonValue value = m_object.value(QLatin1String(name));
         if (!value.isBool())
             return Fail(name, QStringLiteral("true или false")), false;
         return value.toBool();
     }
-    double Number(const char* name)
-    {
+    double Number(const char* name) {
         const QJsonValue value = m_object.value(QLatin1String(name));
         if (!value.isDouble() || !std::isfinite(value.toDouble()) || value.toDouble() < 0)
             return Fail(name, QStringLiteral("число не меньше нуля")), 0;
         return value.toDouble();
     }
-    QDateTime Time(const char* name)
-    {
+    QDateTime Time(const char* name) {
         const QDateTime time = QDateTime::fromString(Text(name), Qt::ISODate);
         if (m_ok && !time.isValid())
             Fail(name, QStringLiteral("дата и время ISO 8601"));
         return time;
     }
     // One of names; its index.
-    int Choice(const char* name, const QStringList& names)
-    {
+    int Choice(const char* name, const QStringList& names) {
         const int index = int(names.indexOf(Text(name)));
         if (m_ok && index < 0)
             Fail(name, names.join(QStringLiteral(", ")));
         return index;
     }
-    QStringList Texts(const char* name)
-    {
+    QStringList Texts(const char* name) {
         QStringList texts;
         for (const QJsonValue& value : Array(name)) {
             if (!value.isString())
@@ -168,29 +155,25 @@ public:
         return texts;
     }
     // An index into a list of count, or -1 for null when nullAllowed.
-    int Index(const char* name, qsizetype count, bool nullAllowed = false)
-    {
+    int Index(const char* name, qsizetype count, bool nullAllowed = false) {
         const QJsonValue value = m_object.value(QLatin1String(name));
         if (nullAllowed && value.isNull())
             return -1;
         return CheckIndex(name, ToInteger(name, value), count);
     }
-    QList<int> Indices(const char* name, qsizetype count)
-    {
+    QList<int> Indices(const char* name, qsizetype count) {
         QList<int> indices;
         for (const QJsonValue& value : Array(name))
             indices << CheckIndex(name, ToInteger(name, value), count);
         return indices;
     }
-    QJsonArray Array(const char* name)
-    {
+    QJsonArray Array(const char* name) {
         const QJsonValue value = m_object.value(QLatin1String(name));
         if (!value.isArray())
             return Fail(name, QStringLiteral("список")), QJsonArray();
         return value.toArray();
     }
-    void Fail(const char* name, const QString& expected)
-    {
+    void Fail(const char* name, const QString& expected) {
         if (!m_ok)
             return;
         m_ok = false;
@@ -200,15 +183,13 @@ public:
     }
 
 private:
-    int ToInteger(const char* name, const QJsonValue& value)
-    {
+    int ToInteger(const char* name, const QJsonValue& value) {
         const double number = value.toDouble(-1.5);
         if (!value.isDouble() || number != std::floor(number) || std::abs(number) > 1e9)
             return Fail(name, QStringLiteral("целое число")), 0;
         return int(number);
     }
-    int CheckIndex(const char* name, int index, qsizetype count)
-    {
+    int CheckIndex(const char* name, int index, qsizetype count) {
         if (m_ok && (index < 0 || index >= count))
             Fail(name, QStringLiteral("номер ответа из списка «answers»"));
         return index;
@@ -220,22 +201,19 @@ private:
     bool m_ok = true;
 };
 
-const QStringList& EndingNames()
-{
+const QStringList& EndingNames() {
     static const QStringList names{"won", "wrong", "stopped", "unfinished"};
     return names;
 }
 
-const QStringList& VariantNames()
-{
+const QStringList& VariantNames() {
     static const QStringList names{"local", "network"};
     return names;
 }
 
 } // namespace
 
-GameRecord NewGameRecord()
-{
+GameRecord NewGameRecord() {
     GameRecord record;
     record.Id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     record.Program = QStringLiteral(BRAVIKON_VERSION);
@@ -246,30 +224,28 @@ GameRecord NewGameRecord()
     return record;
 }
 
-QString QuestionKey(const QString& question, const QString& rightAnswer)
-{
+QString QuestionKey(const QString& question, const QString& rightAnswer) {
     const QByteArray text = (question + QLatin1Char('\n') + rightAnswer).toUtf8();
     return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().left(16));
 }
 
-QString EndingName(GameEnding ending)
-{
+QString EndingName(GameEnding ending) {
     return EndingNames().at(int(ending));
 }
 
-QString TimeText(const QDateTime& time)
-{
+QString TimeText(const QDateTime& time) {
     if (!time.isValid())
         return {};
     const int offset = time.offsetFromUtc();
     const QDateTime local = time.toOffsetFromUtc(offset);
     const int minutes = std::abs(offset) / 60;
-    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+')
-           + QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-QByteArray ToJson(const GameRecord& record)
-{
+QByteArray ToJson(const GameRecord& record) {
     const auto number = [](int value) { return QByteArray::number(value); };
     QByteArray questions = "[]";
     if (!record.Questions.isEmpty()) {
@@ -312,19 +288,19 @@ QByteArray ToJson(const GameRecord& record)
                    {"grade", Quote(record.Grade)},
                    {"right", number(record.Right)},
                    {"questions", questions}},
-                  0)
-           + '\n';
+                  0) +
+           '\n';
 }
 
-std::optional<GameRecord> FromJson(const QByteArray& json, QString* error)
-{
+std::optional<GameRecord> FromJson(const QByteArray& json, QString* error) {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (!document.isObject()) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError
-                         ? QStringLiteral("не JSON: %1 (байт %2)").arg(parseError.errorString()).arg(parseError.offset)
-                         : QStringLiteral("не объект JSON");
+            *error = parseError.error != QJsonParseError::NoError ? QStringLiteral("не JSON: %1 (байт %2)")
+                                                                        .arg(parseError.errorString())
+                                                                        .arg(parseError.offset)
+                                                                  : QStringLiteral("не объект JSON");
         return std::nullopt;
     }
     const QJsonObject object = document.object();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -14,13 +15,13 @@ enum class GameEnding { Won, Wrong, Stopped, Unfinished };
 
 // One question as it was shown and answered.
 struct QuestionEntry {
-    int N = 0;           // 1..15
-    int Stage = 0;       // 1..3
-    QString File;        // the stage file's name
-    int Record = 0;      // the record's number in that file, from 1
-    QString Source;      // the folder of that file when it is not the game's Source (a stage that
-                         // fell back to the local file); else empty, and not written
-    QString Key;         // QuestionKey of the question and its right answer
+    int N = 0;      // 1..15
+    int Stage = 0;  // 1..3
+    QString File;   // the stage file's name
+    int Record = 0; // the record's number in that file, from 1
+    QString Source; // the folder of that file when it is not the game's Source (a stage that
+                    // fell back to the local file); else empty, and not written
+    QString Key;    // QuestionKey of the question and its right answer
     QString Question;
     QStringList Answers; // as shown, top to bottom
     int Right = -1;      // index into Answers
@@ -37,21 +38,21 @@ struct QuestionEntry {
 struct GameRecord {
     static constexpr int Version = 1;
 
-    QString Id;       // a random UUID, without braces
-    QString Program;  // the game's version
+    QString Id;      // a random UUID, without braces
+    QString Program; // the game's version
     QDateTime Started, Ended;
-    QString Computer; // host name
-    QString User;     // login name
-    QString Pupil;    // the name typed, or empty
-    QString Class;    // the grade box's text
+    QString Computer;     // host name
+    QString User;         // login name
+    QString Pupil;        // the name typed, or empty
+    QString Class;        // the grade box's text
     bool Network = false; // the variant
-    QString Source;   // the folder the stage files came from
+    QString Source;       // the folder the stage files came from
     GameEnding Ending = GameEnding::Unfinished;
     // Why an unfinished game was left: "door", "window closed", "stage file failed", "program
     // ending"; empty for the other endings (and in records written before there was one).
     QString Cause;
-    QString Grade;    // as the game shows it, "1-" .. "5+", or empty
-    int Right = 0;    // answers right
+    QString Grade; // as the game shows it, "1-" .. "5+", or empty
+    int Right = 0; // answers right
     QList<QuestionEntry> Questions;
 
     bool operator==(const GameRecord&) const = default;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/Journal.h"
 
 #include "journal/JournalFolder.h"
@@ -23,8 +24,7 @@ namespace bravikon::journal {
 namespace {
 
 // The journal's threads give way to the game's: waking one never holds up the pupil's.
-void Background()
-{
+void Background() {
 #ifdef Q_OS_LINUX
     ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
 #endif
@@ -42,7 +42,7 @@ struct Journal::State {
     std::deque<GameRecord> records;   // handed over, not written yet
     std::deque<GameRecord> unwritten; // their write failed: tried again at the next hand-over
     bool writing = false;
-    std::optional<bool> sendFor;      // a delivery asked for, for a game in that variant
+    std::optional<bool> sendFor; // a delivery asked for, for a game in that variant
     bool sending = false;
     bool senderDone = false;
     std::atomic<bool> stopping = false;
@@ -54,8 +54,7 @@ struct Journal::State {
     bool OutOfTime() const { return stopping && std::chrono::steady_clock::now() >= stopBy; }
 
     // With the mutex held.
-    void Start(const std::shared_ptr<State>& self)
-    {
+    void Start(const std::shared_ptr<State>& self) {
         if (writer.joinable() || stopping)
             return;
         writer = std::thread([self] {
@@ -68,16 +67,14 @@ struct Journal::State {
         });
     }
 
-    void Retry()
-    {
+    void Retry() {
         while (!unwritten.empty()) {
             records.push_back(std::move(unwritten.front()));
             unwritten.pop_front();
         }
     }
 
-    void WriteLoop()
-    {
+    void WriteLoop() {
         for (;;) {
             std::unique_lock lock(mutex);
             toWriter.wait(lock, [this] { return !records.empty() || stopping; });
@@ -95,7 +92,9 @@ struct Journal::State {
                     JournalFolder(setup.folder, *local, nullptr).Write(record);
                     written = true;
                 } catch (const EInOutError& error) {
-                    std::fprintf(stderr, "bravikon: журнал: игра не записана в %s: %s; запись повторится после следующей игры.\n",
+                    std::fprintf(stderr,
+                                 "bravikon: журнал: игра не записана в %s: %s; запись повторится после "
+                                 "следующей игры.\n",
                                  qUtf8Printable(setup.folder), qUtf8Printable(error.Message));
                     std::fflush(stderr);
                 }
@@ -113,8 +112,7 @@ struct Journal::State {
         }
     }
 
-    void SendLoop()
-    {
+    void SendLoop() {
         for (;;) {
             std::unique_lock lock(mutex);
             // Once the program is ending, what was handed over still goes while there is time.
@@ -146,10 +144,12 @@ struct Journal::State {
                     return OutOfTime();
                 });
                 if (!delivery.error.isEmpty()) {
-                    std::fprintf(stderr, "bravikon: журнал: в %s не отправлено: %s (%s); отправка повторится в начале или в конце следующей игры.\n",
+                    std::fprintf(stderr,
+                                 "bravikon: журнал: в %s не отправлено: %s (%s); отправка повторится в "
+                                 "начале или в конце следующей игры.\n",
                                  qUtf8Printable(destination.folder),
-                                 qUtf8Printable(CountOf(delivery.left, QStringLiteral("запись"), QStringLiteral("записи"),
-                                                        QStringLiteral("записей"))),
+                                 qUtf8Printable(CountOf(delivery.left, QStringLiteral("запись"),
+                                                        QStringLiteral("записи"), QStringLiteral("записей"))),
                                  qUtf8Printable(delivery.error));
                     std::fflush(stderr);
                 }
@@ -165,8 +165,7 @@ struct Journal::State {
 
 Journal::Journal() : Journal(Setup{}) {}
 
-Journal::Journal(Setup setup) : m_state(std::make_shared<State>())
-{
+Journal::Journal(Setup setup) : m_state(std::make_shared<State>()) {
     if (setup.folder.isEmpty())
         setup.folder = LocalJournalFolder();
     if (!setup.destination)
@@ -175,8 +174,7 @@ Journal::Journal(Setup setup) : m_state(std::make_shared<State>())
     m_state->setup = std::move(setup);
 }
 
-Journal::~Journal()
-{
+Journal::~Journal() {
     Stop();
     std::unique_lock lock(m_state->mutex);
     const bool writing = m_state->writing || !m_state->records.empty();
@@ -189,8 +187,7 @@ Journal::~Journal()
         sending ? m_state->sender.detach() : m_state->sender.join();
 }
 
-void Journal::Record(GameRecord record)
-{
+void Journal::Record(GameRecord record) {
     {
         const std::lock_guard lock(m_state->mutex);
         m_state->Retry();
@@ -200,8 +197,7 @@ void Journal::Record(GameRecord record)
     m_state->toWriter.notify_one();
 }
 
-void Journal::SendPending(bool networkVariant)
-{
+void Journal::SendPending(bool networkVariant) {
     {
         const std::lock_guard lock(m_state->mutex);
         m_state->Retry();
@@ -212,8 +208,7 @@ void Journal::SendPending(bool networkVariant)
     m_state->toSender.notify_one();
 }
 
-bool Journal::Stop(int timeoutMs)
-{
+bool Journal::Stop(int timeoutMs) {
     std::unique_lock lock(m_state->mutex);
     m_state->stopBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     m_state->stopping = true;
@@ -224,30 +219,26 @@ bool Journal::Stop(int timeoutMs)
     return m_state->done.wait_until(lock, m_state->stopBy, [this] { return m_state->Idle(); });
 }
 
-bool Journal::Busy() const
-{
+bool Journal::Busy() const {
     const std::lock_guard lock(m_state->mutex);
     return !m_state->records.empty() || m_state->writing || m_state->sending;
 }
 
-bool Journal::WaitUntilIdle(int ms) const
-{
+bool Journal::WaitUntilIdle(int ms) const {
     std::unique_lock lock(m_state->mutex);
-    return !m_state->writer.joinable()
-           || m_state->done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_state->Idle(); });
+    return !m_state->writer.joinable() ||
+           m_state->done.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_state->Idle(); });
 }
 
 namespace {
 Journal* g_journal = nullptr;
 }
 
-Journal* GameJournal()
-{
+Journal* GameJournal() {
     return g_journal;
 }
 
-void SetGameJournal(Journal* journal)
-{
+void SetGameJournal(Journal* journal) {
     g_journal = journal;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "journal/GameRecord.h"
@@ -17,13 +18,13 @@ namespace bravikon::journal {
 class Journal {
 public:
     struct Setup {
-        QString folder;                // default: LocalJournalFolder()
-        FileSystem* local = nullptr;   // default: the local disk
+        QString folder;              // default: LocalJournalFolder()
+        FileSystem* local = nullptr; // default: the local disk
         // Where "\\host\share" paths go, asked at each delivery. Default: NetworkFiles().
         std::function<FileSystem*()> network;
         // Default: JournalDestination.
         std::function<Destination(bool networkVariant)> destination;
-        int leftoverAgeSeconds = 600;  // JournalFolder::SetLeftoverAgeSeconds
+        int leftoverAgeSeconds = 600; // JournalFolder::SetLeftoverAgeSeconds
     };
 
     Journal();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/JournalFolder.h"
 
 #include "journal/JournalPlaces.h"
@@ -23,14 +24,12 @@ namespace {
 // one record at once. The kernel lets go when the process ends, however it ends.
 class FolderLock {
 public:
-    ~FolderLock()
-    {
+    ~FolderLock() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
     // Waits for the lock at most timeoutMs, asking stop meanwhile.
-    bool Acquire(const QString& path, int timeoutMs, const std::function<bool()>& stop)
-    {
+    bool Acquire(const QString& path, int timeoutMs, const std::function<bool()>& stop) {
         m_fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0)
             return false;
@@ -51,19 +50,16 @@ private:
 
 constexpr int LockTimeoutMs = 10000;
 
-const QString& Sent()
-{
+const QString& Sent() {
     static const QString name = QLatin1String(SentFolderName);
     return name;
 }
 
-QString Stem(const QString& name)
-{
+QString Stem(const QString& name) {
     return name.endsWith(QLatin1String(".json")) ? name.chopped(5) : name;
 }
 
-void RemoveQuietly(FileSystem& files, const QString& path)
-{
+void RemoveQuietly(FileSystem& files, const QString& path) {
     try {
         files.Remove(path);
     } catch (const EInOutError&) {
@@ -71,20 +67,16 @@ void RemoveQuietly(FileSystem& files, const QString& path)
     }
 }
 
-bool IsShare(const QString& path)
-{
+bool IsShare(const QString& path) {
     return path.startsWith(QLatin1String("\\\\"));
 }
 
 } // namespace
 
 JournalFolder::JournalFolder(QString folder, FileSystem& local, FileSystem* network)
-    : m_folder(std::move(folder)), m_local(local), m_network(network)
-{
-}
+    : m_folder(std::move(folder)), m_local(local), m_network(network) {}
 
-QString JournalFolder::Write(const GameRecord& record)
-{
+QString JournalFolder::Write(const GameRecord& record) {
     const QString classFolder = ClassFolderName(record.Class);
     const QString folder = m_folder + QLatin1Char('/') + classFolder;
     // Each missing folder from the top, through the seam, so that a failure says why.
@@ -121,14 +113,14 @@ QString JournalFolder::Write(const GameRecord& record)
     throw InOutError(FileOperation::Create, folder, QStringLiteral("не нашлось свободного имени файла"));
 }
 
-QStringList JournalFolder::Pending() const
-{
+QStringList JournalFolder::Pending() const {
     QList<std::pair<QString, QString>> found; // name, class: the name starts with the time
     const QDir root(m_folder);
     for (const QString& classFolder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (classFolder.startsWith(QLatin1Char('.')) || classFolder.compare(Sent(), Qt::CaseInsensitive) == 0)
             continue;
-        for (const QString& name : QDir(root.filePath(classFolder)).entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        for (const QString& name :
+             QDir(root.filePath(classFolder)).entryList({QStringLiteral("*.json")}, QDir::Files)) {
             if (!name.startsWith(QLatin1Char('.')))
                 found.append({name, classFolder});
         }
@@ -140,8 +132,7 @@ QStringList JournalFolder::Pending() const
     return pending;
 }
 
-void JournalFolder::RecoverLeftovers()
-{
+void JournalFolder::RecoverLeftovers() {
     const QDir root(m_folder);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QString& classFolder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -168,8 +159,8 @@ void JournalFolder::RecoverLeftovers()
     }
 }
 
-JournalFolder::Delivery JournalFolder::Deliver(const QString& destination, const std::function<bool()>& stop)
-{
+JournalFolder::Delivery JournalFolder::Deliver(const QString& destination,
+                                               const std::function<bool()>& stop) {
     Delivery result;
     FileSystem* target = IsShare(destination) ? m_network : &m_local;
     if (!QDir().mkpath(m_folder))
@@ -203,8 +194,7 @@ JournalFolder::Delivery JournalFolder::Deliver(const QString& destination, const
     return result;
 }
 
-void JournalFolder::DeliverOne(FileSystem& files, const QString& base, const QString& relative)
-{
+void JournalFolder::DeliverOne(FileSystem& files, const QString& base, const QString& relative) {
     const QString classFolder = relative.section(QLatin1Char('/'), 0, 0);
     const QString name = relative.section(QLatin1Char('/'), 1);
     const QChar separator = IsShare(base) ? u'\\' : u'/';
@@ -229,11 +219,12 @@ void JournalFolder::DeliverOne(FileSystem& files, const QString& base, const QSt
             writer = files.CreateNew(temporary);
         }
         if (!writer) {
-            temporary = folder + separator + QLatin1Char('.') + Stem(name) + QLatin1Char('-')
-                        + QString::number(QRandomGenerator::system()->generate(), 16) + QStringLiteral(".tmp");
+            temporary = folder + separator + QLatin1Char('.') + Stem(name) + QLatin1Char('-') +
+                        QString::number(QRandomGenerator::system()->generate(), 16) + QStringLiteral(".tmp");
             writer = files.CreateNew(temporary);
             if (!writer)
-                throw InOutError(FileOperation::Create, temporary, QStringLiteral("файл с таким именем уже есть"));
+                throw InOutError(FileOperation::Create, temporary,
+                                 QStringLiteral("файл с таким именем уже есть"));
         }
         try {
             writer->Write(bytes);
@@ -252,8 +243,7 @@ void JournalFolder::DeliverOne(FileSystem& files, const QString& base, const QSt
     MoveToSent(relative);
 }
 
-void JournalFolder::MoveToSent(const QString& relative)
-{
+void JournalFolder::MoveToSent(const QString& relative) {
     const QString from = m_folder + QLatin1Char('/') + relative;
     const QString sentFolder = m_folder + QLatin1Char('/') + Sent();
     const QString classFolder = sentFolder + QLatin1Char('/') + relative.section(QLatin1Char('/'), 0, 0);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "journal/JournalPlaces.h"
 
 #include "questions/Location.h"
@@ -15,17 +16,16 @@ namespace bravikon::journal {
 
 namespace {
 
-QString SettingText(const QString& key)
-{
+QString SettingText(const QString& key) {
     const QVariant value = Setting(key);
     // An unquoted comma makes a list of an INI value.
-    return (value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString())
+    return (value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(','))
+                                                     : value.toString())
         .trimmed();
 }
 
 // One line on standard error for each bad value, not one per game.
-void WarnOnce(const QString& value)
-{
+void WarnOnce(const QString& value) {
     static QMutex mutex;
     static QSet<QString> warned;
     const QMutexLocker lock(&mutex);
@@ -40,8 +40,7 @@ void WarnOnce(const QString& value)
 }
 
 // The folder a Journal value names in the game's form, or empty when it names none.
-QString FolderOf(QString value)
-{
+QString FolderOf(QString value) {
     if (value.startsWith(QLatin1String("//")) || value.startsWith(QLatin1String("\\\\"))) {
         value.replace(QLatin1Char('/'), QLatin1Char('\\'));
         while (value.endsWith(QLatin1Char('\\')))
@@ -61,8 +60,7 @@ QString FolderOf(QString value)
     return clean;
 }
 
-bool Reserved(const QString& name)
-{
+bool Reserved(const QString& name) {
     const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
     static const QSet<QString> reserved = [] {
         QSet<QString> names{"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
@@ -74,8 +72,7 @@ bool Reserved(const QString& name)
 }
 
 // Spaces and dots go from the end (Windows drops them), spaces from the start.
-QString TrimEnds(QString name)
-{
+QString TrimEnds(QString name) {
     name = name.trimmed();
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         name.chop(1);
@@ -84,13 +81,12 @@ QString TrimEnds(QString name)
 
 } // namespace
 
-QString LocalJournalFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Bravikon/journal");
+QString LocalJournalFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Bravikon/journal");
 }
 
-Destination JournalDestination(bool networkVariant)
-{
+Destination JournalDestination(bool networkVariant) {
     const QString value = SettingText(QStringLiteral("Journal"));
     if (value.compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
         return {Destination::Off, {}};
@@ -105,8 +101,7 @@ Destination JournalDestination(bool networkVariant)
     return {Destination::LocalOnly, {}};
 }
 
-bool AskPupilName()
-{
+bool AskPupilName() {
     // A name would go nowhere.
     if (SettingText(QStringLiteral("Journal")).compare(QLatin1String("off"), Qt::CaseInsensitive) == 0)
         return false;
@@ -114,11 +109,12 @@ bool AskPupilName()
     return value == QLatin1String("true") || value == QLatin1String("1") || value == QLatin1String("yes");
 }
 
-QString ClassFolderName(const QString& classText)
-{
+QString ClassFolderName(const QString& classText) {
     QString name;
     for (const QChar c : classText)
-        name += c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c) ? QChar(u'_') : c;
+        name += c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("<>:\"/\\|?*").contains(c)
+                    ? QChar(u'_')
+                    : c;
     name = TrimEnds(name);
     if (name.size() > 64) {
         name.truncate(64);
@@ -133,8 +129,7 @@ QString ClassFolderName(const QString& classText)
     return name;
 }
 
-QString RecordFileName(const GameRecord& record)
-{
+QString RecordFileName(const GameRecord& record) {
     const QDateTime started = record.Started.isValid() ? record.Started : QDateTime::currentDateTime();
     QString computer;
     for (const QChar c : record.Computer.section(QLatin1Char('.'), 0, 0).left(40))

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // bravikon-journal's command line: the window on a folder, or --report and --export, which need

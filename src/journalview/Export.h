@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The journal's figures for the filters in force, out of the program: a workbook with the sheets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the teacher reads off a journal: the games counted, per pupil, per question, per class,

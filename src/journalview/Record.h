@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // One game as the game writes it into the journal: a UTF-8 JSON file. The reader takes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "journalview/StageFiles.h"
 
 #include "journalview/Record.h"
@@ -78,7 +79,8 @@ const StageFiles::Folder* StageFiles::load(const QString& path) {
         cached->Data.Files << name;
         const QuestionFile file = ReadQuestionFile(path + QLatin1Char('/') + name);
         if (file.Unreadable && file.Records.empty()) {
-            cached->Data.Problems << QStringLiteral("%1: %2").arg(name, file.Failure ? file.Failure->Message : QString());
+            cached->Data.Problems << QStringLiteral("%1: %2").arg(name, file.Failure ? file.Failure->Message
+                                                                                     : QString());
             continue;
         }
         for (std::size_t i = 0; i < file.Records.size(); ++i) {

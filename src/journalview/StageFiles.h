@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A class's current stage files, as far as this computer can see them: where a record's questions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three lifeline labels of the main window: fifty-fifty, textbook hint and notes.
 #include "lifelines/TForm2.h"
 #include "windows/TForm1.h"

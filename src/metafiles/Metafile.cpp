@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The metafile module (libbravikon-metafiles), opened at the first wmf or emf picture: wmf through
 // libwmf and emf through libemf2svg, both turned into SVG and drawn by Qt SVG at the picture's own
 // size on a transparent ground.
@@ -153,6 +154,7 @@ extern "C" Q_DECL_EXPORT bool bravikon_metafile_supported(const QString* ext) {
     return bravikon::Supported(*ext);
 }
 
-extern "C" Q_DECL_EXPORT void bravikon_decode_metafile(const QByteArray* data, const QString* ext, QImage* image) {
+extern "C" Q_DECL_EXPORT void bravikon_decode_metafile(const QByteArray* data, const QString* ext,
+                                                       QImage* image) {
     *image = bravikon::Decode(*data, *ext);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Windows-1251, the question files' encoding: the game's one codec, for the game's texts and the

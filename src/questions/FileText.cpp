@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions/FileText.h"
 
 #include <algorithm>
@@ -148,16 +149,14 @@ const std::vector<StandIn> kStandIns = {
     {0xFEFF, "", "метка порядка байтов"},
 };
 
-const StandIn* FindStandIn(char32_t c)
-{
+const StandIn* FindStandIn(char32_t c) {
     auto found = std::lower_bound(kStandIns.begin(), kStandIns.end(), c,
                                   [](const StandIn& row, char32_t key) { return row.Character < key; });
     return found != kStandIns.end() && found->Character == c ? &*found : nullptr;
 }
 
 // Mathematical italic and bold letters and digits (what formula editors paste): their plain letter.
-QString MathAlphanumeric(char32_t c)
-{
+QString MathAlphanumeric(char32_t c) {
     if (c >= 0x1D400 && c <= 0x1D6A3) {
         const int k = int((c - 0x1D400) % 52);
         return QString(QChar(k < 26 ? 'A' + k : 'a' + (k - 26)));
@@ -168,29 +167,25 @@ QString MathAlphanumeric(char32_t c)
 }
 
 // Line breaks and tabs: each becomes a space, and then joins the run of white space around it.
-bool IsBreakOrTab(char32_t c)
-{
+bool IsBreakOrTab(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 // A unit that is written as it stands: Windows-1251 has it, and it is neither a control nor in
 // the table.
-inline bool KeptAsIs(char16_t c, const unsigned char* table)
-{
+inline bool KeptAsIs(char16_t c, const unsigned char* table) {
     if (c < 0x80)
         return c >= 0x20 && c != 0x7F;
     return table[c] != 0 && c != 0xA0 && c != 0xAD && c != 0x98;
 }
 
-QString FromUtf8(const char* text)
-{
+QString FromUtf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
 } // namespace
 
-FileText ToFileText(const QString& text)
-{
+FileText ToFileText(const QString& text) {
     const unsigned char* const table = Cp1251Bytes();
     const char16_t* data = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
@@ -268,16 +263,14 @@ FileText ToFileText(const QString& text)
     return result;
 }
 
-QString DescribeCharacter(char32_t character)
-{
+QString DescribeCharacter(char32_t character) {
     const QString code = QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
     if (character < 0x20 || (character >= 0x7F && character < 0xA0))
         return QStringLiteral("управляющий символ %1").arg(code);
     return QStringLiteral("«%1» (%2)").arg(QString::fromUcs4(&character, 1), code);
 }
 
-const std::vector<StandIn>& StandInTable()
-{
+const std::vector<StandIn>& StandInTable() {
     return kStandIns;
 }
 

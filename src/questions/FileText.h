@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Texts as a question file holds them: Windows-1251, one line each. Characters Windows-1251 lacks
@@ -14,20 +15,20 @@ namespace bravikon {
 
 // A character (or a pair of UTF-16 units) that was given its stand-in.
 struct CharacterReplacement {
-    int Position = 0;   // where it stood in the original text (UTF-16 index)
-    QString Original;   // the character
-    QString StandIn;    // what is written instead
+    int Position = 0; // where it stood in the original text (UTF-16 index)
+    QString Original; // the character
+    QString StandIn;  // what is written instead
 };
 
 // A character that Windows-1251 cannot hold and that has no stand-in.
 struct RefusedCharacter {
-    int Position = 0;   // where it stands in the original text (UTF-16 index)
+    int Position = 0; // where it stands in the original text (UTF-16 index)
     char32_t Character = 0;
 };
 
 // A text as it would be written to a question file.
 struct FileText {
-    QString Text;                                   // every character fits Windows-1251 (refused ones left out)
+    QString Text; // every character fits Windows-1251 (refused ones left out)
     std::vector<CharacterReplacement> Replacements; // each stand-in used, in text order
     std::vector<RefusedCharacter> Refused;          // each character that cannot be written, in text order
     bool SpacesJoined = false;                      // a line break, a tab or a run of spaces became one space

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions/QuestionBank.h"
 
 #include "questions/RecordReader.h"
@@ -8,13 +9,11 @@
 
 namespace bravikon {
 
-void QuestionBank::Release()
-{
+void QuestionBank::Release() {
     *this = QuestionBank();
 }
 
-void MakePermutation(std::vector<int>& Permutation, int n, RandomSource& random)
-{
+void MakePermutation(std::vector<int>& Permutation, int n, RandomSource& random) {
     Permutation.resize(std::size_t(n) + 1);
     for (int i = 1; i <= n; ++i)
         Permutation[i] = i;
@@ -35,8 +34,7 @@ struct GameText {
     std::optional<EInOutError> failure;
 };
 
-GameText ReadGameText(FileReader& reader)
-{
+GameText ReadGameText(FileReader& reader) {
     GameText text;
     // One more byte than the file is said to hold, so that the end shows in the same read.
     const qint64 hint = reader.SizeHint();
@@ -65,8 +63,7 @@ GameText ReadGameText(FileReader& reader)
     return text;
 }
 
-qsizetype CountLineEnds(const QByteArray& bytes)
-{
+qsizetype CountLineEnds(const QByteArray& bytes) {
     qsizetype count = 0;
     const char* at = bytes.constData();
     const char* const end = at + bytes.size();
@@ -79,24 +76,18 @@ qsizetype CountLineEnds(const QByteArray& bytes)
 
 // The lists are sized once for every record the file can hold, and cut to the records read at the
 // end: growing eleven lists record by record costs more than reading the records.
-template <typename List>
-void SizeList(List& list, std::size_t records)
-{
+template <typename List> void SizeList(List& list, std::size_t records) {
     // Like a first resize to one record, which keeps element 0 and 1 of what the list held.
     if (list.size() > 2)
         list.resize(2);
     list.resize(records + 1);
 }
 
-template <typename List>
-void CutList(List& list, std::size_t records)
-{
+template <typename List> void CutList(List& list, std::size_t records) {
     list.resize(records + 1);
 }
 
-template <typename Action>
-void ForEachList(QuestionBank& bank, Action action)
-{
+template <typename Action> void ForEachList(QuestionBank& bank, Action action) {
     action(bank.FileQuestions);
     action(bank.FileQuestionPictures);
     action(bank.FileTextbookHints);
@@ -113,16 +104,19 @@ void ForEachList(QuestionBank& bank, Action action)
 
 // The lines of record k (1-based) in the order of the file: question, four answers (into Answers,
 // which the shuffle reorders), picture, hint, notes picture.
-Text& FieldOf(QuestionBank& bank, std::size_t k, int field)
-{
+Text& FieldOf(QuestionBank& bank, std::size_t k, int field) {
     switch (field) {
-    case 0: return bank.FileQuestions[k];
+    case 0:
+        return bank.FileQuestions[k];
     case 1:
     case 2:
     case 3:
-    case 4: return bank.Answers[k][std::size_t(field)];
-    case 5: return bank.FileQuestionPictures[k];
-    case 6: return bank.FileTextbookHints[k];
+    case 4:
+        return bank.Answers[k][std::size_t(field)];
+    case 5:
+        return bank.FileQuestionPictures[k];
+    case 6:
+        return bank.FileTextbookHints[k];
     }
     return bank.FileNotesPictures[k];
 }
@@ -131,8 +125,7 @@ Text& FieldOf(QuestionBank& bank, std::size_t k, int field)
 // overwritten with a NUL so that it stays NUL-terminated like any QByteArray. Copying every line
 // is plainer, but costs more than twice the time and memory of a whole load (bench/LoadBench.cpp:
 // 77 against 30 ms, 4.2 against 2.6 times the file for 100,000 records), above the loader's goals.
-Text SharedLine(QByteArray& bytes, const char* begin, qsizetype size)
-{
+Text SharedLine(QByteArray& bytes, const char* begin, qsizetype size) {
     if (size == 0)
         return Text();
     char* const line = const_cast<char*>(begin); // in bytes, which this load alone owns
@@ -145,8 +138,7 @@ Text SharedLine(QByteArray& bytes, const char* begin, qsizetype size)
 
 // Reads the records of text into the file-order lists. A record cut short by a read error keeps
 // its place, as its lines were read into it, but is not counted.
-void ReadRecords(QuestionBank& bank, GameText& text)
-{
+void ReadRecords(QuestionBank& bank, GameText& text) {
     if (text.bytes.isEmpty())
         return; // no record: the lists keep what they held
     // At most one record for every eight lines.
@@ -155,7 +147,8 @@ void ReadRecords(QuestionBank& bank, GameText& text)
     const RecordCount count =
         ReadRecordLines(text.bytes.constData(), text.bytes.size(), LineRules{false, text.failure.has_value()},
                         [&](qsizetype record, int field, const char* begin, qsizetype size) {
-                            FieldOf(bank, std::size_t(record) + 1, field) = SharedLine(text.bytes, begin, size);
+                            FieldOf(bank, std::size_t(record) + 1, field) =
+                                SharedLine(text.bytes, begin, size);
                         });
     // The lines a record cut short lacks are empty.
     const std::size_t records = std::size_t(count.Records);
@@ -166,8 +159,7 @@ void ReadRecords(QuestionBank& bank, GameText& text)
     bank.QuestionCount = int(records) + (counted ? 1 : 0);
 }
 
-void Shuffle(QuestionBank& bank, std::vector<int>& Permutation, RandomSource& random)
-{
+void Shuffle(QuestionBank& bank, std::vector<int>& Permutation, RandomSource& random) {
     const int n = bank.QuestionCount - 1;
 
     random.Randomize();
@@ -199,8 +191,7 @@ void Shuffle(QuestionBank& bank, std::vector<int>& Permutation, RandomSource& ra
 } // namespace
 
 void LoadQuestions(QuestionBank& bank, std::vector<int>& Permutation, const QString& path, FileSystem& files,
-                   RandomSource& random)
-{
+                   RandomSource& random) {
     bank.QuestionCount = 1;
     if (!files.FileExists(path))
         return;

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A question file as a model: its records, the problems the checker finds in it, whether it is
 // in the game's format, and writing it back.
 
-#include "system/FileAccess.h"
 #include "questions/QuestionRecord.h"
+#include "system/FileAccess.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,9 +37,9 @@ FileEncoding DetectEncoding(const QByteArray& bytes);
 QString DecodeBytes(const QByteArray& bytes, FileEncoding encoding);
 
 struct QuestionFile {
-    QString Path;             // as given
-    int Stage = 0;            // 1..3 for "вопросы1.txt".."вопросы3.txt" in any letter case, else 0
-    QuestionRecords Records;  // in file order
+    QString Path;  // as given
+    int Stage = 0; // 1..3 for "вопросы1.txt".."вопросы3.txt" in any letter case, else 0
+    QuestionRecords Records; // in file order
     // Every problem the checker finds: the file's first (record 0), then by record.
     std::vector<Problem> Problems;
 
@@ -49,8 +50,8 @@ struct QuestionFile {
     // What keeps it from the game's format, one sentence each; empty when GameFormat.
     QStringList FormatFaults;
 
-    bool Missing = false;     // no file of that name
-    bool Unreadable = false;  // missing, or opening or reading it failed (Failure says why)
+    bool Missing = false;    // no file of that name
+    bool Unreadable = false; // missing, or opening or reading it failed (Failure says why)
     std::optional<Problem> Failure;
 
     // No problem, in the game's format, read completely.
@@ -71,10 +72,10 @@ QuestionFile ParseQuestionFile(const QByteArray& bytes, const QString& path,
 // folder: the question file's folder in either path form, with or without a final separator;
 // empty for the current folder.
 std::vector<Problem> CheckRecords(const QuestionRecords& records, int stage, const QString& folder,
-                                      FileSystem& files = Files());
+                                  FileSystem& files = Files());
 // The problems of one record, numbered `number` in reports.
 std::vector<Problem> CheckRecord(const QuestionRecord& record, int number, const QString& folder,
-                                     FileSystem& files = Files());
+                                 FileSystem& files = Files());
 
 // 1..3 when the file name is a stage file's ("вопросы1.txt".."вопросы3.txt", any letter case), else 0.
 int StageOfFileName(const QString& path);
@@ -126,12 +127,14 @@ struct WrittenRecords {
 // Writes head, then the records encoded as EncodeQuestionFile does, then tail, atomically; a
 // chunk at a time, so a large file is never held whole. Refused characters leave the old file in
 // place. Throws EInOutError.
-WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, const QuestionRecords& records,
-                                      const QByteArray& tail, FileSystem& files = Files());
+WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head,
+                                      const QuestionRecords& records, const QByteArray& tail,
+                                      FileSystem& files = Files());
 // The same for count records wherever they are held (record k is at(k)): a large import writes
 // its records where they lie instead of gathering them first.
 using RecordAt = std::function<const QuestionRecord&(std::size_t)>;
 WrittenRecords WriteRecordsAtomically(const QString& path, const QByteArray& head, std::size_t count,
-                                      const RecordAt& at, const QByteArray& tail, FileSystem& files = Files());
+                                      const RecordAt& at, const QByteArray& tail,
+                                      FileSystem& files = Files());
 
 } // namespace bravikon

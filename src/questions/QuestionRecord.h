@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "system/Problem.h"
@@ -10,7 +11,16 @@
 namespace bravikon {
 
 // The eight lines of a record, in file order.
-enum class RecordField : int { Question, RightAnswer, WrongAnswer1, WrongAnswer2, WrongAnswer3, Picture, Hint, NotesPicture };
+enum class RecordField : int {
+    Question,
+    RightAnswer,
+    WrongAnswer1,
+    WrongAnswer2,
+    WrongAnswer3,
+    Picture,
+    Hint,
+    NotesPicture
+};
 constexpr int kRecordFields = 8;
 
 // One question of a question file as the teacher sees it: Unicode texts, in file order.

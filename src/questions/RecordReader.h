@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one reading of the question file format: how a text becomes records of eight lines. The
@@ -23,8 +24,7 @@ struct LineRules {
 namespace reading {
 
 // Where the line starting at pos ends: its CR, (with lfEndsLine) its LF, or end.
-inline qsizetype LineEnd(const char* text, qsizetype pos, qsizetype end, bool lfEndsLine)
-{
+inline qsizetype LineEnd(const char* text, qsizetype pos, qsizetype end, bool lfEndsLine) {
     if (!lfEndsLine) {
         const void* cr = std::memchr(text + pos, '\r', std::size_t(end - pos));
         return cr ? static_cast<const char*>(cr) - text : end;
@@ -34,9 +34,7 @@ inline qsizetype LineEnd(const char* text, qsizetype pos, qsizetype end, bool lf
     return pos;
 }
 
-template <typename Char>
-qsizetype LineEnd(const Char* text, qsizetype pos, qsizetype end, bool lfEndsLine)
-{
+template <typename Char> qsizetype LineEnd(const Char* text, qsizetype pos, qsizetype end, bool lfEndsLine) {
     while (pos < end && text[pos] != Char('\r') && !(lfEndsLine && text[pos] == Char('\n')))
         ++pos;
     return pos;
@@ -58,8 +56,7 @@ struct RecordCount {
 // from 0; the handler may overwrite the byte after the line (its line end). The text is whatever
 // came before a Ctrl-Z: finding that is the caller's business.
 template <typename Char, typename OnLine>
-RecordCount ReadRecordLines(const Char* text, qsizetype end, LineRules rules, OnLine&& line)
-{
+RecordCount ReadRecordLines(const Char* text, qsizetype end, LineRules rules, OnLine&& line) {
     RecordCount count;
     qsizetype pos = 0;
     while (pos < end) {

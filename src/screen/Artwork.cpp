@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's artwork. At its natural size it is compiled into the program as the pixels
 // that are drawn: start-up decodes nothing, and the picture is shown straight from the program's
 // own file (the build makes them from assets/artwork.bmp with tools/artwork/ArtworkPixels.cpp).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The part of the game screen that shows a question: the artwork behind it, the question panel
@@ -24,8 +25,8 @@ inline constexpr QSize kArtworkSize{800, 600};
 inline constexpr QRect kQuestionPanel{5, 390, 780, 77};
 inline constexpr QRect kQuestionPicture{11, 96, 286, 272};
 // Answer bars 1 to 4: upper left, lower left, upper right, lower right.
-inline constexpr std::array<QRect, 4> kAnswerBars{
-    QRect{6, 478, 387, 28}, QRect{6, 511, 387, 28}, QRect{400, 478, 387, 28}, QRect{400, 511, 387, 28}};
+inline constexpr std::array<QRect, 4> kAnswerBars{QRect{6, 478, 387, 28}, QRect{6, 511, 387, 28},
+                                                  QRect{400, 478, 387, 28}, QRect{400, 511, 387, 28}};
 
 } // namespace screen
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the share module (libbravikon-share, loaded at the first network lookup) offers the game.
@@ -31,27 +32,23 @@ public:
     // change or delete any. Each throws EInOutError with the server's reason; the defaults refuse.
 
     // A new file, created only when nothing has that name: nullptr when something has.
-    virtual std::unique_ptr<FileWriter> CreateNew(const QString& path, const QString& server)
-    {
+    virtual std::unique_ptr<FileWriter> CreateNew(const QString& path, const QString& server) {
         Q_UNUSED(server);
         throw InOutError(FileOperation::Create, path, NoWriting());
     }
     // Renames a file within its share unless something is called `to` already: false then.
-    virtual bool RenameNew(const QString& from, const QString& to, const QString& server)
-    {
+    virtual bool RenameNew(const QString& from, const QString& to, const QString& server) {
         Q_UNUSED(from);
         Q_UNUSED(server);
         throw InOutError(FileOperation::Rename, to, NoWriting());
     }
     // Makes a folder whose parent exists; an existing one is no error.
-    virtual void MakeFolder(const QString& path, const QString& server)
-    {
+    virtual void MakeFolder(const QString& path, const QString& server) {
         Q_UNUSED(server);
         throw InOutError(FileOperation::Create, path, NoWriting());
     }
     // Removes a file; a missing one is no error.
-    virtual void Remove(const QString& path, const QString& server)
-    {
+    virtual void Remove(const QString& path, const QString& server) {
         Q_UNUSED(server);
         throw InOutError(FileOperation::Remove, path, NoWriting());
     }
@@ -62,8 +59,7 @@ private:
 
 // Whether text can stand as the computer of a UNC path: a name or an address, nothing that would
 // name a user, a port or options to the client instead.
-inline bool NamesAComputer(const QString& host)
-{
+inline bool NamesAComputer(const QString& host) {
     if (host.isEmpty())
         return false;
     for (QChar c : host) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "share/SmbShare.h"
 
 #include <QStringList>
@@ -26,8 +27,7 @@
 
 namespace bravikon {
 
-QByteArray SmbShare::Url(const QString& path, const QString& server)
-{
+QByteArray SmbShare::Url(const QString& path, const QString& server) {
     if (!path.startsWith(QLatin1String("\\\\")))
         return {};
     QString rest = path.mid(2);
@@ -56,8 +56,7 @@ public:
     bool Open() { return m_file.open(QIODevice::ReadOnly); }
     QString Error() const { return m_file.errorString(); }
 
-    qint64 Read(char* data, qint64 maxSize) override
-    {
+    qint64 Read(char* data, qint64 maxSize) override {
         const qint64 n = m_file.read(data, maxSize);
         if (n < 0)
             throw InOutError(FileOperation::Read, m_path, m_file.errorString());
@@ -76,20 +75,17 @@ SmbShare::SmbShare(quint16 port) : m_port(port) {}
 SmbShare::~SmbShare() = default;
 
 // The system resolves the name itself; the address found beforehand is not needed.
-bool SmbShare::FileExists(const QString& path, const QString&)
-{
+bool SmbShare::FileExists(const QString& path, const QString&) {
     return QFileInfo(path).isFile();
 }
 
-bool SmbShare::ServerLost() const
-{
+bool SmbShare::ServerLost() const {
     return false;
 }
 
 void SmbShare::Idle() {}
 
-std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QString&)
-{
+std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QString&) {
     auto reader = std::make_unique<UncReader>(path);
     if (!reader->Open())
         throw InOutError(FileOperation::Open, path, reader->Error());
@@ -98,18 +94,17 @@ std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QStrin
 
 namespace {
 
-QString SystemReason(DWORD error)
-{
+QString SystemReason(DWORD error) {
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     const QString reason = text ? QString::fromWCharArray(text).trimmed() : QString();
     LocalFree(text);
     return QStringLiteral("%1 (код %2)").arg(reason).arg(error);
 }
 
-std::wstring Native(const QString& path)
-{
+std::wstring Native(const QString& path) {
     QString native = path;
     native.replace(QLatin1Char('/'), QLatin1Char('\\'));
     return native.toStdWString();
@@ -118,14 +113,12 @@ std::wstring Native(const QString& path)
 class UncWriter : public FileWriter {
 public:
     UncWriter(HANDLE file, QString path) : m_file(file), m_path(std::move(path)) {}
-    ~UncWriter() override
-    {
+    ~UncWriter() override {
         if (m_file != INVALID_HANDLE_VALUE)
             CloseHandle(m_file);
     }
     QString Path() const override { return m_path; }
-    void Write(const QByteArray& bytes) override
-    {
+    void Write(const QByteArray& bytes) override {
         qint64 done = 0;
         while (done < bytes.size()) {
             DWORD written = 0;
@@ -135,13 +128,11 @@ public:
             done += written;
         }
     }
-    void Sync() override
-    {
+    void Sync() override {
         if (!FlushFileBuffers(m_file))
             throw InOutError(FileOperation::Sync, m_path, SystemReason(GetLastError()));
     }
-    void Close() override
-    {
+    void Close() override {
         const HANDLE file = m_file;
         m_file = INVALID_HANDLE_VALUE;
         if (file != INVALID_HANDLE_VALUE && !CloseHandle(file))
@@ -155,8 +146,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<FileWriter> SmbShare::CreateNew(const QString& path, const QString&)
-{
+std::unique_ptr<FileWriter> SmbShare::CreateNew(const QString& path, const QString&) {
     const HANDLE file = CreateFileW(Native(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -169,8 +159,7 @@ std::unique_ptr<FileWriter> SmbShare::CreateNew(const QString& path, const QStri
 }
 
 // Without MOVEFILE_REPLACE_EXISTING the rename never replaces a file.
-bool SmbShare::RenameNew(const QString& from, const QString& to, const QString&)
-{
+bool SmbShare::RenameNew(const QString& from, const QString& to, const QString&) {
     if (MoveFileExW(Native(from).c_str(), Native(to).c_str(), MOVEFILE_WRITE_THROUGH))
         return true;
     const DWORD error = GetLastError();
@@ -179,14 +168,12 @@ bool SmbShare::RenameNew(const QString& from, const QString& to, const QString&)
     throw InOutError(FileOperation::Rename, to, SystemReason(error));
 }
 
-void SmbShare::MakeFolder(const QString& path, const QString&)
-{
+void SmbShare::MakeFolder(const QString& path, const QString&) {
     if (!CreateDirectoryW(Native(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         throw InOutError(FileOperation::Create, path, SystemReason(GetLastError()));
 }
 
-void SmbShare::Remove(const QString& path, const QString&)
-{
+void SmbShare::Remove(const QString& path, const QString&) {
     if (!DeleteFileW(Native(path).c_str())) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
@@ -199,8 +186,7 @@ void SmbShare::Remove(const QString& path, const QString&)
 namespace {
 
 // Errors that say the server did not answer, as opposed to an answer such as "no such file".
-bool LostServer(int error)
-{
+bool LostServer(int error) {
     switch (error) {
     case ETIMEDOUT:
     case ECONNREFUSED:
@@ -219,8 +205,7 @@ bool LostServer(int error)
 }
 
 // The server's reason in words a teacher understands.
-QString Reason(int error)
-{
+QString Reason(int error) {
     switch (error) {
     case EACCES:
     case EPERM:
@@ -251,16 +236,13 @@ QString Reason(int error)
     }
 }
 
-QString ReasonText(int error)
-{
+QString ReasonText(int error) {
     return QStringLiteral("%1 (код %2)").arg(Reason(error)).arg(error);
 }
 
-
 // The guest: no password, and nothing taken from the pupil's own logon.
-void GuestLogin(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize,
-                char* password, int passwordSize)
-{
+void GuestLogin(SMBCCTX*, const char*, const char*, char*, int, char* user, int userSize, char* password,
+                int passwordSize) {
     if (userSize > 0)
         qstrncpy(user, "guest", size_t(userSize));
     if (passwordSize > 0)
@@ -283,8 +265,7 @@ struct SmbShare::Client {
     QElapsedTimer LastAnswer; // invalid: reconnect at the next call
     bool Lost = false;        // the last call failed for want of an answer
 
-    explicit Client(quint16 port)
-    {
+    explicit Client(quint16 port) {
         SMBCCTX* context = smbc_new_context();
         if (!context)
             return;
@@ -307,8 +288,7 @@ struct SmbShare::Client {
         }
         Context = context;
     }
-    ~Client()
-    {
+    ~Client() {
         if (!Context)
             return;
         // The connections end (unless the server stopped answering: a goodbye would only wait for
@@ -322,8 +302,7 @@ struct SmbShare::Client {
 
     // Notes how the last call went: a call the server answered, even with an error, keeps the
     // connection; one it did not answer drops it.
-    void Called(bool ok, int error)
-    {
+    void Called(bool ok, int error) {
         Lost = !ok && LostServer(error);
         if (Lost)
             LastAnswer.invalidate();
@@ -334,8 +313,7 @@ struct SmbShare::Client {
     // Ends the connection once the calls are done, so that the teacher's computer holds no idle
     // sessions (a Windows desktop takes 20 at most, fewer than a lab has pupils). Skipped when
     // the server did not answer: a polite goodbye would only wait for it once more.
-    void Release()
-    {
+    void Release() {
         if (LastAnswer.isValid())
             smbc_getFunctionPurgeCachedServers(Context)(Context);
     }
@@ -344,8 +322,7 @@ struct SmbShare::Client {
     // on a server that went away it would wait for that echo, then for a polite disconnect, then
     // for the new connection; a connection is only ever reused by calls in quick succession, so
     // one that did not answer last time is dropped at once.
-    static int CheckServer(SMBCCTX* context, SMBCSRV*)
-    {
+    static int CheckServer(SMBCCTX* context, SMBCSRV*) {
         const auto* client = static_cast<const Client*>(smbc_getOptionUserData(context));
         return client && client->LastAnswer.isValid() && client->LastAnswer.elapsed() <= ReuseMs ? 0 : 1;
     }
@@ -356,19 +333,15 @@ namespace {
 class SmbReader : public FileReader {
 public:
     SmbReader(SmbShare::Client& client, SMBCFILE* file, QString path)
-        : m_client(client), m_file(file), m_path(std::move(path))
-    {
-    }
-    ~SmbReader() override
-    {
+        : m_client(client), m_file(file), m_path(std::move(path)) {}
+    ~SmbReader() override {
         // A file on a server that stopped answering is left open: closing it would wait for the
         // server twice more (the close, then the library's goodbye to the server).
         if (m_file && !m_lost)
             smbc_getFunctionClose(m_client.Context)(m_client.Context, m_file);
     }
 
-    qint64 Read(char* data, qint64 maxSize) override
-    {
+    qint64 Read(char* data, qint64 maxSize) override {
         if (!m_file || maxSize <= 0)
             return 0;
         const size_t count = std::min(size_t(maxSize), MaxRequest);
@@ -382,8 +355,7 @@ public:
         return n;
     }
 
-    void Close() override
-    {
+    void Close() override {
         if (!m_file || m_lost)
             return;
         SMBCFILE* file = m_file;
@@ -407,26 +379,22 @@ private:
 class SmbWriter : public FileWriter {
 public:
     SmbWriter(SmbShare::Client& client, SMBCFILE* file, QString path)
-        : m_client(client), m_file(file), m_path(std::move(path))
-    {
-    }
-    ~SmbWriter() override
-    {
+        : m_client(client), m_file(file), m_path(std::move(path)) {}
+    ~SmbWriter() override {
         if (m_file && !m_lost)
             smbc_getFunctionClose(m_client.Context)(m_client.Context, m_file);
     }
 
     QString Path() const override { return m_path; }
 
-    void Write(const QByteArray& bytes) override
-    {
+    void Write(const QByteArray& bytes) override {
         if (!m_file)
             throw InOutError(FileOperation::Write, m_path, ReasonText(EBADF));
         qint64 done = 0;
         while (done < bytes.size()) {
             const size_t count = std::min(size_t(bytes.size() - done), MaxRequest);
-            const ssize_t n =
-                smbc_getFunctionWrite(m_client.Context)(m_client.Context, m_file, bytes.constData() + done, count);
+            const ssize_t n = smbc_getFunctionWrite(m_client.Context)(m_client.Context, m_file,
+                                                                      bytes.constData() + done, count);
             const int error = n == 0 ? EIO : errno;
             m_client.Called(n > 0, error);
             if (n <= 0) {
@@ -439,8 +407,7 @@ public:
 
     void Sync() override {}
 
-    void Close() override
-    {
+    void Close() override {
         if (!m_file || m_lost)
             return;
         SMBCFILE* file = m_file;
@@ -465,26 +432,22 @@ SmbShare::SmbShare(quint16 port) : m_port(port) {}
 // Readers still open hold the context: they must be gone before the share.
 SmbShare::~SmbShare() = default;
 
-SmbShare::Client& SmbShare::client()
-{
+SmbShare::Client& SmbShare::client() {
     if (!m_client)
         m_client = std::make_unique<Client>(m_port);
     return *m_client;
 }
 
-bool SmbShare::ServerLost() const
-{
+bool SmbShare::ServerLost() const {
     return m_client && m_client->Lost;
 }
 
-void SmbShare::Idle()
-{
+void SmbShare::Idle() {
     if (m_client && m_client->Context)
         m_client->Release();
 }
 
-bool SmbShare::FileExists(const QString& path, const QString& server)
-{
+bool SmbShare::FileExists(const QString& path, const QString& server) {
     const QByteArray url = Url(path, server);
     if (url.isEmpty())
         return false;
@@ -497,15 +460,13 @@ bool SmbShare::FileExists(const QString& path, const QString& server)
     return result >= 0 && S_ISREG(status.st_mode);
 }
 
-std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QString& server)
-{
+std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QString& server) {
     const QByteArray url = Url(path, server);
     if (url.isEmpty())
         throw InOutError(FileOperation::Open, path, ReasonText(ENOENT));
     Client& c = client();
     if (!c.Context)
-        throw InOutError(FileOperation::Open, path,
-                         QStringLiteral("клиент общих папок Samba не запустился"));
+        throw InOutError(FileOperation::Open, path, QStringLiteral("клиент общих папок Samba не запустился"));
     errno = 0;
     SMBCFILE* file = smbc_getFunctionOpen(c.Context)(c.Context, url.constData(), O_RDONLY, 0);
     const int error = errno ? errno : EIO;
@@ -515,16 +476,14 @@ std::unique_ptr<FileReader> SmbShare::OpenRead(const QString& path, const QStrin
     return std::make_unique<SmbReader>(c, file, path);
 }
 
-SmbShare::Client& SmbShare::ready(FileOperation operation, const QString& path)
-{
+SmbShare::Client& SmbShare::ready(FileOperation operation, const QString& path) {
     Client& c = client();
     if (!c.Context)
         throw InOutError(operation, path, QStringLiteral("клиент общих папок Samba не запустился"));
     return c;
 }
 
-std::unique_ptr<FileWriter> SmbShare::CreateNew(const QString& path, const QString& server)
-{
+std::unique_ptr<FileWriter> SmbShare::CreateNew(const QString& path, const QString& server) {
     const QByteArray url = Url(path, server);
     if (url.isEmpty())
         throw InOutError(FileOperation::Create, path, ReasonText(ENOENT));
@@ -542,8 +501,7 @@ std::unique_ptr<FileWriter> SmbShare::CreateNew(const QString& path, const QStri
     return std::make_unique<SmbWriter>(c, file, path);
 }
 
-bool SmbShare::RenameNew(const QString& from, const QString& to, const QString& server)
-{
+bool SmbShare::RenameNew(const QString& from, const QString& to, const QString& server) {
     const QByteArray source = Url(from, server);
     const QByteArray target = Url(to, server);
     if (source.isEmpty() || target.isEmpty())
@@ -572,8 +530,7 @@ bool SmbShare::RenameNew(const QString& from, const QString& to, const QString& 
     throw InOutError(FileOperation::Rename, to, ReasonText(error));
 }
 
-void SmbShare::MakeFolder(const QString& path, const QString& server)
-{
+void SmbShare::MakeFolder(const QString& path, const QString& server) {
     const QByteArray url = Url(path, server);
     if (url.isEmpty())
         throw InOutError(FileOperation::Create, path, ReasonText(ENOENT));
@@ -586,8 +543,7 @@ void SmbShare::MakeFolder(const QString& path, const QString& server)
         throw InOutError(FileOperation::Create, path, ReasonText(error));
 }
 
-void SmbShare::Remove(const QString& path, const QString& server)
-{
+void SmbShare::Remove(const QString& path, const QString& server) {
     const QByteArray url = Url(path, server);
     if (url.isEmpty())
         return;
@@ -604,8 +560,7 @@ void SmbShare::Remove(const QString& path, const QString& server)
 
 } // namespace bravikon
 
-extern "C" Q_DECL_EXPORT bravikon::ShareClient* bravikon_open_share_client(quint16 port)
-{
+extern "C" Q_DECL_EXPORT bravikon::ShareClient* bravikon_open_share_client(quint16 port) {
     static_assert(std::is_same_v<decltype(&bravikon_open_share_client), bravikon::OpenShareClientFunction>);
     return new bravikon::SmbShare(port);
 }

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "share/TeacherShare.h"
 
-#include "system/TeacherHost.h"
-#include "system/Modules.h"
 #include "share/ShareClient.h"
+#include "system/Modules.h"
+#include "system/TeacherHost.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -33,28 +34,24 @@ struct Completion {
     bool done = false;
     bool abandoned = false;
 
-    bool WaitUntil(Clock::time_point deadline)
-    {
+    bool WaitUntil(Clock::time_point deadline) {
         std::unique_lock lock(mutex);
         return changed.wait_until(lock, deadline, [this] { return done; });
     }
     // For the waiting thread: nobody takes the result any more. False when it came in meanwhile.
-    bool Abandon()
-    {
+    bool Abandon() {
         const std::lock_guard lock(mutex);
         if (done)
             return false;
         abandoned = true;
         return true;
     }
-    bool Abandoned()
-    {
+    bool Abandoned() {
         const std::lock_guard lock(mutex);
         return abandoned;
     }
     // For the delivering thread: false when nobody takes the result any more.
-    bool Finish()
-    {
+    bool Finish() {
         {
             const std::lock_guard lock(mutex);
             if (abandoned)
@@ -70,23 +67,19 @@ struct Lookup : Completion {
     QString address;
 };
 
-QString NoAnswer()
-{
+QString NoAnswer() {
     return QStringLiteral("компьютер учителя не отвечает");
 }
 
-QString NoClient()
-{
+QString NoClient() {
     return QStringLiteral("на этом компьютере не установлен модуль общих папок");
 }
 
-QString NoFile()
-{
+QString NoFile() {
     return QStringLiteral("файла нет на компьютере учителя");
 }
 
-bool IsAddress(const QString& host)
-{
+bool IsAddress(const QString& host) {
 #ifdef Q_OS_WIN
     Q_UNUSED(host);
     return false;
@@ -96,8 +89,7 @@ bool IsAddress(const QString& host)
 #endif
 }
 
-QString SystemResolve(const QString& host)
-{
+QString SystemResolve(const QString& host) {
 #ifdef Q_OS_WIN
     // Windows finds the teacher's computer by itself when it opens the UNC path.
     Q_UNUSED(host);
@@ -117,10 +109,9 @@ QString SystemResolve(const QString& host)
 #endif
 }
 
-std::unique_ptr<ShareClient> OpenModuleClient(quint16 port, QString* error)
-{
-    const auto open =
-        reinterpret_cast<OpenShareClientFunction>(ModuleFunction(ShareModuleName, OpenShareClientSymbol, error));
+std::unique_ptr<ShareClient> OpenModuleClient(quint16 port, QString* error) {
+    const auto open = reinterpret_cast<OpenShareClientFunction>(
+        ModuleFunction(ShareModuleName, OpenShareClientSymbol, error));
     if (!open)
         return nullptr;
     std::unique_ptr<ShareClient> client(open(port));
@@ -163,15 +154,13 @@ struct TeacherShare::Job : Completion {
 // library's state is process-wide and not thread-safe. It lives to the end of the process.
 class TeacherShare::Worker {
 public:
-    static Worker& Instance()
-    {
+    static Worker& Instance() {
         static Worker* const worker = new Worker; // never destroyed: a call may still run at exit
         return *worker;
     }
 
     // A background job runs once no other one waits.
-    void Submit(std::shared_ptr<Job> job, bool background = false)
-    {
+    void Submit(std::shared_ptr<Job> job, bool background = false) {
         {
             const std::lock_guard lock(m_mutex);
             (background ? m_background : m_queue).push_back(std::move(job));
@@ -180,20 +169,17 @@ public:
         m_wake.notify_one();
     }
 
-    bool WaitUntilIdle(int ms)
-    {
+    bool WaitUntilIdle(int ms) {
         std::unique_lock lock(m_mutex);
         return m_idle.wait_for(lock, milliseconds(ms), [this] { return m_pending == 0; });
     }
 
 private:
-    Worker()
-    {
+    Worker() {
         std::thread([this] { Loop(); }).detach();
     }
 
-    void Loop()
-    {
+    void Loop() {
         std::vector<std::shared_ptr<Slot>> used; // clients called since they were last told they are idle
         for (;;) {
             std::shared_ptr<Job> job;
@@ -226,8 +212,7 @@ private:
     }
 
     // True when the job called the client.
-    bool Execute(Job& job)
-    {
+    bool Execute(Job& job) {
         Slot& slot = *job.slot;
         bool called = false;
         if (job.release) {
@@ -273,12 +258,9 @@ private:
 class TeacherShare::Reader : public FileReader {
 public:
     Reader(TeacherShare& share, QString host, QString path, std::shared_ptr<FileReader> inner)
-        : m_share(share), m_host(std::move(host)), m_path(std::move(path)), m_inner(std::move(inner))
-    {
-    }
+        : m_share(share), m_host(std::move(host)), m_path(std::move(path)), m_inner(std::move(inner)) {}
 
-    ~Reader() override
-    {
+    ~Reader() override {
         // Released over there, without waiting: closing on a computer that stopped answering
         // may take a while.
         auto job = m_share.NewJob();
@@ -286,8 +268,7 @@ public:
         Worker::Instance().Submit(std::move(job));
     }
 
-    qint64 Read(char* data, qint64 maxSize) override
-    {
+    qint64 Read(char* data, qint64 maxSize) override {
         if (maxSize <= 0)
             return 0;
         const qint64 size = std::min<qint64>(maxSize, 256 * 1024);
@@ -308,8 +289,7 @@ public:
         return job->bytes.size();
     }
 
-    void Close() override
-    {
+    void Close() override {
         auto job = m_share.NewJob();
         job->work = [inner = m_inner](ShareClient&, Job&) { inner->Close(); };
         m_share.Continue(m_host, m_path, FileOperation::Close, job);
@@ -327,12 +307,9 @@ private:
 class TeacherShare::Writer : public FileWriter {
 public:
     Writer(TeacherShare& share, QString host, QString path, std::shared_ptr<FileWriter> inner)
-        : m_share(share), m_host(std::move(host)), m_path(std::move(path)), m_inner(std::move(inner))
-    {
-    }
+        : m_share(share), m_host(std::move(host)), m_path(std::move(path)), m_inner(std::move(inner)) {}
 
-    ~Writer() override
-    {
+    ~Writer() override {
         auto job = m_share.NewJob();
         job->work = [inner = std::move(m_inner)](ShareClient&, Job&) mutable { inner.reset(); };
         Worker::Instance().Submit(std::move(job), !m_share.OwnThread());
@@ -340,22 +317,19 @@ public:
 
     QString Path() const override { return m_path; }
 
-    void Write(const QByteArray& bytes) override
-    {
+    void Write(const QByteArray& bytes) override {
         auto job = m_share.NewJob();
         job->work = [inner = m_inner, bytes](ShareClient&, Job&) { inner->Write(bytes); };
         m_share.Continue(m_host, m_path, FileOperation::Write, job);
     }
 
-    void Sync() override
-    {
+    void Sync() override {
         auto job = m_share.NewJob();
         job->work = [inner = m_inner](ShareClient&, Job&) { inner->Sync(); };
         m_share.Continue(m_host, m_path, FileOperation::Sync, job);
     }
 
-    void Close() override
-    {
+    void Close() override {
         auto job = m_share.NewJob();
         job->work = [inner = m_inner](ShareClient&, Job&) { inner->Close(); };
         m_share.Continue(m_host, m_path, FileOperation::Close, job);
@@ -371,14 +345,12 @@ private:
 TeacherShare::TeacherShare() : TeacherShare(Hooks{}) {}
 
 TeacherShare::TeacherShare(Hooks hooks)
-    : m_hooks(std::move(hooks)), m_owner(std::this_thread::get_id()), m_slot(std::make_shared<Slot>())
-{
+    : m_hooks(std::move(hooks)), m_owner(std::this_thread::get_id()), m_slot(std::make_shared<Slot>()) {
     if (!m_hooks.resolve)
         m_hooks.resolve = SystemResolve;
 }
 
-TeacherShare::~TeacherShare()
-{
+TeacherShare::~TeacherShare() {
     // The client ends over there, after the calls before it; a call given up on may go on for a
     // while yet, and ends by itself.
     if (!WasStarted())
@@ -388,31 +360,26 @@ TeacherShare::~TeacherShare()
     Worker::Instance().Submit(std::move(job), true);
 }
 
-bool TeacherShare::WasStarted() const
-{
+bool TeacherShare::WasStarted() const {
     const std::lock_guard lock(m_mutex);
     return m_started;
 }
 
-bool TeacherShare::Busy() const
-{
+bool TeacherShare::Busy() const {
     return !WaitUntilIdle(0);
 }
 
-bool TeacherShare::WaitUntilIdle(int ms) const
-{
+bool TeacherShare::WaitUntilIdle(int ms) const {
     return !WasStarted() || Worker::Instance().WaitUntilIdle(ms);
 }
 
-std::shared_ptr<TeacherShare::Job> TeacherShare::NewJob() const
-{
+std::shared_ptr<TeacherShare::Job> TeacherShare::NewJob() const {
     auto job = std::make_shared<Job>();
     job->slot = m_slot;
     return job;
 }
 
-void TeacherShare::Start()
-{
+void TeacherShare::Start() {
     {
         const std::lock_guard lock(m_mutex);
         if (m_started)
@@ -429,8 +396,7 @@ void TeacherShare::Start()
     Worker::Instance().Submit(NewJob(), !OwnThread());
 }
 
-bool TeacherShare::Await(const std::function<bool(Clock::time_point)>& waitUntil)
-{
+bool TeacherShare::Await(const std::function<bool(Clock::time_point)>& waitUntil) {
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + milliseconds(NetworkWaitBudget::RemainingMs());
     // The windows belong to the thread that made the share: another thread waits unseen.
@@ -451,16 +417,14 @@ bool TeacherShare::Await(const std::function<bool(Clock::time_point)>& waitUntil
     return finished;
 }
 
-bool TeacherShare::Run(const std::shared_ptr<Job>& job)
-{
+bool TeacherShare::Run(const std::shared_ptr<Job>& job) {
     Worker::Instance().Submit(job, !OwnThread());
     if (Await([&job](Clock::time_point deadline) { return job->WaitUntil(deadline); }))
         return true;
     return !job->Abandon();
 }
 
-bool TeacherShare::Unreachable(const QString& host)
-{
+bool TeacherShare::Unreachable(const QString& host) {
     const std::lock_guard lock(m_mutex);
     const auto it = m_unreachable.find(host.toLower());
     if (it == m_unreachable.end())
@@ -471,14 +435,12 @@ bool TeacherShare::Unreachable(const QString& host)
     return false;
 }
 
-void TeacherShare::MarkUnreachable(const QString& host)
-{
+void TeacherShare::MarkUnreachable(const QString& host) {
     const std::lock_guard lock(m_mutex);
     m_unreachable.insert(host.toLower(), Clock::now());
 }
 
-TeacherShare::Target TeacherShare::Prepare(const QString& path)
-{
+TeacherShare::Target TeacherShare::Prepare(const QString& path) {
     Target target;
     target.failure = NoFile();
     if (!path.startsWith(QLatin1String("\\\\")))
@@ -502,7 +464,8 @@ TeacherShare::Target TeacherShare::Prepare(const QString& path)
     {
         const std::lock_guard lock(m_mutex);
         const auto known = m_addresses.constFind(key);
-        if (known != m_addresses.constEnd() && Clock::now() - known->found < milliseconds(m_hooks.forgetAfterMs)) {
+        if (known != m_addresses.constEnd() &&
+            Clock::now() - known->found < milliseconds(m_hooks.forgetAfterMs)) {
             target.server = known->text;
             target.ok = true;
             return target;
@@ -519,7 +482,8 @@ TeacherShare::Target TeacherShare::Prepare(const QString& path)
         }
         lookup->Finish();
     }).detach();
-    if (!Await([&lookup](Clock::time_point deadline) { return lookup->WaitUntil(deadline); }) && lookup->Abandon()) {
+    if (!Await([&lookup](Clock::time_point deadline) { return lookup->WaitUntil(deadline); }) &&
+        lookup->Abandon()) {
         MarkUnreachable(target.host);
         return target;
     }
@@ -532,8 +496,7 @@ TeacherShare::Target TeacherShare::Prepare(const QString& path)
     return target;
 }
 
-bool TeacherShare::Judge(const QString& host, const Job& job, bool finished)
-{
+bool TeacherShare::Judge(const QString& host, const Job& job, bool finished) {
     if (!finished) {
         MarkUnreachable(host);
         return false;
@@ -551,8 +514,7 @@ bool TeacherShare::Judge(const QString& host, const Job& job, bool finished)
     return true;
 }
 
-bool TeacherShare::FileExists(const QString& path)
-{
+bool TeacherShare::FileExists(const QString& path) {
     const Target target = Prepare(path);
     if (!target.ok)
         return false;
@@ -571,8 +533,7 @@ bool TeacherShare::FileExists(const QString& path)
     return job->exists;
 }
 
-std::unique_ptr<FileReader> TeacherShare::OpenRead(const QString& path)
-{
+std::unique_ptr<FileReader> TeacherShare::OpenRead(const QString& path) {
     const Target target = Prepare(path);
     if (!target.ok)
         throw InOutError(FileOperation::Open, path, target.failure);
@@ -592,8 +553,7 @@ std::unique_ptr<FileReader> TeacherShare::OpenRead(const QString& path)
 }
 
 void TeacherShare::Continue(const QString& host, const QString& path, FileOperation operation,
-                            const std::shared_ptr<Job>& job)
-{
+                            const std::shared_ptr<Job>& job) {
     if (Unreachable(host) || NetworkWaitBudget::RemainingMs() <= 0)
         throw InOutError(operation, path, NoAnswer());
     if (!Run(job)) {
@@ -607,8 +567,7 @@ void TeacherShare::Continue(const QString& host, const QString& path, FileOperat
 }
 
 QString TeacherShare::Call(const QString& path, FileOperation operation, const std::shared_ptr<Job>& job,
-                           std::function<void(ShareClient&, const QString&, Job&)> work)
-{
+                           std::function<void(ShareClient&, const QString&, Job&)> work) {
     const Target target = Prepare(path);
     if (!target.ok)
         throw InOutError(operation, path, target.failure);
@@ -624,22 +583,24 @@ QString TeacherShare::Call(const QString& path, FileOperation operation, const s
     return target.host;
 }
 
-std::unique_ptr<FileWriter> TeacherShare::CreateNew(const QString& path)
-{
+std::unique_ptr<FileWriter> TeacherShare::CreateNew(const QString& path) {
     auto job = NewJob();
-    const QString host = Call(path, FileOperation::Create, job, [path](ShareClient& client, const QString& server, Job& self) {
-        self.writer = client.CreateNew(path, server);
-    });
+    const QString host =
+        Call(path, FileOperation::Create, job, [path](ShareClient& client, const QString& server, Job& self) {
+            self.writer = client.CreateNew(path, server);
+        });
     if (!job->writer)
         return nullptr;
     return std::make_unique<Writer>(*this, host, path, std::move(job->writer));
 }
 
-bool TeacherShare::RenameNew(const QString& from, const QString& to)
-{
+bool TeacherShare::RenameNew(const QString& from, const QString& to) {
     // One share's files only: the client takes the address of to's computer for both.
     const auto host = [](const QString& path) {
-        return QString(path).replace(QLatin1Char('/'), QLatin1Char('\\')).section(QLatin1Char('\\'), 2, 3).toLower();
+        return QString(path)
+            .replace(QLatin1Char('/'), QLatin1Char('\\'))
+            .section(QLatin1Char('\\'), 2, 3)
+            .toLower();
     };
     if (host(from) != host(to))
         throw InOutError(FileOperation::Rename, to, QStringLiteral("файлы в разных общих папках"));
@@ -650,18 +611,14 @@ bool TeacherShare::RenameNew(const QString& from, const QString& to)
     return job->renamed;
 }
 
-void TeacherShare::MakeFolder(const QString& path)
-{
-    Call(path, FileOperation::Create, NewJob(), [path](ShareClient& client, const QString& server, Job&) {
-        client.MakeFolder(path, server);
-    });
+void TeacherShare::MakeFolder(const QString& path) {
+    Call(path, FileOperation::Create, NewJob(),
+         [path](ShareClient& client, const QString& server, Job&) { client.MakeFolder(path, server); });
 }
 
-void TeacherShare::Remove(const QString& path)
-{
-    Call(path, FileOperation::Remove, NewJob(), [path](ShareClient& client, const QString& server, Job&) {
-        client.Remove(path, server);
-    });
+void TeacherShare::Remove(const QString& path) {
+    Call(path, FileOperation::Remove, NewJob(),
+         [path](ShareClient& client, const QString& server, Job&) { client.Remove(path, server); });
 }
 
 } // namespace bravikon

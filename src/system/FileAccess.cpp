@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "system/FileAccess.h"
 
 #include <QDir>
@@ -15,8 +16,7 @@
 
 namespace bravikon {
 
-QString SystemErrorText(int errorNumber)
-{
+QString SystemErrorText(int errorNumber) {
     // The reasons a teacher meets, in Russian whatever the system's language; the rest as the
     // system words them.
     QString text;
@@ -69,8 +69,7 @@ QString SystemErrorText(int errorNumber)
     return QStringLiteral("%1 (код %2)").arg(text).arg(errorNumber);
 }
 
-QByteArray FileSystem::ReadAll(const QString& path)
-{
+QByteArray FileSystem::ReadAll(const QString& path) {
     std::unique_ptr<FileReader> reader = OpenRead(path);
     QByteArray data;
     qint64 used = 0;
@@ -100,40 +99,33 @@ const QString kReadOnly = QStringLiteral("запись сюда не подде�
 
 } // namespace
 
-std::unique_ptr<FileWriter> FileSystem::CreateTemporary(const QString& beside)
-{
+std::unique_ptr<FileWriter> FileSystem::CreateTemporary(const QString& beside) {
     throw InOutError(FileOperation::Create, beside, kReadOnly);
 }
 
-std::unique_ptr<FileWriter> FileSystem::CreateNew(const QString& path)
-{
+std::unique_ptr<FileWriter> FileSystem::CreateNew(const QString& path) {
     throw InOutError(FileOperation::Create, path, kReadOnly);
 }
 
-void FileSystem::Rename(const QString& from, const QString& to)
-{
+void FileSystem::Rename(const QString& from, const QString& to) {
     Q_UNUSED(from);
     throw InOutError(FileOperation::Rename, to, kReadOnly);
 }
 
-void FileSystem::Remove(const QString& path)
-{
+void FileSystem::Remove(const QString& path) {
     throw InOutError(FileOperation::Remove, path, kReadOnly);
 }
 
-bool FileSystem::RenameNew(const QString& from, const QString& to)
-{
+bool FileSystem::RenameNew(const QString& from, const QString& to) {
     Q_UNUSED(from);
     throw InOutError(FileOperation::Rename, to, kReadOnly);
 }
 
-void FileSystem::MakeFolder(const QString& path)
-{
+void FileSystem::MakeFolder(const QString& path) {
     throw InOutError(FileOperation::Create, path, kReadOnly);
 }
 
-QString FileSystem::WriteRefusal(const QString& path)
-{
+QString FileSystem::WriteRefusal(const QString& path) {
     Q_UNUSED(path);
     return {};
 }
@@ -145,8 +137,7 @@ namespace {
 class LocalFile {
 public:
     LocalFile(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
-    ~LocalFile()
-    {
+    ~LocalFile() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -154,8 +145,7 @@ public:
     LocalFile& operator=(const LocalFile&) = delete;
 
 protected:
-    void CloseFile()
-    {
+    void CloseFile() {
         const int fd = m_fd;
         m_fd = -1;
         if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
@@ -170,14 +160,12 @@ class LocalFileReader : public FileReader, private LocalFile {
 public:
     LocalFileReader(int fd, QString path) : LocalFile(fd, std::move(path)) {}
 
-    qint64 SizeHint() const override
-    {
+    qint64 SizeHint() const override {
         struct stat info;
         return ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) ? qint64(info.st_size) : -1;
     }
 
-    qint64 Read(char* data, qint64 maxSize) override
-    {
+    qint64 Read(char* data, qint64 maxSize) override {
         qint64 total = 0;
         // A short read is not the end of the file: only a read that returns 0 is.
         while (total < maxSize) {
@@ -200,14 +188,12 @@ public:
 class LocalFileWriter : public FileWriter, private LocalFile {
 public:
     // shown: the file the messages name (for a temporary file, the one it will replace).
-    LocalFileWriter(int fd, QString path, QString shown) : LocalFile(fd, std::move(shown)), m_written(std::move(path))
-    {
-    }
+    LocalFileWriter(int fd, QString path, QString shown)
+        : LocalFile(fd, std::move(shown)), m_written(std::move(path)) {}
 
     QString Path() const override { return m_written; }
 
-    void Write(const QByteArray& bytes) override
-    {
+    void Write(const QByteArray& bytes) override {
         const char* data = bytes.constData();
         qint64 left = bytes.size();
         while (left > 0) {
@@ -222,8 +208,7 @@ public:
         }
     }
 
-    void Sync() override
-    {
+    void Sync() override {
         if (::fsync(m_fd) != 0)
             throw InOutError(FileOperation::Sync, m_path, SystemErrorText(errno));
     }
@@ -235,8 +220,7 @@ private:
 };
 
 // Where a write to path lands: the file a symbolic link points to, so the link stays a link.
-QString WriteTarget(const QString& path)
-{
+QString WriteTarget(const QString& path) {
     const QString native = LocalFileSystem::ResolvedPath(path);
     struct stat info;
     if (::lstat(QFile::encodeName(native).constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -249,24 +233,21 @@ QString WriteTarget(const QString& path)
     return native;
 }
 
-QString FolderOf(const QString& native)
-{
+QString FolderOf(const QString& native) {
     const qsizetype slash = native.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return QStringLiteral(".");
     return slash == 0 ? QStringLiteral("/") : native.left(slash);
 }
 
-mode_t NewFileMode()
-{
+mode_t NewFileMode() {
     // The process's umask can only be read by setting it.
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-void SyncFolder(const QString& folder)
-{
+void SyncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -274,27 +255,23 @@ void SyncFolder(const QString& folder)
     ::close(fd);
 }
 
-void RefuseNetworkWrite(FileOperation operation, const QString& path)
-{
+void RefuseNetworkWrite(FileOperation operation, const QString& path) {
     if (LocalFileSystem::IsNetworkPath(path))
         throw InOutError(operation, path, QStringLiteral("общая папка учителя открыта только для чтения"));
 }
 
-bool IsRegularFile(const QString& native)
-{
+bool IsRegularFile(const QString& native) {
     struct stat info;
     return !native.isEmpty() && ::stat(QFile::encodeName(native).constData(), &info) == 0 &&
            S_ISREG(info.st_mode);
 }
 
-bool Exists(const QString& native)
-{
+bool Exists(const QString& native) {
     struct stat info;
     return ::stat(QFile::encodeName(native).constData(), &info) == 0;
 }
 
-LocalFileSystem& DefaultFiles()
-{
+LocalFileSystem& DefaultFiles() {
     static LocalFileSystem files;
     return files;
 }
@@ -304,20 +281,17 @@ FileSystem* g_networkFiles = nullptr;
 
 } // namespace
 
-QString LocalFileSystem::NativePath(const QString& path)
-{
+QString LocalFileSystem::NativePath(const QString& path) {
     QString native = path;
     native.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return native;
 }
 
-bool LocalFileSystem::IsNetworkPath(const QString& path)
-{
+bool LocalFileSystem::IsNetworkPath(const QString& path) {
     return path.startsWith(QLatin1String("\\\\"));
 }
 
-QString LocalFileSystem::ResolvedPath(const QString& path)
-{
+QString LocalFileSystem::ResolvedPath(const QString& path) {
     const QString native = NativePath(path);
     if (native.isEmpty() || Exists(native))
         return native;
@@ -331,9 +305,8 @@ QString LocalFileSystem::ResolvedPath(const QString& path)
         const QString folder = resolved.isEmpty() ? QStringLiteral(".") : resolved;
         QString candidate = resolved + part;
         if (part != QLatin1String(".") && part != QLatin1String("..") && !Exists(candidate)) {
-            QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                             QDir::NoDotAndDotDot,
-                                                         QDir::Name);
+            QStringList entries = QDir(folder).entryList(
+                QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
             auto match = std::find_if(entries.begin(), entries.end(), [&](const QString& entry) {
                 return entry.compare(part, Qt::CaseInsensitive) == 0;
             });
@@ -347,8 +320,7 @@ QString LocalFileSystem::ResolvedPath(const QString& path)
     return resolved;
 }
 
-bool LocalFileSystem::FileExists(const QString& path)
-{
+bool LocalFileSystem::FileExists(const QString& path) {
     if (IsNetworkPath(path)) {
         FileSystem* network = NetworkFiles();
         return network && network->FileExists(path);
@@ -356,8 +328,7 @@ bool LocalFileSystem::FileExists(const QString& path)
     return IsRegularFile(ResolvedPath(path));
 }
 
-std::unique_ptr<FileReader> LocalFileSystem::OpenRead(const QString& path)
-{
+std::unique_ptr<FileReader> LocalFileSystem::OpenRead(const QString& path) {
     if (IsNetworkPath(path)) {
         if (FileSystem* network = NetworkFiles())
             return network->OpenRead(path);
@@ -379,12 +350,12 @@ std::unique_ptr<FileReader> LocalFileSystem::OpenRead(const QString& path)
     if (S_ISDIR(info.st_mode))
         throw InOutError(FileOperation::Open, path, SystemErrorText(EISDIR));
     if (!S_ISREG(info.st_mode))
-        throw InOutError(FileOperation::Open, path, QStringLiteral("это не обычный файл, а устройство или канал"));
+        throw InOutError(FileOperation::Open, path,
+                         QStringLiteral("это не обычный файл, а устройство или канал"));
     return reader;
 }
 
-std::unique_ptr<FileWriter> LocalFileSystem::CreateTemporary(const QString& beside)
-{
+std::unique_ptr<FileWriter> LocalFileSystem::CreateTemporary(const QString& beside) {
     RefuseNetworkWrite(FileOperation::Create, beside);
     const QString target = WriteTarget(beside);
     const QString name = target.mid(target.lastIndexOf(QLatin1Char('/')) + 1);
@@ -407,8 +378,7 @@ std::unique_ptr<FileWriter> LocalFileSystem::CreateTemporary(const QString& besi
     return writer;
 }
 
-std::unique_ptr<FileWriter> LocalFileSystem::CreateNew(const QString& path)
-{
+std::unique_ptr<FileWriter> LocalFileSystem::CreateNew(const QString& path) {
     RefuseNetworkWrite(FileOperation::Create, path);
     const QString native = NativePath(path);
     int fd;
@@ -423,8 +393,7 @@ std::unique_ptr<FileWriter> LocalFileSystem::CreateNew(const QString& path)
     return std::make_unique<LocalFileWriter>(fd, path, path);
 }
 
-void LocalFileSystem::Rename(const QString& from, const QString& to)
-{
+void LocalFileSystem::Rename(const QString& from, const QString& to) {
     RefuseNetworkWrite(FileOperation::Rename, to);
     const QString target = WriteTarget(to);
     if (::rename(QFile::encodeName(NativePath(from)).constData(), QFile::encodeName(target).constData()) != 0)
@@ -432,21 +401,22 @@ void LocalFileSystem::Rename(const QString& from, const QString& to)
     SyncFolder(FolderOf(target));
 }
 
-void LocalFileSystem::Remove(const QString& path)
-{
+void LocalFileSystem::Remove(const QString& path) {
     RefuseNetworkWrite(FileOperation::Remove, path);
     if (::unlink(QFile::encodeName(NativePath(path)).constData()) != 0 && errno != ENOENT)
         throw InOutError(FileOperation::Remove, path, SystemErrorText(errno));
 }
 
-bool LocalFileSystem::RenameNew(const QString& from, const QString& to)
-{
+bool LocalFileSystem::RenameNew(const QString& from, const QString& to) {
     RefuseNetworkWrite(FileOperation::Rename, to);
     const QByteArray source = QFile::encodeName(NativePath(from));
     const QString target = NativePath(to);
     const QByteArray targetName = QFile::encodeName(target);
-    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EPERM; };
-    int result = ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
+    const auto unsupported = [] {
+        return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EPERM;
+    };
+    int result =
+        ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, targetName.constData(), RENAME_NOREPLACE);
     if (result != 0 && unsupported()) {
         // A file system without the flag: a second name, then the first one goes. Never replaces
         // either; a process killed in between leaves both names, the same file.
@@ -471,8 +441,7 @@ bool LocalFileSystem::RenameNew(const QString& from, const QString& to)
     return true;
 }
 
-void LocalFileSystem::MakeFolder(const QString& path)
-{
+void LocalFileSystem::MakeFolder(const QString& path) {
     RefuseNetworkWrite(FileOperation::Create, path);
     const QByteArray native = QFile::encodeName(NativePath(path));
     if (::mkdir(native.constData(), 0777) == 0)
@@ -484,8 +453,7 @@ void LocalFileSystem::MakeFolder(const QString& path)
     throw InOutError(FileOperation::Create, path, SystemErrorText(error));
 }
 
-QString LocalFileSystem::LinkTarget(const QString& path)
-{
+QString LocalFileSystem::LinkTarget(const QString& path) {
     if (IsNetworkPath(path))
         return path;
     const QString native = ResolvedPath(path);
@@ -497,8 +465,7 @@ QString LocalFileSystem::LinkTarget(const QString& path)
     return target;
 }
 
-QString LocalFileSystem::WriteRefusal(const QString& path)
-{
+QString LocalFileSystem::WriteRefusal(const QString& path) {
     if (IsNetworkPath(path))
         return QStringLiteral("общая папка учителя открыта только для чтения");
     const QString target = WriteTarget(path);
@@ -517,13 +484,11 @@ QString LocalFileSystem::WriteRefusal(const QString& path)
     return {};
 }
 
-void SetNetworkFiles(FileSystem* network)
-{
+void SetNetworkFiles(FileSystem* network) {
     g_networkFiles = network;
 }
 
-FileSystem* NetworkFiles()
-{
+FileSystem* NetworkFiles() {
     return g_networkFiles;
 }
 
@@ -532,34 +497,28 @@ thread_local NetworkWaitBudget* t_budget = nullptr;
 }
 
 NetworkWaitBudget::NetworkWaitBudget(int ms)
-    : m_outer(t_budget), m_remaining(m_outer ? std::min<qint64>(ms, m_outer->m_remaining) : ms)
-{
+    : m_outer(t_budget), m_remaining(m_outer ? std::min<qint64>(ms, m_outer->m_remaining) : ms) {
     t_budget = this;
 }
 
-NetworkWaitBudget::~NetworkWaitBudget()
-{
+NetworkWaitBudget::~NetworkWaitBudget() {
     t_budget = m_outer;
 }
 
-int NetworkWaitBudget::RemainingMs()
-{
+int NetworkWaitBudget::RemainingMs() {
     return t_budget ? int(std::max<qint64>(t_budget->m_remaining, 0)) : DefaultMs;
 }
 
-void NetworkWaitBudget::Spend(qint64 ms)
-{
+void NetworkWaitBudget::Spend(qint64 ms) {
     for (NetworkWaitBudget* budget = t_budget; budget; budget = budget->m_outer)
         budget->m_remaining -= ms;
 }
 
-FileSystem& Files()
-{
+FileSystem& Files() {
     return g_files ? *g_files : DefaultFiles();
 }
 
-void SetFiles(FileSystem* files)
-{
+void SetFiles(FileSystem* files) {
     g_files = files;
 }
 

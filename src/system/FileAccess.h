@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "system/Problem.h"
@@ -13,8 +14,7 @@ enum class FileOperation { Open, Read, Close, Create, Write, Sync, Rename, Remov
 
 // The error for a failed file operation: names the operation and the file, and carries the
 // operating system's (or the file server's) reason. Inline, for the share module's sake.
-inline EInOutError InOutError(FileOperation operation, const QString& path, const QString& reason)
-{
+inline EInOutError InOutError(FileOperation operation, const QString& path, const QString& reason) {
     QString what;
     switch (operation) {
     case FileOperation::Open:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "system/Modules.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,7 @@ namespace bravikon {
 
 namespace {
 
-QString ProgramFolder()
-{
+QString ProgramFolder() {
 #ifdef Q_OS_LINUX
     // Readable before (and without) an application object, and from any thread.
     const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
@@ -25,15 +25,13 @@ QString ProgramFolder()
 
 } // namespace
 
-QString ModuleFolder()
-{
+QString ModuleFolder() {
     // The same relative path leads from bin/ to lib/.../bravikon when installed, and from any
     // program of the build tree (src/, tests/, bench/) to the modules built beside them.
     return QFileInfo(ProgramFolder() + QStringLiteral("/" BRAVIKON_MODULES_FROM_PROGRAM)).absoluteFilePath();
 }
 
-QFunctionPointer ModuleFunction(const QString& name, const char* symbol, QString* error)
-{
+QFunctionPointer ModuleFunction(const QString& name, const char* symbol, QString* error) {
     struct Module {
         std::unique_ptr<QLibrary> library;
         QString failure; // why it did not load; it is not tried again

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "system/Plural.h"
 
 namespace bravikon {
 
-QString Plural(long long n, const QString& one, const QString& few, const QString& many)
-{
+QString Plural(long long n, const QString& one, const QString& few, const QString& many) {
     const long long magnitude = n < 0 ? -n : n;
     const long long lastTwo = magnitude % 100;
     const long long last = magnitude % 10;
@@ -14,13 +14,11 @@ QString Plural(long long n, const QString& one, const QString& few, const QStrin
     return many;
 }
 
-QString CountOf(long long n, const QString& one, const QString& few, const QString& many)
-{
+QString CountOf(long long n, const QString& one, const QString& few, const QString& many) {
     return QString::number(n) + QLatin1Char(' ') + Plural(n, one, few, many);
 }
 
-QString QuestionsWord(long long n)
-{
+QString QuestionsWord(long long n) {
     return Plural(n, QStringLiteral("вопрос"), QStringLiteral("вопроса"), QStringLiteral("вопросов"));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The one shape of everything that goes wrong or needs the teacher's eye: what kind of thing it is
@@ -19,33 +20,34 @@ enum class RecordField : int;
 enum class ProblemKind {
     // Files.
     FileMissing, // no file of that name
-    FileFailed,  // opening, reading, writing, syncing, renaming or removing it failed: the reason in the message
+    FileFailed,  // opening, reading, writing, syncing, renaming or removing it failed: the reason in the
+                 // message
     // A question file's bytes as the game takes them.
-    NotWindows1251,  // saved in UTF-8 or UTF-16
-    LfLineEnds,      // lines end in LF alone: the game reads one long record
-    TextAfterCtrlZ,  // a Ctrl-Z hides the text after it
-    TooFewRecords,   // fewer records than the stage shows
+    NotWindows1251, // saved in UTF-8 or UTF-16
+    LfLineEnds,     // lines end in LF alone: the game reads one long record
+    TextAfterCtrlZ, // a Ctrl-Z hides the text after it
+    TooFewRecords,  // fewer records than the stage shows
     // A record.
-    EmptyRecord,      // all eight lines empty
-    EmptyText,        // the question or an answer is empty
-    SameAnswers,      // two answers alike
-    AbsolutePicture,  // a picture named by a full path, which the game refuses
-    PictureMissing,   // no picture file of that name beside the question file
-    PictureFormat,    // a picture format the game cannot show
-    LineFeedInText,   // an LF inside a line, which the game keeps as text
-    SpacesJoined,     // tabs, line breaks or runs of spaces that saving makes one space
-    StandIn,          // a character saving writes as its stand-in (or leaves out)
-    NoStandIn,        // a character Windows-1251 lacks and that has no stand-in: the text cannot be saved
+    EmptyRecord,     // all eight lines empty
+    EmptyText,       // the question or an answer is empty
+    SameAnswers,     // two answers alike
+    AbsolutePicture, // a picture named by a full path, which the game refuses
+    PictureMissing,  // no picture file of that name beside the question file
+    PictureFormat,   // a picture format the game cannot show
+    LineFeedInText,  // an LF inside a line, which the game keeps as text
+    SpacesJoined,    // tabs, line breaks or runs of spaces that saving makes one space
+    StandIn,         // a character saving writes as its stand-in (or leaves out)
+    NoStandIn,       // a character Windows-1251 lacks and that has no stand-in: the text cannot be saved
     // A record on the game's screen.
-    QuestionTooLong,   // more lines than the question panel shows
-    AnswerTooWide,     // wider than its answer bar
-    LoneAmpersand,     // an "&" the answer bar takes as an accelerator mark
-    PictureUnreadable, // the picture file does not open as a picture
-    PictureTooLarge,   // larger than the picture's box
+    QuestionTooLong,     // more lines than the question panel shows
+    AnswerTooWide,       // wider than its answer bar
+    LoneAmpersand,       // an "&" the answer bar takes as an accelerator mark
+    PictureUnreadable,   // the picture file does not open as a picture
+    PictureTooLarge,     // larger than the picture's box
     NotesPictureMissing, // records of a stage with no notes picture: the notes window may open empty
     // Importing another program's questions.
-    SourceUnreadable,   // the source as a whole cannot be read (broken XML)
-    UnplayableType,     // a question type the game cannot play
+    SourceUnreadable, // the source as a whole cannot be read (broken XML)
+    UnplayableType,   // a question type the game cannot play
     EmptyQuestion,
     EmptyAnswer,
     SeveralRightAnswers,
@@ -74,8 +76,7 @@ struct Problem {
 };
 
 // The problems' messages in order, joined by separator.
-inline QString JoinMessages(const std::vector<Problem>& problems, const QString& separator)
-{
+inline QString JoinMessages(const std::vector<Problem>& problems, const QString& separator) {
     QStringList messages;
     for (const Problem& problem : problems)
         messages << problem.Message;

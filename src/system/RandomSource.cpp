@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "system/RandomSource.h"
 
 #include <QTime>
@@ -7,8 +8,7 @@ namespace bravikon {
 namespace {
 
 // SplitMix64: small, fast and well distributed; quality beyond that does not matter here.
-unsigned long long NextRaw(unsigned long long& state)
-{
+unsigned long long NextRaw(unsigned long long& state) {
     unsigned long long z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -19,13 +19,11 @@ RandomSource* g_random = nullptr;
 
 } // namespace
 
-void ClockRandom::Randomize()
-{
+void ClockRandom::Randomize() {
     m_state = static_cast<unsigned long long>(QTime::currentTime().msecsSinceStartOfDay());
 }
 
-int ClockRandom::Draw(int bound)
-{
+int ClockRandom::Draw(int bound) {
     if (bound <= 1)
         return 0;
     // Lemire's multiply-shift with rejection: exactly uniform, one raw draw nearly always.
@@ -39,14 +37,12 @@ int ClockRandom::Draw(int bound)
     }
 }
 
-RandomSource& Random()
-{
+RandomSource& Random() {
     static ClockRandom clock;
     return g_random ? *g_random : clock;
 }
 
-void SetRandom(RandomSource* random)
-{
+void SetRandom(RandomSource* random) {
     g_random = random;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The controls: properties over their Qt widgets.
 
 #include "system/Problem.h"
@@ -101,22 +102,24 @@ TControl::TControl(TForm* form, const QString& name, QWidget* widget)
     : TComponent(form, name),
       Left([this] { return m_widget->x(); }, [this](const int& v) { m_widget->move(v, m_widget->y()); }),
       Top([this] { return m_widget->y(); }, [this](const int& v) { m_widget->move(m_widget->x(), v); }),
-      Width([this] {
-                SettleSize(m_widget);
-                return m_widget->width();
-            },
-            [this](const int& v) {
-                SettleSize(m_widget);
-                m_widget->resize(v, m_widget->height());
-            }),
-      Height([this] {
-                 SettleSize(m_widget);
-                 return m_widget->height();
-             },
-             [this](const int& v) {
-                 SettleSize(m_widget);
-                 m_widget->resize(m_widget->width(), v);
-             }),
+      Width(
+          [this] {
+              SettleSize(m_widget);
+              return m_widget->width();
+          },
+          [this](const int& v) {
+              SettleSize(m_widget);
+              m_widget->resize(v, m_widget->height());
+          }),
+      Height(
+          [this] {
+              SettleSize(m_widget);
+              return m_widget->height();
+          },
+          [this](const int& v) {
+              SettleSize(m_widget);
+              m_widget->resize(m_widget->width(), v);
+          }),
       Enabled([this] { return m_widget->isEnabled(); }, [this](const bool& v) { m_widget->setEnabled(v); }),
       Visible([this] { return m_widget->isVisibleTo(m_widget->parentWidget()); },
               [this](const bool& v) { m_widget->setVisible(v); }),
@@ -215,10 +218,10 @@ void SetTextOption(QTextEdit* edit, const std::function<void(QTextOption&)>& cha
 
 TMemo::TMemo(TForm* form, const QString& name)
     : TControl(form, name, new QTextEdit(form->Widget())), Lines([this] { return m_lines; },
-                                                 [this](const QStringList& lines) {
-                                                     m_lines = lines;
-                                                     render();
-                                                 }),
+                                                                 [this](const QStringList& lines) {
+                                                                     m_lines = lines;
+                                                                     render();
+                                                                 }),
       Text([this] { return m_lines.join(QStringLiteral("\r\n")); },
            [this](const QString& text) {
                m_lines = text.isEmpty() ? QStringList()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolkit/DisplayCheck.h"
 
 #include <QByteArray>
@@ -22,8 +23,7 @@ QByteArray g_line;
 QtMessageHandler g_previous = nullptr;
 QList<HeldMessage>* g_held = nullptr;
 
-void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
+void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
         // Qt gives up on the window system: nothing held matters any more.
         std::fputs(g_line.constData(), stderr);
@@ -35,20 +35,17 @@ void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text
 
 } // namespace
 
-DisplayCheck::DisplayCheck(const QString& program, const QString& message)
-{
+DisplayCheck::DisplayCheck(const QString& program, const QString& message) {
     g_line = (program + QStringLiteral(": ") + message + QLatin1Char('\n')).toLocal8Bit();
     g_held = new QList<HeldMessage>;
     g_previous = qInstallMessageHandler(Hold);
 }
 
-DisplayCheck::~DisplayCheck()
-{
+DisplayCheck::~DisplayCheck() {
     End();
 }
 
-void DisplayCheck::End()
-{
+void DisplayCheck::End() {
     if (m_ended)
         return;
     m_ended = true;
@@ -59,11 +56,19 @@ void DisplayCheck::End()
     for (const HeldMessage& message : held) {
         const QMessageLogger logger(nullptr, 0, nullptr, message.category.constData());
         switch (message.type) {
-        case QtDebugMsg: logger.debug("%ls", qUtf16Printable(message.text)); break;
-        case QtInfoMsg: logger.info("%ls", qUtf16Printable(message.text)); break;
-        case QtWarningMsg: logger.warning("%ls", qUtf16Printable(message.text)); break;
+        case QtDebugMsg:
+            logger.debug("%ls", qUtf16Printable(message.text));
+            break;
+        case QtInfoMsg:
+            logger.info("%ls", qUtf16Printable(message.text));
+            break;
+        case QtWarningMsg:
+            logger.warning("%ls", qUtf16Printable(message.text));
+            break;
         case QtCriticalMsg:
-        case QtFatalMsg: logger.critical("%ls", qUtf16Printable(message.text)); break;
+        case QtFatalMsg:
+            logger.critical("%ls", qUtf16Printable(message.text));
+            break;
         }
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Top-level windows: showing, closing, frames, and the input a disabled window refuses.
 
 #include "toolkit/Toolkit.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a picture from a file through the game's file access.
 
 #include "system/FileAccess.h"

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding pictures by the extension of their file name.
 
-#include "system/Problem.h"
 #include "system/Modules.h"
+#include "system/Problem.h"
 #include "toolkit/Toolkit.h"
 
 #include <QImage>
@@ -37,9 +38,11 @@ struct MetafileModule {
     MetafileModule() {
         const QString name = QStringLiteral("bravikon-metafiles");
         QString error;
-        supported = reinterpret_cast<decltype(supported)>(ModuleFunction(name, "bravikon_metafile_supported", &error));
+        supported = reinterpret_cast<decltype(supported)>(
+            ModuleFunction(name, "bravikon_metafile_supported", &error));
         if (supported)
-            decode = reinterpret_cast<decltype(decode)>(ModuleFunction(name, "bravikon_decode_metafile", &error));
+            decode =
+                reinterpret_cast<decltype(decode)>(ModuleFunction(name, "bravikon_decode_metafile", &error));
         if (!supported || !decode) {
             supported = nullptr;
             std::fprintf(stderr, "bravikon: рисунки wmf и emf не показываются: %s\n", qUtf8Printable(error));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The game's windows drawn larger on today's screens, when the lab's administrator asks for it:

@@ -1,15 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's core: components, handlers and their errors, message boxes, the application.
 
 #include "toolkit/Toolkit.h"
-#include "system/Problem.h"
 #include "system/FileAccess.h"
+#include "system/Problem.h"
 #include "toolkit/Widgets.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPointer>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace bravikon {
@@ -42,7 +43,8 @@ namespace {
 class CloseRequestsHeld : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::Close || !watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow())
+        if (event->type() != QEvent::Close || !watched->isWidgetType() ||
+            !static_cast<QWidget*>(watched)->isWindow())
             return false;
         if (!held.contains(watched))
             held << static_cast<QWidget*>(watched);

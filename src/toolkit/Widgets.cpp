@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting and mouse handling of the toolkit's own widgets.
 
 #include "toolkit/Widgets.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The Qt widgets behind the toolkit's controls. Private to the toolkit; tests may look at them.

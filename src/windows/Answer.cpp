@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Judging an answer and moving through the stages.
 
 #include "windows/GameScreen.h"

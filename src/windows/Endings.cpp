@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stopping a game and quitting the program; the wrong-answer and win endings are in CheckAnswer.
 
 #include "windows/GameScreen.h"

@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/Forms.h"
 
 namespace bravikon {
 
-void LinkForms(TForm1* form1, TForm2* form2, TForm3* form3, TForm4* form4)
-{
+void LinkForms(TForm1* form1, TForm2* form2, TForm3* form3, TForm4* form4) {
     form1->Form2 = form2;
     form1->Form3 = form3;
     form1->Form4 = form4;
@@ -23,8 +23,7 @@ void LinkForms(TForm1* form1, TForm2* form2, TForm3* form3, TForm4* form4)
 
 Forms::Forms()
     : m_form1(std::make_unique<TForm1>()), m_form2(std::make_unique<TForm2>()),
-      m_form3(std::make_unique<TForm3>()), m_form4(std::make_unique<TForm4>())
-{
+      m_form3(std::make_unique<TForm3>()), m_form4(std::make_unique<TForm4>()) {
     Form1 = m_form1.get();
     Form2 = m_form2.get();
     Form3 = m_form3.get();
@@ -33,8 +32,7 @@ Forms::Forms()
 }
 
 // The secondary windows go first: their handlers may reach the main window.
-Forms::~Forms()
-{
+Forms::~Forms() {
     m_form4.reset();
     m_form3.reset();
     m_form2.reset();

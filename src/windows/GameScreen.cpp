@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/GameScreen.h"
 
-#include "system/Problem.h"
 #include "questions/Location.h"
+#include "system/Problem.h"
 
 namespace bravikon::game {
 

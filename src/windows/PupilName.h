@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Who is about to play, asked once a run after «Игра» when the lab wants names in the journal.

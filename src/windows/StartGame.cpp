@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starting the first game from the start hot zone, and every later one from "ДА".
 
 #include "windows/GameScreen.h"

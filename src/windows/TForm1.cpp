@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout: every element over the artwork, and its show and close handlers.
 
 #include "windows/TForm1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/TForm3.h"
 
 #include "windows/TForm1.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The programs themselves, started as a teacher would.
 target_compile_definitions(TestProgram PRIVATE
   BRAVIKON_PROGRAM="$<TARGET_FILE:bravikon>"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Commands.h"
 #include "questions/QuestionBank.h"
 #include "support/FakeFiles.h"
@@ -26,8 +27,7 @@ struct Run {
     QList<QJsonObject> objects; // with --json, one per line
 };
 
-Run Check(const QStringList& arguments)
-{
+Run Check(const QStringList& arguments) {
     Run run;
     QTextStream out(&run.out), err(&run.err);
     run.status = RunChecker(arguments, out, err);
@@ -40,15 +40,13 @@ Run Check(const QStringList& arguments)
     return run;
 }
 
-void Write(const QString& path, const QByteArray& bytes)
-{
+void Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     file.write(bytes);
 }
 
-Records Decoded(const QJsonObject& object)
-{
+Records Decoded(const QJsonObject& object) {
     Records records;
     for (const QJsonValue& value : object["records"].toArray()) {
         const QJsonObject r = value.toObject();
@@ -64,16 +62,14 @@ Records Decoded(const QJsonObject& object)
 }
 
 // "K text": the record number and a piece of the message.
-QStringList Problems(const QJsonObject& object)
-{
+QStringList Problems(const QJsonObject& object) {
     QStringList problems;
     for (const QJsonValue& value : object["problems"].toArray())
         problems << QString::number(value["record"].toInt()) + ' ' + value["message"].toString();
     return problems;
 }
 
-Records Five()
-{
+Records Five() {
     Records records;
     for (const char* tag : {"a", "b", "c", "d", "e"})
         records << MakeRecord(tag);
@@ -106,16 +102,14 @@ private slots:
     void samplesPass();
 };
 
-void TestChecker::reproducesTheLoader_data()
-{
+void TestChecker::reproducesTheLoader_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Records>("records");
     for (const LoaderCase& c : LoaderCases())
         QTest::newRow(c.name) << c.bytes << c.records;
 }
 
-void TestChecker::reproducesTheLoader()
-{
+void TestChecker::reproducesTheLoader() {
     QFETCH(QByteArray, bytes);
     QFETCH(Records, records);
     QTemporaryDir dir;
@@ -130,8 +124,7 @@ void TestChecker::reproducesTheLoader()
     QVERIFY(run.status == 0 || run.status == 1);
 }
 
-void TestChecker::problems_data()
-{
+void TestChecker::problems_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("status");
@@ -143,22 +136,28 @@ void TestChecker::problems_data()
 
     QTest::newRow("complete stage-1 file") << "Вопросы1.txt" << Join(five) << 0 << QStringList{};
     QTest::newRow("Windows-1251 text is no UTF-8") << "q.txt" << Join({cyrillic}) << 0 << QStringList{};
-    QTest::newRow("stage 2 shows 6") << "вопросы2.txt" << Join(five) << 1 << QStringList{"0 этап 2 показывает 6"};
-    QTest::newRow("stage 3 shows 4, any case") << "ВОПРОСЫ3.TXT" << Join(four.mid(0, 3)) << 1
-                                               << QStringList{"0 этап 3 показывает 4"};
+    QTest::newRow("stage 2 shows 6") << "вопросы2.txt" << Join(five) << 1
+                                     << QStringList{"0 этап 2 показывает 6"};
+    QTest::newRow("stage 3 shows 4, any case")
+        << "ВОПРОСЫ3.TXT" << Join(four.mid(0, 3)) << 1 << QStringList{"0 этап 3 показывает 4"};
     QTest::newRow("other names: no count check") << "extra.txt" << Join({five[0]}) << 0 << QStringList{};
     QTest::newRow("lone LF line ends") << "q.txt" << Join(five, "\n") << 1
-                                       << QStringList{"0 LF", "1 верный ответ", "1 неверный ответ 1",
-                                                      "1 неверный ответ 2", "1 неверный ответ 3",
+                                       << QStringList{"0 LF",
+                                                      "1 верный ответ",
+                                                      "1 неверный ответ 1",
+                                                      "1 неверный ответ 2",
+                                                      "1 неверный ответ 3",
                                                       "1 вопрос не помещается"};
     Record withLf = five[1];
     withLf[6] = "two\nlines";
-    QTest::newRow("a lone LF in one line") << "q.txt" << Join({five[0], withLf}) << 1
-                                           << QStringList{"2 подсказка: внутри строки стоит перевод строки LF"};
+    QTest::newRow("a lone LF in one line")
+        << "q.txt" << Join({five[0], withLf}) << 1
+        << QStringList{"2 подсказка: внутри строки стоит перевод строки LF"};
     const QByteArray utf8 = Join({{QStringLiteral("Что?").toUtf8(), "1", "2", "3", "4", {}, {}, {}}});
     QTest::newRow("UTF-8") << "q.txt" << utf8 << 1 << QStringList{"0 файл сохранён в UTF-8"};
-    QTest::newRow("UTF-8 with a byte-order mark") << "q.txt" << "\xEF\xBB\xBF" + Join({five[0]}) << 1
-                                                  << QStringList{"0 файл сохранён в UTF-8 с меткой"};
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << "q.txt"
+        << "\xEF\xBB\xBF" + Join({five[0]}) << 1 << QStringList{"0 файл сохранён в UTF-8 с меткой"};
     Record pictures = five[0];
     pictures[5] = "missing.bmp";
     pictures[7] = "scan.tif";
@@ -168,23 +167,22 @@ void TestChecker::problems_data()
     Record empty = five[0];
     empty[0].clear();
     empty[3].clear();
-    QTest::newRow("empty question and answer") << "q.txt" << Join({empty}) << 1
-                                               << QStringList{"1 пустой текст: вопрос",
-                                                              "1 пустой текст: неверный ответ 2"};
+    QTest::newRow("empty question and answer")
+        << "q.txt" << Join({empty}) << 1
+        << QStringList{"1 пустой текст: вопрос", "1 пустой текст: неверный ответ 2"};
     Record same = five[0];
     same[4] = same[1];
     QTest::newRow("a wrong answer equals the right one") << "q.txt" << Join({same}) << 1
                                                          << QStringList{"1 одинаковые ответы: верный ответ и "
                                                                         "неверный ответ 3"};
-    QTest::newRow("an empty line after the last record") << "Вопросы1.txt" << Join(five) + "\r\n" << 1
-                                                         << QStringList{"6 запись пуста"};
-    QTest::newRow("text after Ctrl-Z") << "Вопросы1.txt" << Join(five) + "\x1A" + Join({five[0]}) << 1
-                                       << QStringList{"0 Ctrl-Z"};
+    QTest::newRow("an empty line after the last record") << "Вопросы1.txt" << Join(five) + "\r\n"
+                                                         << 1 << QStringList{"6 запись пуста"};
+    QTest::newRow("text after Ctrl-Z")
+        << "Вопросы1.txt" << Join(five) + "\x1A" + Join({five[0]}) << 1 << QStringList{"0 Ctrl-Z"};
     QTest::newRow("Ctrl-Z at the very end") << "Вопросы1.txt" << Join(five) + "\x1A" << 0 << QStringList{};
 }
 
-void TestChecker::problems()
-{
+void TestChecker::problems() {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
@@ -209,19 +207,18 @@ void TestChecker::problems()
     QCOMPARE(run.status, status);
 }
 
-void TestChecker::absolutePictureNames_data()
-{
+void TestChecker::absolutePictureNames_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("field");
     for (int field : {5, 7}) {
         for (const char* name : {"\\\\host\\share\\x.bmp", "\\x.bmp", "/x.bmp", "C:\\x.bmp", "c:x.bmp"})
-            QTest::addRow("%s %s", field == 5 ? "picture" : "notes", name) << QString::fromUtf8(name) << field;
+            QTest::addRow("%s %s", field == 5 ? "picture" : "notes", name)
+                << QString::fromUtf8(name) << field;
     }
 }
 
 // Reported as what it is, and never looked up: the lookup alone would reach the host it names.
-void TestChecker::absolutePictureNames()
-{
+void TestChecker::absolutePictureNames() {
     QFETCH(QString, name);
     QFETCH(int, field);
     Record record = MakeRecord("a");
@@ -241,18 +238,16 @@ void TestChecker::absolutePictureNames()
     QVERIFY2(!files.Asked.contains(name) && !files.Opened.contains(name), qPrintable(files.Asked.join(", ")));
 }
 
-void TestChecker::readErrors_data()
-{
+void TestChecker::readErrors_data() {
     QTest::addColumn<int>("operation");
     QTest::addColumn<qint64>("afterBytes");
     QTest::addColumn<int>("records");
     QTest::newRow("open fails") << int(FileOperation::Open) << qint64(0) << 0;
-    QTest::newRow("read fails in the second record") << int(FileOperation::Read) << Join({MakeRecord("a")}).size() + 4
-                                                     << 2;
+    QTest::newRow("read fails in the second record")
+        << int(FileOperation::Read) << Join({MakeRecord("a")}).size() + 4 << 2;
 }
 
-void TestChecker::readErrors()
-{
+void TestChecker::readErrors() {
     QFETCH(int, operation);
     QFETCH(qint64, afterBytes);
     QFETCH(int, records);
@@ -270,8 +265,7 @@ void TestChecker::readErrors()
              qPrintable(problems[0]));
 }
 
-void TestChecker::folders()
-{
+void TestChecker::folders() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("7кл"));
     const QString grade = dir.filePath("7кл");
@@ -301,8 +295,7 @@ void TestChecker::folders()
 }
 
 // A grade folder on the teacher's share, named the way a Linux command line can.
-void TestChecker::shareFolder()
-{
+void TestChecker::shareFolder() {
     FakeFiles files;
     Records six = Five();
     six << MakeRecord("f");
@@ -323,8 +316,7 @@ void TestChecker::shareFolder()
 
 // What the game screen shows wrongly, measured with the game's fonts off screen, and the notes
 // window a stage may open empty.
-void TestChecker::screenRules_data()
-{
+void TestChecker::screenRules_data() {
     QTest::addColumn<int>("field");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("picture"); // a.bmp's bytes
@@ -332,23 +324,24 @@ void TestChecker::screenRules_data()
 
     const QByteArray picture = BmpBytes();
     QTest::newRow("all fits") << 0 << QByteArray("a?") << picture << QStringList{};
-    QTest::newRow("question longer than the panel")
-        << 0 << QByteArray("Long question text. ").repeated(60) << picture << QStringList{"1 вопрос не помещается"};
+    QTest::newRow("question longer than the panel") << 0 << QByteArray("Long question text. ").repeated(60)
+                                                    << picture << QStringList{"1 вопрос не помещается"};
     QTest::newRow("answer wider than its bar") << 3 << QByteArray("W").repeated(80) << picture
                                                << QStringList{"1 неверный ответ 2 шире полосы ответа"};
     QTest::newRow("a lone &") << 1 << QByteArray("Tom & Jerry") << picture
                               << QStringList{"1 верный ответ: знак «&» игра не покажет"};
     QTest::newRow("&& shows one &") << 1 << QByteArray("Tom && Jerry") << picture << QStringList{};
-    QTest::newRow("picture larger than its box")
-        << 0 << QByteArray("a?") << BmpBytes(300, 100) << QStringList{"1 картинка 300 × 100 точек больше места"};
-    QTest::newRow("picture as large as its box") << 0 << QByteArray("a?") << BmpBytes(286, 272) << QStringList{};
-    QTest::newRow("picture that does not open") << 0 << QByteArray("a?") << QByteArray("BM") << QStringList{"1 картинка: "};
+    QTest::newRow("picture larger than its box") << 0 << QByteArray("a?") << BmpBytes(300, 100)
+                                                 << QStringList{"1 картинка 300 × 100 точек больше места"};
+    QTest::newRow("picture as large as its box")
+        << 0 << QByteArray("a?") << BmpBytes(286, 272) << QStringList{};
+    QTest::newRow("picture that does not open")
+        << 0 << QByteArray("a?") << QByteArray("BM") << QStringList{"1 картинка: "};
     QTest::newRow("one record without a notes picture")
         << 7 << QByteArray() << picture << QStringList{"0 нет картинки конспекта в 1 записи (1)"};
 }
 
-void TestChecker::screenRules()
-{
+void TestChecker::screenRules() {
     QFETCH(int, field);
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, picture);
@@ -377,8 +370,7 @@ void TestChecker::screenRules()
 
 // The notes window shows the picture of whichever record comes first: a stage without any says so
 // once, a file that is no stage file is not asked.
-void TestChecker::notesPictures()
-{
+void TestChecker::notesPictures() {
     QTemporaryDir dir;
     Records five = Five();
     for (Record& record : five)
@@ -389,7 +381,7 @@ void TestChecker::notesPictures()
         Write(dir.filePath(QString("%1.bmp").arg(tag)), BmpBytes());
     Run run = Check({"--json", dir.filePath("Вопросы1.txt")});
     QCOMPARE(Problems(run.objects.value(0)), QStringList{"0 ни в одной записи нет картинки конспекта: окно "
-                                                          "«Конспект» на этапе 1 минуту будет пустым"});
+                                                         "«Конспект» на этапе 1 минуту будет пустым"});
     QCOMPARE(run.status, 1);
     run = Check({"--json", dir.filePath("extra.txt")});
     QCOMPARE(Problems(run.objects.value(0)), QStringList{});
@@ -402,33 +394,35 @@ void TestChecker::notesPictures()
     for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13})
         many[k][7].clear();
     Write(dir.filePath("Вопросы1.txt"), Join(many));
-    const QString message = Problems(Check({"--json", dir.filePath("Вопросы1.txt")}).objects.value(0)).value(0);
-    QVERIFY2(message.startsWith("0 нет картинки конспекта в 12 записях (2, 3, 4, 5, 6, 7, 8, 9, 10, 11 и ещё 2)"),
-             qPrintable(message));
+    const QString message =
+        Problems(Check({"--json", dir.filePath("Вопросы1.txt")}).objects.value(0)).value(0);
+    QVERIFY2(
+        message.startsWith("0 нет картинки конспекта в 12 записях (2, 3, 4, 5, 6, 7, 8, 9, 10, 11 и ещё 2)"),
+        qPrintable(message));
 }
 
 // By default the problems only; --verbose also every record as the game reads it.
-void TestChecker::plainOutput()
-{
+void TestChecker::plainOutput() {
     QTemporaryDir dir;
     Record record = {kCyrillic1251, "mg", "m/g", "g", "m", {}, {}, {}};
     Write(dir.filePath("extra.txt"), Join({record, {"x", "1", "1", "2", "3", {}, {}, {}}}));
     Run run = Check({dir.filePath("extra.txt")});
     QCOMPARE(run.status, 1);
-    QVERIFY2(!run.out.contains("Чему равна сила тяжести?") && !run.out.contains("Запись 1"), qPrintable(run.out));
+    QVERIFY2(!run.out.contains("Чему равна сила тяжести?") && !run.out.contains("Запись 1"),
+             qPrintable(run.out));
     QVERIFY(run.out.contains("число записей не проверяется"));
     QVERIFY2(run.out.contains("  Замечания (1):\n    запись 2: одинаковые ответы"), qPrintable(run.out));
     QVERIFY(run.out.endsWith("Проверено файлов: 1, с замечаниями: 1, не прочитано: 0\n"));
 
     run = Check({"--verbose", dir.filePath("extra.txt")});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.out.contains("  Запись 1\n    Вопрос:             Чему равна сила тяжести?\n"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("  Запись 1\n    Вопрос:             Чему равна сила тяжести?\n"),
+             qPrintable(run.out));
     QVERIFY(run.out.contains("Картинка:           (нет)"));
     QVERIFY(run.out.contains("  Замечания (1):\n    запись 2: одинаковые ответы"));
 }
 
-void TestChecker::usage()
-{
+void TestChecker::usage() {
     Run run = Check({});
     QCOMPARE(run.status, 2);
     QVERIFY(run.err.contains("--check [--json]"));
@@ -437,8 +431,7 @@ void TestChecker::usage()
     QVERIFY(run.out.isEmpty());
 }
 
-void TestChecker::samplesPass()
-{
+void TestChecker::samplesPass() {
     const QString samples = QFINDTESTDATA("../../samples");
     QVERIFY(QFileInfo::exists(samples + "/Вопросы1.txt"));
     const Run run = Check({samples});

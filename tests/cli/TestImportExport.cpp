@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Commands.h"
 #include "interchange/Export.h"
 #include "interchange/Import.h"
@@ -27,8 +28,7 @@ struct Run {
     QJsonObject json;
 };
 
-Run Command(int (*command)(const QStringList&, QTextStream&, QTextStream&), const QStringList& arguments)
-{
+Run Command(int (*command)(const QStringList&, QTextStream&, QTextStream&), const QStringList& arguments) {
     Run run;
     QTextStream out(&run.out), err(&run.err);
     run.status = command(arguments, out, err);
@@ -39,49 +39,51 @@ Run Command(int (*command)(const QStringList&, QTextStream&, QTextStream&), cons
     return run;
 }
 
-Run Import(const QStringList& arguments)
-{
+Run Import(const QStringList& arguments) {
     return Command(RunImport, arguments);
 }
 
-Run Export(const QStringList& arguments)
-{
+Run Export(const QStringList& arguments) {
     return Command(RunExport, arguments);
 }
 
-void Write(const QString& path, const QByteArray& bytes)
-{
+void Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     file.write(bytes);
 }
 
-QByteArray Read(const QString& path)
-{
+QByteArray Read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-QuestionRecords GameRecords(const QString& path)
-{
+QuestionRecords GameRecords(const QString& path) {
     return ReadQuestionFile(path, ReadingMode::AsTheGame).Records;
 }
 
-QuestionRecord Question(const QString& text, const QString& hint = {})
-{
+QuestionRecord Question(const QString& text, const QString& hint = {}) {
     return {text, text + " +", {text + " -1", text + " -2", text + " -3"}, {}, hint, {}};
 }
 
 const QByteArray kGift = "A? {=1 ~2 ~3 ~4}\n\nB? {=1 ~2 ~3 ~4 ~5}\n\nC? {T}\n";
 
 // Texts with everything GIFT, HTML and XML treat specially, and what Windows-1251 holds besides.
-QuestionRecords Awkward()
-{
+QuestionRecords Awkward() {
     return {
-        {"a~b=c#d{e}f:g\\h\\n? 50% <b>&amp; \"x\" 'y' ->", "=starts with equals", {"~tilde", "%50% weight", "#hash"},
-         {}, "####not feedback// // $CATEGORY: x", {}},
+        {"a~b=c#d{e}f:g\\h\\n? 50% <b>&amp; \"x\" 'y' ->",
+         "=starts with equals",
+         {"~tilde", "%50% weight", "#hash"},
+         {},
+         "####not feedback// // $CATEGORY: x",
+         {}},
         {"// looks like a comment", "::title::", {"[html]<p>", "[plain]", "}{"}, {}, {}, {}},
-        {"Ёжик «в тумане» — №5, ±2 °C, µ, §, …", "‰ € ™ © ®", {"‚„“”‘’", "• – —", "¤ ¦ ¬ ¶ ·"}, {}, "§ 12, с. 3", {}},
+        {"Ёжик «в тумане» — №5, ±2 °C, µ, §, …",
+         "‰ € ™ © ®",
+         {"‚„“”‘’", "• – —", "¤ ¦ ¬ ¶ ·"},
+         {},
+         "§ 12, с. 3",
+         {}},
     };
 }
 
@@ -112,8 +114,7 @@ private slots:
 };
 
 // The records already in the file stay byte for byte; the new ones follow as whole records.
-void TestImportExport::appendsKeepingTheFileBytes_data()
-{
+void TestImportExport::appendsKeepingTheFileBytes_data() {
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<int>("oldRecords");
     const QByteArray two = Join({MakeRecord("a"), MakeRecord("b")});
@@ -126,8 +127,7 @@ void TestImportExport::appendsKeepingTheFileBytes_data()
     QTest::newRow("Ctrl-Z with text after it") << two + "\x1A" + "old notes" << 2;
 }
 
-void TestImportExport::appendsKeepingTheFileBytes()
-{
+void TestImportExport::appendsKeepingTheFileBytes() {
     QFETCH(QByteArray, old);
     QFETCH(int, oldRecords);
     QTemporaryDir dir;
@@ -152,8 +152,7 @@ void TestImportExport::appendsKeepingTheFileBytes()
     QCOMPARE(run.json["imported"].toInt(), 2);
 }
 
-void TestImportExport::refusesFilesItWouldSpoil_data()
-{
+void TestImportExport::refusesFilesItWouldSpoil_data() {
     QTest::addColumn<QByteArray>("old");
     QTest::addColumn<QString>("why");
     QTest::newRow("UTF-8") << QString("Вопрос?\r\n").toUtf8() << "не в Windows-1251";
@@ -161,8 +160,7 @@ void TestImportExport::refusesFilesItWouldSpoil_data()
     QTest::newRow("LF line ends") << Join({MakeRecord("a")}, "\n") << "одним LF";
 }
 
-void TestImportExport::refusesFilesItWouldSpoil()
-{
+void TestImportExport::refusesFilesItWouldSpoil() {
     QFETCH(QByteArray, old);
     QFETCH(QString, why);
     QTemporaryDir dir;
@@ -174,8 +172,7 @@ void TestImportExport::refusesFilesItWouldSpoil()
     QCOMPARE(Read(dir.filePath("q.txt")), old);
 }
 
-void TestImportExport::jsonReportAndStatuses()
-{
+void TestImportExport::jsonReportAndStatuses() {
     QTemporaryDir dir;
     const QString to = dir.filePath("q.txt");
     Write(dir.filePath("clean.gift"), "A? {=1 ~2 ~3 ~4}\n");
@@ -219,13 +216,13 @@ void TestImportExport::jsonReportAndStatuses()
         QCOMPARE(Read(to), before);
     }
     QVERIFY(!QFile::exists(dir.filePath("other.txt")));
-    for (const QStringList& arguments : {QStringList{}, QStringList{dir.filePath("b.txt")}, QStringList{"--to", to},
-                                         QStringList{"--format", "word", "x", "--to", to}, QStringList{"--jsn"}})
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{dir.filePath("b.txt")}, QStringList{"--to", to},
+          QStringList{"--format", "word", "x", "--to", to}, QStringList{"--jsn"}})
         QCOMPARE(Import(arguments).status, 2);
 }
 
-void TestImportExport::plainReport()
-{
+void TestImportExport::plainReport() {
     QTemporaryDir dir;
     Write(dir.filePath("b.gift"), kGift);
     const Run run = Import({dir.filePath("b.gift"), "--to", dir.filePath("q.txt")});
@@ -237,17 +234,19 @@ void TestImportExport::plainReport()
 }
 
 // A write that fails at any step leaves the question file and the picture folder as they were.
-void TestImportExport::failedWriteLeavesEverything()
-{
+void TestImportExport::failedWriteLeavesEverything() {
     FakeFiles files;
     const QByteArray old = Join({MakeRecord("a")});
     files.Add("класс\\q.txt", old);
-    files.Add("класс\\src.xml",
-              "<quiz><question type=\"multichoice\"><questiontext><text><![CDATA[Q <img src=\"@@PLUGINFILE@@/p.bmp\">]]>"
-              "</text><file name=\"p.bmp\" encoding=\"base64\">" + SmallPicture("BMP").toBase64() +
-                  "</file></questiontext><answer fraction=\"100\"><text>1</text></answer><answer fraction=\"0\"><text>2"
-                  "</text></answer><answer fraction=\"0\"><text>3</text></answer><answer fraction=\"0\"><text>4</text>"
-                  "</answer></question></quiz>");
+    files.Add("класс\\src.xml", "<quiz><question type=\"multichoice\"><questiontext><text><![CDATA[Q <img "
+                                "src=\"@@PLUGINFILE@@/p.bmp\">]]>"
+                                "</text><file name=\"p.bmp\" encoding=\"base64\">" +
+                                    SmallPicture("BMP").toBase64() +
+                                    "</file></questiontext><answer "
+                                    "fraction=\"100\"><text>1</text></answer><answer fraction=\"0\"><text>2"
+                                    "</text></answer><answer fraction=\"0\"><text>3</text></answer><answer "
+                                    "fraction=\"0\"><text>4</text>"
+                                    "</answer></question></quiz>");
     for (FileOperation operation : {FileOperation::Create, FileOperation::Sync, FileOperation::Rename}) {
         files.Failures.clear();
         files.FailWrite("класс\\q.txt", operation, "No space left on device (код 28)");
@@ -266,26 +265,27 @@ void TestImportExport::failedWriteLeavesEverything()
 // What the teacher reads: paths as the system writes them, what a source that is no file is,
 // each question by its title too; nothing made when nothing is importable, a refused source
 // leaving the target as it was.
-void TestImportExport::reportsWhatTheTeacherFinds_data()
-{
+void TestImportExport::reportsWhatTheTeacherFinds_data() {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("created");
-    QTest::newRow("titles") << "t.gift" << QByteArray("::Закон Ома::Сила тока? {=1 ~2 ~3}\n\n::Ok::Q? {=1 ~2 ~3 ~4}")
-                            << 1 << "t.gift, вопрос 1 «Закон Ома»: 2 неверных ответа" << true;
-    QTest::newRow("nothing importable") << "n.gift" << QByteArray("T? {T}\n") << 1 << "n.gift, вопрос 1: вопрос типа «верно/неверно»"
-                                        << false;
+    QTest::newRow("titles") << "t.gift"
+                            << QByteArray("::Закон Ома::Сила тока? {=1 ~2 ~3}\n\n::Ok::Q? {=1 ~2 ~3 ~4}") << 1
+                            << "t.gift, вопрос 1 «Закон Ома»: 2 неверных ответа" << true;
+    QTest::newRow("nothing importable") << "n.gift" << QByteArray("T? {T}\n") << 1
+                                        << "n.gift, вопрос 1: вопрос типа «верно/неверно»" << false;
     QTest::newRow("a folder") << "папка" << QByteArray() << 2 << "папка: это папка, а нужен файл" << false;
-    QTest::newRow("a device") << "/dev/null" << QByteArray() << 2 << "/dev/null: это не обычный файл" << false;
+    QTest::newRow("a device") << "/dev/null" << QByteArray() << 2 << "/dev/null: это не обычный файл"
+                              << false;
     QTest::newRow("deep XML") << "d.xml"
-                              << "<quiz><question type=\"multichoice\"><questiontext><text>" + QByteArray("<b>").repeated(70000)
+                              << "<quiz><question type=\"multichoice\"><questiontext><text>" +
+                                     QByteArray("<b>").repeated(70000)
                               << 2 << "d.xml: ошибка в XML" << false;
 }
 
-void TestImportExport::reportsWhatTheTeacherFinds()
-{
+void TestImportExport::reportsWhatTheTeacherFinds() {
     QFETCH(QString, source);
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
@@ -308,8 +308,7 @@ void TestImportExport::reportsWhatTheTeacherFinds()
 
 // A question Windows-1251 cannot hold is skipped, naming the field and the character; the
 // stand-ins are reported as changes.
-void TestImportExport::charactersWithoutStandIn()
-{
+void TestImportExport::charactersWithoutStandIn() {
     QTemporaryDir dir;
     Write(dir.filePath("a.gift"), "Q ∞? {=1 ~2 ~3 ~4}\n\nλ²? {=1 ~2 ~3 ~4 ~☺}\n");
     const Run run = Import({"--json", dir.filePath("a.gift"), "--to", dir.filePath("q.txt")});
@@ -325,8 +324,7 @@ void TestImportExport::charactersWithoutStandIn()
     QCOMPARE(GameRecords(dir.filePath("q.txt"))[0].Question, QString("лямбда^2?"));
 }
 
-void TestImportExport::picturesBesideTheQuestionFile()
-{
+void TestImportExport::picturesBesideTheQuestionFile() {
     FakeFiles files;
     files.Add("k\\taken.bmp", "other bytes");
     files.Add("k\\same.bmp", "BM same");
@@ -354,38 +352,39 @@ void TestImportExport::picturesBesideTheQuestionFile()
 }
 
 // The report names each imported question the checker flags, as written into the file.
-void TestImportExport::flagsWhatTheGameShowsWrongly()
-{
+void TestImportExport::flagsWhatTheGameShowsWrongly() {
     QTemporaryDir dir;
     const QString to = dir.filePath("q.txt");
-    Write(dir.filePath("a.gift"), "Fine? {=1 ~2 ~3 ~4}\n\nSame? {=1 ~1 ~1 ~1}\n\nWide? {=" +
-                                      QByteArray("W").repeated(80) + " ~2 ~3 ~4}\n\n" +
-                                      QByteArray("Long question text. ").repeated(60) + "{=1 ~2 ~3 ~4}\n");
+    Write(dir.filePath("a.gift"),
+          "Fine? {=1 ~2 ~3 ~4}\n\nSame? {=1 ~1 ~1 ~1}\n\nWide? {=" + QByteArray("W").repeated(80) +
+              " ~2 ~3 ~4}\n\n" + QByteArray("Long question text. ").repeated(60) + "{=1 ~2 ~3 ~4}\n");
     Run run = Import({"--json", dir.filePath("a.gift"), "--to", to});
     QCOMPARE(run.status, 1);
     QCOMPARE(run.json["imported"].toInt(), 4);
     QCOMPARE(run.json["changed"].toArray().size(), 0);
     const QJsonArray flagged = run.json["flagged"].toArray();
     QCOMPARE(flagged.size(), 3);
-    const QStringList expected{"2 одинаковые ответы", "3 верный ответ шире полосы ответа", "4 вопрос не помещается"};
+    const QStringList expected{"2 одинаковые ответы", "3 верный ответ шире полосы ответа",
+                               "4 вопрос не помещается"};
     for (int i = 0; i < 3; ++i) {
         const QJsonObject entry = flagged[i].toObject();
         QCOMPARE(entry["source"].toString(), dir.filePath("a.gift"));
         const QString found = QString::number(entry["question"].toInt()) + ' ' + entry["message"].toString();
-        QVERIFY2(found.startsWith(expected[i].section(' ', 0, 0) + ' ') && found.contains(expected[i].section(' ', 1)),
+        QVERIFY2(found.startsWith(expected[i].section(' ', 0, 0) + ' ') &&
+                     found.contains(expected[i].section(' ', 1)),
                  qPrintable(found));
     }
     QCOMPARE(GameRecords(to).size(), std::size_t(4));
 
     run = Import({dir.filePath("a.gift"), "--to", dir.filePath("other.txt")});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.out.contains(QString("Замечания проверки (3):\n  %1, вопрос 2: одинаковые ответы").arg(dir.filePath("a.gift"))),
+    QVERIFY2(run.out.contains(QString("Замечания проверки (3):\n  %1, вопрос 2: одинаковые ответы")
+                                  .arg(dir.filePath("a.gift"))),
              qPrintable(run.out));
 }
 
 // A question file its owner made read-only is not replaced, though its folder is writable.
-void TestImportExport::readOnlyTarget()
-{
+void TestImportExport::readOnlyTarget() {
     QTemporaryDir dir;
     const QString to = dir.filePath("q.txt");
     const QByteArray old = Join({MakeRecord("a")});
@@ -394,7 +393,8 @@ void TestImportExport::readOnlyTarget()
     Write(dir.filePath("a.gift"), "A? {=1 ~2 ~3 ~4}\n");
     const Run run = Import({dir.filePath("a.gift"), "--to", to});
     QCOMPARE(run.status, 2);
-    QVERIFY2(run.err.contains("только для чтения") && run.err.contains(QString("Файл «%1» не изменён.").arg(to)),
+    QVERIFY2(run.err.contains("только для чтения") &&
+                 run.err.contains(QString("Файл «%1» не изменён.").arg(to)),
              qPrintable(run.err));
     QCOMPARE(Read(to), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
@@ -402,8 +402,7 @@ void TestImportExport::readOnlyTarget()
 
 // Through a symbolic link: the file it names takes the questions and its folder the pictures; the
 // link stays a link.
-void TestImportExport::symlinkedTarget()
-{
+void TestImportExport::symlinkedTarget() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("real") && QDir(dir.path()).mkdir("links"));
     const QString real = dir.filePath("real/Вопросы1.txt");
@@ -411,10 +410,14 @@ void TestImportExport::symlinkedTarget()
     Write(real, Join({MakeRecord("a")}));
     QVERIFY(QFile::link("../real/Вопросы1.txt", link));
     Write(dir.filePath("src.xml"),
-          "<quiz><question type=\"multichoice\"><questiontext><text><![CDATA[Q <img src=\"@@PLUGINFILE@@/p.bmp\">]]>"
-          "</text><file name=\"p.bmp\" encoding=\"base64\">" + BmpBytes().toBase64() +
-              "</file></questiontext><answer fraction=\"100\"><text>1</text></answer><answer fraction=\"0\"><text>2"
-              "</text></answer><answer fraction=\"0\"><text>3</text></answer><answer fraction=\"0\"><text>4</text>"
+          "<quiz><question type=\"multichoice\"><questiontext><text><![CDATA[Q <img "
+          "src=\"@@PLUGINFILE@@/p.bmp\">]]>"
+          "</text><file name=\"p.bmp\" encoding=\"base64\">" +
+              BmpBytes().toBase64() +
+              "</file></questiontext><answer fraction=\"100\"><text>1</text></answer><answer "
+              "fraction=\"0\"><text>2"
+              "</text></answer><answer fraction=\"0\"><text>3</text></answer><answer "
+              "fraction=\"0\"><text>4</text>"
               "</answer></question></quiz>");
     const Run run = Import({"--json", dir.filePath("src.xml"), "--to", link});
     QVERIFY2(run.status == 0 || run.status == 1, qPrintable(run.out + run.err));
@@ -428,15 +431,13 @@ void TestImportExport::symlinkedTarget()
 
 // Export, then import into a new file: the same question, answers (right first) and hint,
 // whatever the texts hold; through Moodle XML the picture too.
-void TestImportExport::roundTrips_data()
-{
+void TestImportExport::roundTrips_data() {
     QTest::addColumn<bool>("xml");
     QTest::newRow("GIFT") << false;
     QTest::newRow("Moodle XML") << true;
 }
 
-void TestImportExport::roundTrips()
-{
+void TestImportExport::roundTrips() {
     QFETCH(bool, xml);
     FakeFiles files;
     files.Add("pics\\рисунки\\рычаг.bmp", SmallPicture("BMP"));
@@ -463,8 +464,7 @@ void TestImportExport::roundTrips()
     }
 }
 
-void TestImportExport::roundTripOnDisk()
-{
+void TestImportExport::roundTripOnDisk() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("a/рисунки") && QDir(dir.path()).mkpath("b"));
     QuestionRecords records = Awkward();
@@ -494,10 +494,10 @@ void TestImportExport::roundTripOnDisk()
     QVERIFY(ReadQuestionFile(dir.filePath("b/xml.txt")).IsWellFormed());
 }
 
-void TestImportExport::exportErrors()
-{
+void TestImportExport::exportErrors() {
     QTemporaryDir dir;
-    QVERIFY(SaveQuestionFile(dir.filePath("q.txt"), {Question("a"), QuestionRecord(), Question("b")}).Saved());
+    QVERIFY(
+        SaveQuestionFile(dir.filePath("q.txt"), {Question("a"), QuestionRecord(), Question("b")}).Saved());
     QCOMPARE(Export({dir.filePath("missing.txt"), "--to", dir.filePath("o.gift")}).status, 2);
     QCOMPARE(Export({dir.filePath("q.txt"), "--to", dir.filePath("o.doc")}).status, 2);
     QCOMPARE(Export({dir.filePath("q.txt")}).status, 2);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The programs as a teacher or a lab's administrator starts them: help, the version and the
 // teachers' commands anywhere, the windows only with a display, and a plain word without one.
 
@@ -18,8 +19,7 @@ struct Run {
 
 // No display of any kind: the window system plug-in Qt would load on a desktop, and nothing for
 // it to reach.
-Run Start(const QString& program, const QStringList& arguments, const QString& folder)
-{
+Run Start(const QString& program, const QStringList& arguments, const QString& folder) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
@@ -55,32 +55,38 @@ private slots:
     void withoutDisplay();
 };
 
-void TestProgram::withoutDisplay_data()
-{
+void TestProgram::withoutDisplay_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("out");  // the start of standard output; empty: nothing on it
-    QTest::addColumn<QString>("err");  // the start of standard error's one line; empty: nothing on it
+    QTest::addColumn<QString>("out"); // the start of standard output; empty: nothing on it
+    QTest::addColumn<QString>("err"); // the start of standard error's one line; empty: nothing on it
 
     const QString game = BRAVIKON_PROGRAM;
     const QString editor = BRAVIKON_EDITOR;
-    QTest::newRow("help") << game << QStringList{"--help"} << 0 << "Использование: bravikon [--scale" << "";
-    QTest::newRow("help among other options") << game << QStringList{"--scale", "2", "-h"} << 0
-                                              << "Использование: bravikon [--scale" << "";
-    QTest::newRow("version") << game << QStringList{"--version"} << 0 << "bravikon " BRAVIKON_VERSION "\n" << "";
-    QTest::newRow("a command's own help") << game << QStringList{"--import", "--help"} << 0
-                                          << "Использование: bravikon --import" << "";
-    QTest::newRow("check") << game << QStringList{"--check", "Вопросы1.txt"} << 0 << "Файл Вопросы1.txt\n" << "";
+    QTest::newRow("help") << game << QStringList{"--help"} << 0 << "Использование: bravikon [--scale"
+                          << "";
+    QTest::newRow("help among other options")
+        << game << QStringList{"--scale", "2", "-h"} << 0 << "Использование: bravikon [--scale"
+        << "";
+    QTest::newRow("version") << game << QStringList{"--version"} << 0 << "bravikon " BRAVIKON_VERSION "\n"
+                             << "";
+    QTest::newRow("a command's own help")
+        << game << QStringList{"--import", "--help"} << 0 << "Использование: bravikon --import"
+        << "";
+    QTest::newRow("check") << game << QStringList{"--check", "Вопросы1.txt"} << 0 << "Файл Вопросы1.txt\n"
+                           << "";
     // The samples' notes pictures stay behind, with a warning.
     QTest::newRow("export") << game << QStringList{"--export", "Вопросы1.txt", "--to", "out.gift"} << 1
-                            << "В файл «out.gift» выгружено" << "";
-    QTest::newRow("the game") << game << QStringList{} << 1 << "" << "bravikon: нет экрана";
-    QTest::newRow("the editor") << editor << QStringList{} << 1 << "" << "bravikon-editor: нет экрана";
+                            << "В файл «out.gift» выгружено"
+                            << "";
+    QTest::newRow("the game") << game << QStringList{} << 1 << ""
+                              << "bravikon: нет экрана";
+    QTest::newRow("the editor") << editor << QStringList{} << 1 << ""
+                                << "bravikon-editor: нет экрана";
 }
 
-void TestProgram::withoutDisplay()
-{
+void TestProgram::withoutDisplay() {
     QFETCH(QString, program);
     QFETCH(QStringList, arguments);
     QFETCH(int, status);
@@ -98,7 +104,8 @@ void TestProgram::withoutDisplay()
     if (err.isEmpty()) {
         QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     } else {
-        QVERIFY2(run.err.startsWith(err) && run.err.count('\n') == 1 && run.err.endsWith('\n'), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith(err) && run.err.count('\n') == 1 && run.err.endsWith('\n'),
+                 qPrintable(run.err));
     }
 }
 

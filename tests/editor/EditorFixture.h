@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the editor's tests share: scripted answers to its dialogs, a private home for its settings
@@ -6,8 +7,8 @@
 #include "editor/Clock.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
-#include "system/FileAccess.h"
 #include "questions/FileText.h"
+#include "system/FileAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,11 +29,11 @@ public:
         int defaultButton = -1;
     };
 
-    ScriptedDialogs() { editor::SetDialogs(this); }
-    ~ScriptedDialogs() override { editor::SetDialogs(nullptr); }
+    ScriptedDialogs() { editor::SetEditorAsks(this); }
+    ~ScriptedDialogs() override { editor::SetEditorAsks(nullptr); }
 
-    int Ask(QWidget*, QMessageBox::Icon, const QString& title, const QString& text, const QStringList& buttons,
-            int defaultButton) override {
+    int Ask(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+            const QStringList& buttons, int defaultButton) override {
         Questions.push_back({title, text, buttons, defaultButton});
         // A lone "OK" needs no script.
         if (buttons.size() == 1)
@@ -53,8 +54,12 @@ public:
         const QString files = next();
         return files.isEmpty() ? QStringList() : files.split(QLatin1Char('|'));
     }
-    QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override { return next(); }
-    QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList&, bool) override { return next(); }
+    QString ChooseSaveFile(QWidget*, const QString&, const QString&, const QString&) override {
+        return next();
+    }
+    QString ChooseItem(QWidget*, const QString&, const QString&, const QStringList&, bool) override {
+        return next();
+    }
 
     // Button captions for Ask, and paths or items for the pickers, in the order they come.
     std::deque<QString> Answers;
@@ -137,9 +142,10 @@ inline QByteArray RecordBytes(const QStringList& lines) {
 inline QByteArray StageBytes(int records, const QString& tag) {
     QByteArray bytes;
     for (int k = 1; k <= records; ++k)
-        bytes += RecordBytes({QStringLiteral("%1: вопрос %2?").arg(tag).arg(k), QStringLiteral("верно %1").arg(k),
-                              QStringLiteral("неверно А"), QStringLiteral("неверно Б"), QStringLiteral("неверно В"),
-                              QString(), QStringLiteral("подсказка"), QString()});
+        bytes +=
+            RecordBytes({QStringLiteral("%1: вопрос %2?").arg(tag).arg(k), QStringLiteral("верно %1").arg(k),
+                         QStringLiteral("неверно А"), QStringLiteral("неверно Б"),
+                         QStringLiteral("неверно В"), QString(), QStringLiteral("подсказка"), QString()});
     return bytes;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stage files someone else changes while the folder is open: another editor window on the same
 // folder, a colleague, a text editor.
 
@@ -58,10 +59,12 @@ void TestDiskChanges::aStageWithoutEditsShowsTheFile_data() {
     QTest::addColumn<QByteArray>("bytes"); // empty: deleted
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("editable");
-    QTest::newRow("changed") << StageBytes(7, QStringLiteral("коллега")) << "показано новое содержимое" << true;
+    QTest::newRow("changed") << StageBytes(7, QStringLiteral("коллега")) << "показано новое содержимое"
+                             << true;
     QTest::newRow("deleted") << QByteArray() << "удалили" << true;
     QTest::newRow("not in the game's format")
-        << QByteArray(StageBytes(7, QStringLiteral("коллега"))).replace("\r\n", "\n") << "только для чтения" << false;
+        << QByteArray(StageBytes(7, QStringLiteral("коллега"))).replace("\r\n", "\n") << "только для чтения"
+        << false;
 }
 
 void TestDiskChanges::aStageWithoutEditsShowsTheFile() {
@@ -108,8 +111,10 @@ void TestDiskChanges::twoEditorsKeepEachOthersEdits() {
     QCOMPARE(records[2].Hint, QStringLiteral("правка окна Б"));
     QCOMPARE(records[5].Question, QStringLiteral("Новый вопрос окна Б"));
     QVERIFY(b.document.IsModified(1));
-    QVERIFY2(seen.Report.join('\n').contains(QStringLiteral("из файла: вопрос 1")), qPrintable(seen.Report.join('\n')));
-    QVERIFY2(seen.Report.join('\n').contains(QStringLiteral("ваши правки: вопросы 3, 6")), qPrintable(seen.Report.join('\n')));
+    QVERIFY2(seen.Report.join('\n').contains(QStringLiteral("из файла: вопрос 1")),
+             qPrintable(seen.Report.join('\n')));
+    QVERIFY2(seen.Report.join('\n').contains(QStringLiteral("ваши правки: вопросы 3, 6")),
+             qPrintable(seen.Report.join('\n')));
 
     // Taking A's edit was a step of its own.
     b.document.UndoStep();
@@ -151,7 +156,8 @@ void TestDiskChanges::aQuestionBothChangedIsAsked() {
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
     const ScriptedDialogs::Asked& asked = m_dialogs->Questions.front();
     QCOMPARE(asked.defaultButton, -1);
-    QVERIFY2(asked.text.contains(QStringLiteral("Вопрос 1 этапа 1")) && asked.text.contains(QStringLiteral("подсказка: моя")) &&
+    QVERIFY2(asked.text.contains(QStringLiteral("Вопрос 1 этапа 1")) &&
+                 asked.text.contains(QStringLiteral("подсказка: моя")) &&
                  asked.text.contains(QStringLiteral("подсказка: их")),
              qPrintable(asked.text));
     const QuestionRecords& records = b.document.Model(1).Records();
@@ -176,7 +182,8 @@ void TestDiskChanges::aFileThatCannotBeMergedIsAsked() {
     Editor editor(m_folder->path());
     editor.document.EditField(1, 0, RecordField::Hint, QStringLiteral("моя"));
     const QuestionRecords mine = editor.document.Model(1).Records();
-    const QByteArray theirs = deleted ? QByteArray() : QByteArray(StageBytes(5, QStringLiteral("чужой"))).replace("\r\n", "\n");
+    const QByteArray theirs =
+        deleted ? QByteArray() : QByteArray(StageBytes(5, QStringLiteral("чужой"))).replace("\r\n", "\n");
     if (deleted)
         QVERIFY(QFile::remove(file("Вопросы1.txt")));
     else
@@ -185,7 +192,8 @@ void TestDiskChanges::aFileThatCannotBeMergedIsAsked() {
     editor.disk.Check();
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
     QCOMPARE(m_dialogs->Questions.front().defaultButton, -1);
-    QVERIFY(m_dialogs->Questions.front().text.contains(deleted ? QStringLiteral("удалили") : QStringLiteral("не в формате игры")));
+    QVERIFY(m_dialogs->Questions.front().text.contains(deleted ? QStringLiteral("удалили")
+                                                               : QStringLiteral("не в формате игры")));
 
     if (answer == QStringLiteral("Файл с диска")) {
         QCOMPARE(editor.document.IsEditable(1), deleted);

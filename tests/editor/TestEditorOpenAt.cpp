@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor opened at one question, as the journal asks for it.
 
 #include "editor/EditorFixture.h"

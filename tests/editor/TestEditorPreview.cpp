@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's preview against the game's own window: the same question, the same pixels in the
 // question panel, the answer bars and the picture box.
 
@@ -27,7 +28,12 @@ void TestEditorPreview::previewMatchesTheGame_data() {
     QTest::newRow("wraps, one answer cut off, an accelerator")
         << QStringList{QString("Тело брошено вертикально вверх со скоростью 20 м/с. ").repeated(5),
                        QString("Очень длинный ответ, который не помещается в полосу ответа целиком"),
-                       "R && L", "&Второй", "", "", "", ""};
+                       "R && L",
+                       "&Второй",
+                       "",
+                       "",
+                       "",
+                       ""};
 }
 
 void TestEditorPreview::previewMatchesTheGame() {

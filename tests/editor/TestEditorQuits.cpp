@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the editor's window ends the program, with a folder open and its preview drawn.
 
 #include "editor/EditorFixture.h"

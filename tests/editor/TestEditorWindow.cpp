@@ -1,29 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The question editor's real window, driven as a teacher would: open, edit, undo, move, save,
 // convert, and what it does when files or the disk misbehave.
 
+#include "editor/EditorFixture.h"
 #include "editor/FolderDocument.h"
 #include "editor/PreviewPane.h"
 #include "editor/QuestionForm.h"
 #include "editor/TextField.h"
-#include "editor/EditorFixture.h"
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLineEdit>
+#include <QScreen>
+#include <QSettings>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextLayout>
-#include <QGuiApplication>
-#include <QHeaderView>
-#include <QScreen>
-#include <QSettings>
 #include <QTreeView>
 
 using namespace bravikon;
@@ -159,7 +160,8 @@ void TestEditorWindow::cleanup() {
 }
 
 std::unique_ptr<EditorWindow> TestEditorWindow::openWindow(const QString& folder) {
-    auto window = std::make_unique<EditorWindow>(std::make_unique<RecoveryStore>(m_home.filePath("recovery")));
+    auto window =
+        std::make_unique<EditorWindow>(std::make_unique<RecoveryStore>(m_home.filePath("recovery")));
     window->show();
     if (!QTest::qWaitForWindowActive(window.get()))
         qWarning("editor window not active");
@@ -181,11 +183,13 @@ void TestEditorWindow::opensTheThreeStagesOfAFolder() {
     FolderDocument& document = window->Document();
     for (int stage = 1; stage <= 3; ++stage) {
         QVERIFY(document.IsEditable(stage));
-        QCOMPARE(document.Model(stage).Records(), ReadQuestionFile(file(QStringLiteral("Вопросы%1.txt").arg(stage))).Records);
+        QCOMPARE(document.Model(stage).Records(),
+                 ReadQuestionFile(file(QStringLiteral("Вопросы%1.txt").arg(stage))).Records);
         // The tab says what the stage covers and how many it needs.
         const QString tab = window->Tabs()->tabText(stage - 1);
         QVERIFY2(tab.contains(QStringLiteral("нужно %1").arg(RecordsShownByStage(stage))), qPrintable(tab));
-        QVERIFY2(tab.contains(QStringLiteral("в файле %1").arg(document.Model(stage).Count())), qPrintable(tab));
+        QVERIFY2(tab.contains(QStringLiteral("в файле %1").arg(document.Model(stage).Count())),
+                 qPrintable(tab));
     }
     QVERIFY(window->Tabs()->tabText(1).contains(QStringLiteral("вопросы 6–11")));
     QCOMPARE(window->CurrentRow(), 0);
@@ -216,7 +220,8 @@ void TestEditorWindow::editUndoRedo() {
     QCOMPARE(window->Form()->Field(RecordField::Question)->Text(), before);
     QVERIFY(!document.IsModified());
 
-    QTest::keySequence(window->Form()->Field(RecordField::Question), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QTest::keySequence(window->Form()->Field(RecordField::Question),
+                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     QCOMPARE(document.Model(1).Record(2).Question, before + QStringLiteral(" Почему?"));
     QCOMPARE(window->Form()->Field(RecordField::Question)->Text(), before + QStringLiteral(" Почему?"));
     QVERIFY(document.IsModified());
@@ -258,7 +263,8 @@ void TestEditorWindow::addMoveAndMoveBetweenStages() {
     QCOMPARE(document.Model(2).Count(), 6);
 
     // Several questions move as a block, step after step: the block stays selected.
-    const QString second = document.Model(2).Record(2).Question, fourth = document.Model(2).Record(4).Question;
+    const QString second = document.Model(2).Record(2).Question,
+                  fourth = document.Model(2).Record(4).Question;
     window->SelectRow(2);
     window->List()->selectionModel()->select(document.Model(2).index(4, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -344,11 +350,14 @@ void TestEditorWindow::failingSaveKeepsOldFileAndEdits() {
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
     QVERIFY2(m_dialogs->Questions.back().text.contains(QStringLiteral("Вопросы1.txt")),
              qPrintable(m_dialogs->Questions.back().text));
-    QVERIFY(QDir(m_folder->path()).entryList({QStringLiteral("*.tmp*"), QStringLiteral(".*")}, QDir::Files).isEmpty());
+    QVERIFY(QDir(m_folder->path())
+                .entryList({QStringLiteral("*.tmp*"), QStringLiteral(".*")}, QDir::Files)
+                .isEmpty());
 
     // The disk is back: the same edits save.
     QVERIFY(window->Save());
-    QVERIFY(ReadQuestionFile(file("Вопросы1.txt")).Records[0].Question.endsWith(QStringLiteral(" (изменено)")));
+    QVERIFY(
+        ReadQuestionFile(file("Вопросы1.txt")).Records[0].Question.endsWith(QStringLiteral(" (изменено)")));
 }
 
 void TestEditorWindow::readOnlyFilesAreSaidAtOnceAndNeverReplaced() {
@@ -369,10 +378,11 @@ void TestEditorWindow::readOnlyFilesAreSaidAtOnceAndNeverReplaced() {
     QVERIFY(QFile::setPermissions(file("Вопросы1.txt"), readOnly));
     QVERIFY(!window->Save());
     const QString said = m_dialogs->Questions.back().text;
-    QVERIFY2(said.contains(QStringLiteral("Сохранено: ") + ShownPath(file("Вопросы2.txt"))) &&
-                 said.contains(QStringLiteral("Не сохранено")) && said.contains(ShownPath(file("Вопросы1.txt"))) &&
-                 said.contains(QStringLiteral("только для чтения")) && !said.contains(QStringLiteral(".Вопросы")),
-             qPrintable(said));
+    QVERIFY2(
+        said.contains(QStringLiteral("Сохранено: ") + ShownPath(file("Вопросы2.txt"))) &&
+            said.contains(QStringLiteral("Не сохранено")) && said.contains(ShownPath(file("Вопросы1.txt"))) &&
+            said.contains(QStringLiteral("только для чтения")) && !said.contains(QStringLiteral(".Вопросы")),
+        qPrintable(said));
     QVERIFY(window->Document().IsModified(1));
 }
 
@@ -402,7 +412,8 @@ void TestEditorWindow::charactersWindows1251Lacks() {
     type(*window, RecordField::WrongAnswer2, QStringLiteral(" 10½ кг"));
     m_dialogs->Answers = {QStringLiteral("Не сохранять")};
     QVERIFY(!window->Save());
-    QVERIFY2(m_dialogs->Questions.back().text.contains(QStringLiteral("«неверно Б 10½ кг» будет записано как «неверно Б 101/2 кг»")),
+    QVERIFY2(m_dialogs->Questions.back().text.contains(
+                 QStringLiteral("«неверно Б 10½ кг» будет записано как «неверно Б 101/2 кг»")),
              qPrintable(m_dialogs->Questions.back().text));
     QCOMPARE(m_dialogs->Questions.back().defaultButton, -1);
     QCOMPARE(ReadBytes(file("Вопросы1.txt")), before);
@@ -481,13 +492,20 @@ void TestEditorWindow::unsavedChangesPrompt_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<bool>("goesOn"); // the window closes, or the other folder opens
-    QTest::newRow("close, save") << "close" << "Сохранить" << true << true;
-    QTest::newRow("close, don't save") << "close" << "Не сохранять" << false << true;
-    QTest::newRow("close, cancel") << "close" << "Отмена" << false << false;
-    QTest::newRow("close, escape") << "close" << "" << false << false;
-    QTest::newRow("other folder, save") << "open" << "Сохранить" << true << true;
-    QTest::newRow("other folder, don't save") << "open" << "Не сохранять" << false << true;
-    QTest::newRow("other folder, cancel") << "open" << "Отмена" << false << false;
+    QTest::newRow("close, save") << "close"
+                                 << "Сохранить" << true << true;
+    QTest::newRow("close, don't save") << "close"
+                                       << "Не сохранять" << false << true;
+    QTest::newRow("close, cancel") << "close"
+                                   << "Отмена" << false << false;
+    QTest::newRow("close, escape") << "close"
+                                   << "" << false << false;
+    QTest::newRow("other folder, save") << "open"
+                                        << "Сохранить" << true << true;
+    QTest::newRow("other folder, don't save") << "open"
+                                              << "Не сохранять" << false << true;
+    QTest::newRow("other folder, cancel") << "open"
+                                          << "Отмена" << false << false;
 }
 
 void TestEditorWindow::unsavedChangesPrompt() {
@@ -512,8 +530,9 @@ void TestEditorWindow::unsavedChangesPrompt() {
     if (answer.isEmpty())
         --m_dialogs->Unexpected; // "(Escape)" is no button: -1, as Escape gives
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
-    QCOMPARE(m_dialogs->Questions.front().buttons,
-             QStringList({QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"), QStringLiteral("Отмена")}));
+    QCOMPARE(
+        m_dialogs->Questions.front().buttons,
+        QStringList({QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"), QStringLiteral("Отмена")}));
     QCOMPARE(wentOn, goesOn);
     QCOMPARE(ReadBytes(file("Вопросы1.txt")) != original, saved);
     if (!goesOn) {
@@ -612,7 +631,8 @@ void TestEditorWindow::tabsMarkStagesWithProblems() {
     WriteBytes(file("Вопросы2.txt"), stage2);
     auto window = openWindow(m_folder->path());
     QTRY_VERIFY(!window->Tabs()->tabIcon(1).isNull());
-    QVERIFY2(window->Tabs()->tabToolTip(1).contains(QStringLiteral("в 1 вопросе")), qPrintable(window->Tabs()->tabToolTip(1)));
+    QVERIFY2(window->Tabs()->tabToolTip(1).contains(QStringLiteral("в 1 вопросе")),
+             qPrintable(window->Tabs()->tabToolTip(1)));
     QVERIFY(window->Tabs()->tabIcon(0).isNull());
     // Mended, the mark goes.
     window->Document().EditField(2, 39, RecordField::RightAnswer, QStringLiteral("ответ"));
@@ -622,9 +642,12 @@ void TestEditorWindow::tabsMarkStagesWithProblems() {
 void TestEditorWindow::startingWithoutAFolder_data() {
     QTest::addColumn<QString>("recent"); // "", "there" or "gone"
     QTest::addColumn<QString>("opened"); // "lab", "recent" or ""
-    QTest::newRow("first use: the lab's folder") << "" << "lab";
-    QTest::newRow("the folder used last") << "there" << "recent";
-    QTest::newRow("the folder used last is gone") << "gone" << "";
+    QTest::newRow("first use: the lab's folder") << ""
+                                                 << "lab";
+    QTest::newRow("the folder used last") << "there"
+                                          << "recent";
+    QTest::newRow("the folder used last is gone") << "gone"
+                                                  << "";
 }
 
 void TestEditorWindow::startingWithoutAFolder() {
@@ -702,14 +725,21 @@ void TestEditorWindow::lengthMarks() {
     QVERIFY(!problems().contains(QStringLiteral("шире полосы")));
     QVERIFY(model.data(model.index(0, 0), Qt::DecorationRole).isNull());
 
-    type(*window, RecordField::WrongAnswer3, QStringLiteral(" — и ещё очень длинное пояснение к этому ответу").repeated(2));
-    QVERIFY2(problems().contains(QStringLiteral("неверный ответ 3 шире полосы ответа")), qPrintable(problems()));
+    type(*window, RecordField::WrongAnswer3,
+         QStringLiteral(" — и ещё очень длинное пояснение к этому ответу").repeated(2));
+    QVERIFY2(problems().contains(QStringLiteral("неверный ответ 3 шире полосы ответа")),
+             qPrintable(problems()));
     QVERIFY(!model.data(model.index(0, 0), Qt::DecorationRole).isNull());
-    QVERIFY(window->Form()->Field(RecordField::WrongAnswer3)->toolTip().contains(QStringLiteral("шире полосы")));
+    QVERIFY(
+        window->Form()->Field(RecordField::WrongAnswer3)->toolTip().contains(QStringLiteral("шире полосы")));
 
     type(*window, RecordField::Question, QStringLiteral(" Тело брошено вертикально вверх").repeated(12));
-    QVERIFY2(problems().contains(QStringLiteral("вопрос не помещается в панель вопроса")), qPrintable(problems()));
-    QVERIFY(!window->Form()->ProblemList()->findItems(QStringLiteral("не помещается"), Qt::MatchContains).isEmpty());
+    QVERIFY2(problems().contains(QStringLiteral("вопрос не помещается в панель вопроса")),
+             qPrintable(problems()));
+    QVERIFY(!window->Form()
+                 ->ProblemList()
+                 ->findItems(QStringLiteral("не помещается"), Qt::MatchContains)
+                 .isEmpty());
 
     // Measured on the text as saved: a long run of spaces is one space in the file.
     window->Action("undo")->trigger();
@@ -753,7 +783,8 @@ void TestEditorWindow::windowAndPreviewFitTheScreen() {
     preview->RenderNow();
     QVERIFY(!preview->ActualSize());
     const QSize shown = preview->Shown().size();
-    QVERIFY2(shown.width() <= preview->width() && shown.width() < 800, qPrintable(QString::number(shown.width())));
+    QVERIFY2(shown.width() <= preview->width() && shown.width() < 800,
+             qPrintable(QString::number(shown.width())));
     QCOMPARE(shown.width() * 600 / 800, shown.height());
     preview->SetActualSize(true);
     QCOMPARE(preview->Shown().size(), QSize(800, 600));
@@ -764,7 +795,8 @@ void TestEditorWindow::bothSpellingsAndGradeFolders() {
     const QString grade = QDir(m_folder->path()).filePath(QStringLiteral("Бравикон/8кл"));
     QVERIFY(QDir().mkpath(grade));
     WriteBytes(QDir(grade).filePath(QStringLiteral("вопросы1.txt")), StageBytes(5, QStringLiteral("сеть")));
-    WriteBytes(QDir(grade).filePath(QStringLiteral("Вопросы1.txt")), StageBytes(5, QStringLiteral("местный")));
+    WriteBytes(QDir(grade).filePath(QStringLiteral("Вопросы1.txt")),
+               StageBytes(5, QStringLiteral("местный")));
     auto window = openWindow(grade);
     const StageFile& first = window->Document().File(1);
     QCOMPARE(QFileInfo(first.Location.Path).fileName(), QStringLiteral("вопросы1.txt"));
@@ -791,7 +823,8 @@ void TestEditorWindow::newGradeFolder() {
     window->Action("addQuestion")->trigger();
     type(*window, RecordField::Question, QStringLiteral("Первый вопрос"));
     QVERIFY(window->Save());
-    QCOMPARE(ReadQuestionFile(QDir(grade).filePath(QStringLiteral("вопросы1.txt"))).Records.size(), std::size_t(1));
+    QCOMPARE(ReadQuestionFile(QDir(grade).filePath(QStringLiteral("вопросы1.txt"))).Records.size(),
+             std::size_t(1));
     // Stages without questions get no file.
     QVERIFY(!QFileInfo::exists(QDir(grade).filePath(QStringLiteral("вопросы2.txt"))));
 
@@ -859,10 +892,12 @@ void TestEditorWindow::dropsOpenFoldersAndAddPictures() {
     // A picture onto the form is the question's; onto the notes picture's row, the notes picture.
     QuestionForm* form = window->Form();
     QWidget* question = form->Field(RecordField::Question);
-    drop(form, question->mapTo(form, question->rect().center()), SamplesFolder() + QStringLiteral("/цепь.bmp"));
+    drop(form, question->mapTo(form, question->rect().center()),
+         SamplesFolder() + QStringLiteral("/цепь.bmp"));
     QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("цепь.bmp"));
     QLabel* notes = form->Thumbnail(RecordField::NotesPicture);
-    drop(form, notes->mapTo(form, notes->rect().center()), SamplesFolder() + QStringLiteral("/конспект_ом.bmp"));
+    drop(form, notes->mapTo(form, notes->rect().center()),
+         SamplesFolder() + QStringLiteral("/конспект_ом.bmp"));
     QCOMPARE(window->Document().Model(1).Record(0).NotesPicture, QStringLiteral("конспект_ом.bmp"));
     QCOMPARE(window->Document().Model(1).Record(0).Picture, QStringLiteral("цепь.bmp"));
     QVERIFY(QFileInfo::exists(file("конспект_ом.bmp")));
@@ -955,7 +990,8 @@ void TestEditorWindow::searchAcrossStages() {
     window->Find(+1);
     QCOMPARE(window->CurrentStage(), 2);
     QCOMPARE(window->CurrentRow(), 5);
-    QCOMPARE(window->Form()->Field(RecordField::RightAnswer)->textCursor().selectedText(), QStringLiteral("верно 6"));
+    QCOMPARE(window->Form()->Field(RecordField::RightAnswer)->textCursor().selectedText(),
+             QStringLiteral("верно 6"));
     text->setText(QStringLiteral("Э1: вопрос 5"));
     window->Find(-1);
     QCOMPARE(window->CurrentStage(), 1);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document of an open folder, without a window: how each stage file opens, what saving
 // writes, and the history over the three stages.
 
@@ -42,15 +43,18 @@ void TestFolderDocument::opensEachFileAsItAllows_data() {
     QTest::addColumn<int>("records");
     const QByteArray game = StageBytes(2, QStringLiteral("Э"));
     QTest::newRow("the game's format") << game << int(StageAccess::Editable) << 2;
-    QTest::newRow("no line end after the last line, an empty one") << game.chopped(2) << int(StageAccess::Editable) << 2;
+    QTest::newRow("no line end after the last line, an empty one")
+        << game.chopped(2) << int(StageAccess::Editable) << 2;
     QTest::newRow("no line end after the last line")
-        << game + RecordBytes({"x", "y", "z", "u", "v", "", "", "w"}).chopped(2) << int(StageAccess::Editable) << 3;
+        << game + RecordBytes({"x", "y", "z", "u", "v", "", "", "w"}).chopped(2) << int(StageAccess::Editable)
+        << 3;
     QTest::newRow("a CR without LF at the end") << game.chopped(1) << int(StageAccess::NeedsConversion) << 2;
-    QTest::newRow("LF line ends") << QByteArray(game).replace("\r\n", "\n") << int(StageAccess::NeedsConversion) << 2;
+    QTest::newRow("LF line ends") << QByteArray(game).replace("\r\n", "\n")
+                                  << int(StageAccess::NeedsConversion) << 2;
     QTest::newRow("UTF-8") << QStringLiteral("Вопрос\r\nа\r\nб\r\nв\r\nг\r\n\r\n\r\n\r\n").toUtf8()
                            << int(StageAccess::NeedsConversion) << 1;
-    QTest::newRow("a record cut short, no line end") << game + RecordBytes({"x", "y"}).chopped(2)
-                                                     << int(StageAccess::NeedsConversion) << 3;
+    QTest::newRow("a record cut short, no line end")
+        << game + RecordBytes({"x", "y"}).chopped(2) << int(StageAccess::NeedsConversion) << 3;
 }
 
 void TestFolderDocument::opensEachFileAsItAllows() {
@@ -84,8 +88,8 @@ void TestFolderDocument::opensEachFileAsItAllows() {
 
 void TestFolderDocument::untouchedRecordsAreWrittenBackAsTheyWere() {
     // A colleague's file with a double space and a tab in question 3: valid for the game.
-    const QByteArray third = RecordBytes({QStringLiteral("Сила  тока\tв цепи?"), QStringLiteral("2  А"), "1 А", "3 А",
-                                          "4 А", "", "", ""});
+    const QByteArray third = RecordBytes(
+        {QStringLiteral("Сила  тока\tв цепи?"), QStringLiteral("2  А"), "1 А", "3 А", "4 А", "", "", ""});
     const QByteArray bytes = StageBytes(2, QStringLiteral("Э")) + third + StageBytes(2, QStringLiteral("Ю"));
     WriteBytes(file("Вопросы1.txt"), bytes);
     FolderDocument document;
@@ -100,8 +104,9 @@ void TestFolderDocument::untouchedRecordsAreWrittenBackAsTheyWere() {
     const QByteArray saved = ReadBytes(file("Вопросы1.txt"));
     QVERIFY(saved.contains(third));
     QCOMPARE(saved.size(), bytes.size() - StageBytes(1, QStringLiteral("Э")).size() +
-                               RecordBytes({"Новый вопрос", "верно 1", "неверно А", "неверно Б", "неверно В", "",
-                                            "подсказка", ""}).size());
+                               RecordBytes({"Новый вопрос", "верно 1", "неверно А", "неверно Б", "неверно В",
+                                            "", "подсказка", ""})
+                                   .size());
     // What the teacher typed follows the white-space rule.
     QCOMPARE(ReadQuestionFile(file("Вопросы1.txt")).Records[0].Question, QStringLiteral("Новый вопрос"));
 }
@@ -219,7 +224,8 @@ void TestFolderDocument::aFileLockedDuringTheSessionIsNotReplaced() {
     QVERIFY(QFile::setPermissions(file("Вопросы1.txt"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     const SaveReport report = document.Save();
     QVERIFY(!report.Ok());
-    QVERIFY2(report.Errors.join(' ').contains(QStringLiteral("только для чтения")), qPrintable(report.Errors.join(' ')));
+    QVERIFY2(report.Errors.join(' ').contains(QStringLiteral("только для чтения")),
+             qPrintable(report.Errors.join(' ')));
     QCOMPARE(report.NotSaved, QStringList{ShownPath(file("Вопросы1.txt"))});
     QCOMPARE(report.Saved, QStringList{ShownPath(file("Вопросы2.txt"))});
     QCOMPARE(ReadBytes(file("Вопросы1.txt")), original);

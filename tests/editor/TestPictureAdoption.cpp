@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures for questions, without the window: adopted next to the question files, and pictures
 // larger than the game's box made to fit it, as copies, in one undoable step.
 
@@ -97,9 +98,12 @@ void TestPictureAdoption::everyLargePictureIsMadeToFitInOneStep() {
 void TestPictureAdoption::aLargePictureIsOfferedSmallerWhenAdopted_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("smaller") << "Уменьшить" << "фото (для игры).png";
-    QTest::newRow("as it is") << "Оставить как есть" << "фото.png";
-    QTest::newRow("cancel") << "Отмена" << "";
+    QTest::newRow("smaller") << "Уменьшить"
+                             << "фото (для игры).png";
+    QTest::newRow("as it is") << "Оставить как есть"
+                              << "фото.png";
+    QTest::newRow("cancel") << "Отмена"
+                            << "";
 }
 
 void TestPictureAdoption::aLargePictureIsOfferedSmallerWhenAdopted() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two versions of a stage that grew apart from one base, merged question by question.
 
 #include "editor/RecordMerge.h"
@@ -46,20 +47,62 @@ void TestRecordMerge::mergesWhatOnlyOneSideChanged_data() {
     QTest::addColumn<QString>("mine");
     QTest::addColumn<QString>("theirs");
     QTest::addColumn<QString>("merged");
-    QTest::newRow("nobody changed anything") << "a b c" << "a b c" << "a b c" << "a b c";
-    QTest::newRow("mine only") << "a b c" << "a b' c" << "a b c" << "a b' c";
-    QTest::newRow("theirs only") << "a b c" << "a b c" << "a b c'" << "a b c'";
-    QTest::newRow("different questions, next to each other") << "a b c d" << "a b' c d" << "a b c' d" << "a b' c' d";
-    QTest::newRow("first and last") << "a b c" << "a' b c" << "a b c'" << "a' b c'";
-    QTest::newRow("the same change on both sides") << "a b c" << "a b' c" << "a b' c" << "a b' c";
-    QTest::newRow("both added at the end") << "a b" << "a b x" << "a b y" << "a b y x";
-    QTest::newRow("both added the same") << "a b" << "a b x" << "a b x" << "a b x";
-    QTest::newRow("I deleted, they edited another") << "a b c" << "a c" << "a b c'" << "a c'";
-    QTest::newRow("they deleted, I edited another") << "a b c" << "a b' c" << "a b" << "a b'";
-    QTest::newRow("I moved one up, they edited another") << "a b c d" << "a c b d" << "a b c d'" << "a c b d'";
-    QTest::newRow("they inserted in the middle, I appended") << "a b c" << "a b c x" << "a y b c" << "a y b c x";
-    QTest::newRow("an empty base: a file both created") << "" << "x" << "y" << "y x";
-    QTest::newRow("duplicates in the base") << "a a a" << "a a' a" << "a a a" << "a a' a";
+    QTest::newRow("nobody changed anything") << "a b c"
+                                             << "a b c"
+                                             << "a b c"
+                                             << "a b c";
+    QTest::newRow("mine only") << "a b c"
+                               << "a b' c"
+                               << "a b c"
+                               << "a b' c";
+    QTest::newRow("theirs only") << "a b c"
+                                 << "a b c"
+                                 << "a b c'"
+                                 << "a b c'";
+    QTest::newRow("different questions, next to each other") << "a b c d"
+                                                             << "a b' c d"
+                                                             << "a b c' d"
+                                                             << "a b' c' d";
+    QTest::newRow("first and last") << "a b c"
+                                    << "a' b c"
+                                    << "a b c'"
+                                    << "a' b c'";
+    QTest::newRow("the same change on both sides") << "a b c"
+                                                   << "a b' c"
+                                                   << "a b' c"
+                                                   << "a b' c";
+    QTest::newRow("both added at the end") << "a b"
+                                           << "a b x"
+                                           << "a b y"
+                                           << "a b y x";
+    QTest::newRow("both added the same") << "a b"
+                                         << "a b x"
+                                         << "a b x"
+                                         << "a b x";
+    QTest::newRow("I deleted, they edited another") << "a b c"
+                                                    << "a c"
+                                                    << "a b c'"
+                                                    << "a c'";
+    QTest::newRow("they deleted, I edited another") << "a b c"
+                                                    << "a b' c"
+                                                    << "a b"
+                                                    << "a b'";
+    QTest::newRow("I moved one up, they edited another") << "a b c d"
+                                                         << "a c b d"
+                                                         << "a b c d'"
+                                                         << "a c b d'";
+    QTest::newRow("they inserted in the middle, I appended") << "a b c"
+                                                             << "a b c x"
+                                                             << "a y b c"
+                                                             << "a y b c x";
+    QTest::newRow("an empty base: a file both created") << ""
+                                                        << "x"
+                                                        << "y"
+                                                        << "y x";
+    QTest::newRow("duplicates in the base") << "a a a"
+                                            << "a a' a"
+                                            << "a a a"
+                                            << "a a' a";
 }
 
 void TestRecordMerge::mergesWhatOnlyOneSideChanged() {
@@ -79,10 +122,24 @@ void TestRecordMerge::questionsBothChangedAreLeftToTheTeacher_data() {
     QTest::addColumn<QString>("keepingMine");
     QTest::addColumn<QString>("keepingTheirs");
     QTest::addColumn<QString>("keepingBoth");
-    QTest::newRow("one question, edited twice") << "a b c" << "a b1 c" << "a b2 c" << "a b1 c" << "a b2 c" << "a b2 b1 c";
-    QTest::newRow("edited here, deleted there") << "a b c" << "a b1 c" << "a c" << "a b1 c" << "a c" << "a b1 c";
-    QTest::newRow("others still merge around it")
-        << "a b c d" << "a' b1 c d" << "a b2 c d'" << "a' b1 c d'" << "a' b2 c d'" << "a' b2 b1 c d'";
+    QTest::newRow("one question, edited twice") << "a b c"
+                                                << "a b1 c"
+                                                << "a b2 c"
+                                                << "a b1 c"
+                                                << "a b2 c"
+                                                << "a b2 b1 c";
+    QTest::newRow("edited here, deleted there") << "a b c"
+                                                << "a b1 c"
+                                                << "a c"
+                                                << "a b1 c"
+                                                << "a c"
+                                                << "a b1 c";
+    QTest::newRow("others still merge around it") << "a b c d"
+                                                  << "a' b1 c d"
+                                                  << "a b2 c d'"
+                                                  << "a' b1 c d'"
+                                                  << "a' b2 c d'"
+                                                  << "a' b2 b1 c d'";
 }
 
 void TestRecordMerge::questionsBothChangedAreLeftToTheTeacher() {

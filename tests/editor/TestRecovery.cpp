@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Recovery copies of unsaved work, without the window: when they are written, what a crashed
 // editor's copy offers at the next start, and that a copy is deleted only when its work is saved
 // or the teacher throws it away.
@@ -195,7 +196,8 @@ void TestRecovery::aCopyWhoseFolderIsMissingIsKept() {
         QCOMPARE(editor.keeper.FolderWithLeftWork(), QString());
         QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
         const QString text = m_dialogs->Questions.back().text;
-        QVERIFY2(text.contains(QDir::toNativeSeparators(m_folder->path())) && text.contains(QStringLiteral("сейчас нет")),
+        QVERIFY2(text.contains(QDir::toNativeSeparators(m_folder->path())) &&
+                     text.contains(QStringLiteral("сейчас нет")),
                  qPrintable(text));
         // Thrown away only when the teacher confirms it.
         m_dialogs->Answers = {QStringLiteral("Удалить копию"), QStringLiteral("Отмена")};
@@ -253,11 +255,12 @@ void TestRecovery::aRecoveryFolderThatCannotBeWrittenIsNamed() {
     WriteBytes(m_home->filePath(QStringLiteral("data")), "не папка");
     const QString blocked = m_home->filePath(QStringLiteral("data/recovery"));
     Editor editor(blocked);
-    QVERIFY(!editor.open(m_folder->path())); // not "open in another window"
+    QVERIFY(!editor.open(m_folder->path()));    // not "open in another window"
     QVERIFY(editor.keeper.Problem().isEmpty()); // nothing unsaved yet
     editor.document.EditField(1, 0, RecordField::Hint, QStringLiteral("без копии"));
     const QString problem = editor.keeper.Problem();
-    QVERIFY2(problem.contains(QDir::toNativeSeparators(blocked)) && problem.contains(QStringLiteral("не папка")),
+    QVERIFY2(problem.contains(QDir::toNativeSeparators(blocked)) &&
+                 problem.contains(QStringLiteral("не папка")),
              qPrintable(problem));
     // The warning stays while the work is unsaved, and goes with the save.
     m_clock->Advance(RecoveryKeeper::IntervalMs);
@@ -292,8 +295,10 @@ void TestRecovery::aFileChangedSinceTheCopyIsSaid_data() {
     QTest::addColumn<bool>("theyChangedTheSameQuestion");
     QTest::addColumn<QStringList>("hints"); // questions 1 and 4 afterwards
     QTest::addColumn<int>("count");
-    QTest::newRow("merge") << QStringList{"Объединить"} << false << QStringList{"из копии", "после копии"} << 6;
-    QTest::newRow("the copy alone") << QStringList{"Только копия"} << false << QStringList{"из копии", "подсказка"} << 5;
+    QTest::newRow("merge") << QStringList{"Объединить"} << false << QStringList{"из копии", "после копии"}
+                           << 6;
+    QTest::newRow("the copy alone") << QStringList{"Только копия"} << false
+                                    << QStringList{"из копии", "подсказка"} << 5;
     QTest::newRow("merge, the same question, the copy's")
         << QStringList{"Объединить", "Из копии"} << true << QStringList{"из копии", "после копии"} << 6;
     QTest::newRow("merge, the same question, the file's")

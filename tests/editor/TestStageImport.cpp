@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Another program's questions imported into a stage: what the file cannot hold is skipped as the
 // command line skips it, the pictures the import wrote go with its undo and come back with redo,
 // and the report names what the checker finds.
@@ -32,13 +33,15 @@ QByteArray XmlQuestion(const QString& text, const QString& pictureName = {}, con
     QByteArray file;
     if (!pictureName.isEmpty()) {
         html += " <img src=\"@@PLUGINFILE@@/" + QUrl::toPercentEncoding(pictureName) + "\">";
-        file = "<file name=\"" + pictureName.toUtf8() + "\" path=\"/\" encoding=\"base64\">" + picture.toBase64() +
-               "</file>";
+        file = "<file name=\"" + pictureName.toUtf8() + "\" path=\"/\" encoding=\"base64\">" +
+               picture.toBase64() + "</file>";
     }
-    return "<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[" + html + "]]></text>" +
-           file +
-           "</questiontext><answer fraction=\"100\"><text>1</text></answer><answer fraction=\"0\"><text>2</text>"
-           "</answer><answer fraction=\"0\"><text>3</text></answer><answer fraction=\"0\"><text>4</text></answer>"
+    return "<question type=\"multichoice\"><questiontext format=\"html\"><text><![CDATA[" + html +
+           "]]></text>" + file +
+           "</questiontext><answer fraction=\"100\"><text>1</text></answer><answer "
+           "fraction=\"0\"><text>2</text>"
+           "</answer><answer fraction=\"0\"><text>3</text></answer><answer "
+           "fraction=\"0\"><text>4</text></answer>"
            "</question>";
 }
 
@@ -91,7 +94,8 @@ void TestStageImport::cleanup() {
 void TestStageImport::questionsTheFileCannotHoldAreSkipped_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("named");
-    QTest::newRow("a Chinese letter") << QStringLiteral("Что значит 力?") << QStringLiteral("вопрос: «力» (U+529B)");
+    QTest::newRow("a Chinese letter")
+        << QStringLiteral("Что значит 力?") << QStringLiteral("вопрос: «力» (U+529B)");
     QTest::newRow("an emoji") << QStringLiteral("Куда летит 🚀?") << QStringLiteral("вопрос: «🚀» (U+1F680)");
 }
 
@@ -130,9 +134,10 @@ void TestStageImport::undoRemovesThePicturesItWrote() {
     document.Open(m_folder->path());
     if (namedBefore)
         document.EditField(3, 0, RecordField::Picture, QStringLiteral("рычаг.png"));
-    ImportIntoStage(document, 1,
-                    {source(Quiz(XmlQuestion(QStringLiteral("Рычаг?"), QStringLiteral("рычаг.png"), picture)))},
-                    NoChoice());
+    ImportIntoStage(
+        document, 1,
+        {source(Quiz(XmlQuestion(QStringLiteral("Рычаг?"), QStringLiteral("рычаг.png"), picture)))},
+        NoChoice());
     QCOMPARE(document.Model(1).Count(), 6);
     QCOMPARE(document.Model(1).Record(5).Picture, QStringLiteral("рычаг.png"));
     QCOMPARE(ReadBytes(path), picture);
@@ -149,11 +154,13 @@ void TestStageImport::undoRemovesThePicturesItWrote() {
 
 void TestStageImport::reportNamesWhatTheCheckerFlags() {
     // Far more text than the question's place on the screen holds.
-    const QString longText = QStringLiteral("Очень длинный вопрос про силу тяжести и вес тела. ").repeated(20);
+    const QString longText =
+        QStringLiteral("Очень длинный вопрос про силу тяжести и вес тела. ").repeated(20);
     FolderDocument document;
     document.Open(m_folder->path());
     const Outcome outcome = ImportIntoStage(
-        document, 1, {source(Quiz(XmlQuestion(QStringLiteral("Короткий?")) + XmlQuestion(longText)))}, NoChoice());
+        document, 1, {source(Quiz(XmlQuestion(QStringLiteral("Короткий?")) + XmlQuestion(longText)))},
+        NoChoice());
     QCOMPARE(document.Model(1).Count(), 7);
     const QString report = outcome.Report.join(QLatin1Char('\n'));
     QVERIFY2(report.contains(QStringLiteral("Замечания проверки (1):")), qPrintable(report));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules of the game on the model alone, without a window: answers and endings through the
 // three stages, the lifelines, stop and quit, and what the events report.
 

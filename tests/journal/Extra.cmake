@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The delivery tests run the journal in processes of their own: many at once, and killed midway.
 add_executable(bravikon_journal_helper ${CMAKE_CURRENT_SOURCE_DIR}/journal/JournalHelper.cpp)
 target_link_libraries(bravikon_journal_helper PRIVATE bravikon_journal bravikon_share bravikon_testsupport)

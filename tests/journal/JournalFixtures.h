@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the journal's tests share: a whole game's record, and a file system that counts every
@@ -17,8 +18,8 @@
 namespace bravikon::test {
 
 // A game of 15 questions over three stages, with every lifeline and every kind of text.
-inline journal::GameRecord SampleRecord(const QString& classText = QStringLiteral("8кл"), int questions = 15)
-{
+inline journal::GameRecord SampleRecord(const QString& classText = QStringLiteral("8кл"),
+                                        int questions = 15) {
     using namespace journal;
     GameRecord record;
     record.Id = QStringLiteral("0b6e7f7e-5d0a-4a8e-9a57-3c1f2b8d9e01");
@@ -40,8 +41,10 @@ inline journal::GameRecord SampleRecord(const QString& classText = QStringLitera
         entry.Stage = n <= 5 ? 1 : n <= 11 ? 2 : 3;
         entry.File = QStringLiteral("вопросы%1.txt").arg(entry.Stage);
         entry.Record = 3 * n + 1;
-        entry.Question = QStringLiteral("Вопрос %1: в чём измеряют «силу тока»?\tОтвет \"в амперах\"\\.").arg(n);
-        entry.Answers = {QStringLiteral("Вольт"), QStringLiteral("Ампер"), QStringLiteral("Ом"), QStringLiteral("Ватт ⚡")};
+        entry.Question =
+            QStringLiteral("Вопрос %1: в чём измеряют «силу тока»?\tОтвет \"в амперах\"\\.").arg(n);
+        entry.Answers = {QStringLiteral("Вольт"), QStringLiteral("Ампер"), QStringLiteral("Ом"),
+                         QStringLiteral("Ватт ⚡")};
         entry.Right = 1;
         entry.Key = QuestionKey(entry.Question, entry.Answers[entry.Right]);
         entry.Chosen = n == questions && record.Ending == GameEnding::Wrong ? 3 : 1;
@@ -70,36 +73,31 @@ public:
         QStringList log;
     };
 
-    StepSwitch(FileSystem& inner, std::shared_ptr<Counter> counter) : m_inner(inner), m_counter(std::move(counter)) {}
+    StepSwitch(FileSystem& inner, std::shared_ptr<Counter> counter)
+        : m_inner(inner), m_counter(std::move(counter)) {}
 
-    bool FileExists(const QString& path) override
-    {
+    bool FileExists(const QString& path) override {
         Step("exists", path);
         return m_inner.FileExists(path);
     }
-    std::unique_ptr<FileReader> OpenRead(const QString& path) override
-    {
+    std::unique_ptr<FileReader> OpenRead(const QString& path) override {
         Step("open", path);
         return m_inner.OpenRead(path);
     }
-    std::unique_ptr<FileWriter> CreateNew(const QString& path) override
-    {
+    std::unique_ptr<FileWriter> CreateNew(const QString& path) override {
         Step("create", path);
         std::unique_ptr<FileWriter> writer = m_inner.CreateNew(path);
         return writer ? std::make_unique<Writer>(*this, std::move(writer)) : nullptr;
     }
-    bool RenameNew(const QString& from, const QString& to) override
-    {
+    bool RenameNew(const QString& from, const QString& to) override {
         Step("rename", to);
         return m_inner.RenameNew(from, to);
     }
-    void MakeFolder(const QString& path) override
-    {
+    void MakeFolder(const QString& path) override {
         Step("folder", path);
         m_inner.MakeFolder(path);
     }
-    void Remove(const QString& path) override
-    {
+    void Remove(const QString& path) override {
         Step("remove", path);
         m_inner.Remove(path);
     }
@@ -107,20 +105,18 @@ public:
 private:
     class Writer : public FileWriter {
     public:
-        Writer(StepSwitch& owner, std::unique_ptr<FileWriter> inner) : m_owner(owner), m_inner(std::move(inner)) {}
+        Writer(StepSwitch& owner, std::unique_ptr<FileWriter> inner)
+            : m_owner(owner), m_inner(std::move(inner)) {}
         QString Path() const override { return m_inner->Path(); }
-        void Write(const QByteArray& bytes) override
-        {
+        void Write(const QByteArray& bytes) override {
             m_owner.Step("write", Path());
             m_inner->Write(bytes);
         }
-        void Sync() override
-        {
+        void Sync() override {
             m_owner.Step("sync", Path());
             m_inner->Sync();
         }
-        void Close() override
-        {
+        void Close() override {
             m_owner.Step("close", Path());
             m_inner->Close();
         }
@@ -130,8 +126,7 @@ private:
         std::unique_ptr<FileWriter> m_inner;
     };
 
-    void Step(const char* what, const QString& path)
-    {
+    void Step(const char* what, const QString& path) {
         Counter& counter = *m_counter;
         const int step = ++counter.steps;
         const QString line = QStringLiteral("%1 %2 %3").arg(step).arg(QLatin1String(what), path);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game's journal in a process of its own, for the delivery tests: writes a record and delivers
 // what is pending, as a lab computer does when a game ends, through the share module.
 //
@@ -9,8 +10,8 @@
 // the process with SIGKILL before its STEP-th file operation (journal/JournalFixtures.h). Prints
 // "written <class>/<name>" and "sent N left M"; exit status 0, or 3 when the destination refused.
 
-#include "journal/JournalFolder.h"
 #include "journal/JournalFixtures.h"
+#include "journal/JournalFolder.h"
 #include "share/TeacherShare.h"
 #include "support/ShareFixtures.h"
 
@@ -26,8 +27,7 @@
 using namespace bravikon;
 using namespace bravikon::test;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption folderOption("folder", "local journal", "DIR");
@@ -36,9 +36,11 @@ int main(int argc, char** argv)
     const QCommandLineOption portOption("port", "the SMB server's port", "PORT", "0");
     const QCommandLineOption killOption("kill-at", "SIGKILL before this file operation", "STEP", "0");
     const QCommandLineOption goOption("go", "wait for this file first", "FILE");
-    const QCommandLineOption ageOption("leftover-age", "seconds before leftovers are looked at", "SECONDS", "600");
+    const QCommandLineOption ageOption("leftover-age", "seconds before leftovers are looked at", "SECONDS",
+                                       "600");
     const QCommandLineOption traceOption("trace", "print every file operation");
-    parser.addOptions({folderOption, writeOption, deliverOption, portOption, killOption, goOption, ageOption, traceOption});
+    parser.addOptions(
+        {folderOption, writeOption, deliverOption, portOption, killOption, goOption, ageOption, traceOption});
     parser.process(app);
 
     auto counter = std::make_shared<StepSwitch::Counter>();
@@ -69,7 +71,8 @@ int main(int argc, char** argv)
     std::thread([&] {
         try {
             if (parser.isSet(writeOption))
-                std::printf("written %s\n", qUtf8Printable(folder.Write(SampleRecord(parser.value(writeOption)))));
+                std::printf("written %s\n",
+                            qUtf8Printable(folder.Write(SampleRecord(parser.value(writeOption)))));
             if (parser.isSet(deliverOption)) {
                 const auto result = folder.Deliver(parser.value(deliverOption));
                 std::printf("sent %d left %d\n", result.sent, result.left);

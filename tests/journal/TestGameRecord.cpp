@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game's record as a journal file: every field under its fixed name, UTF-8, read back whole.
 
 #include "journal/GameRecord.h"
@@ -17,8 +18,7 @@ namespace {
 
 // Two questions: one answered after 50:50 and the hint, one left without an answer after the notes,
 // its stage file read from another folder.
-GameRecord TwoQuestions()
-{
+GameRecord TwoQuestions() {
     GameRecord record;
     record.Id = QStringLiteral("6f1c2d3e-4b5a-4c6d-8e7f-901a2b3c4d5e");
     record.Program = QStringLiteral("1.1.0");
@@ -40,7 +40,8 @@ GameRecord TwoQuestions()
     first.File = QStringLiteral("Вопросы1.txt");
     first.Record = 7;
     first.Question = QStringLiteral("Единица силы тока?");
-    first.Answers = {QStringLiteral("Вольт"), QStringLiteral("Ампер"), QStringLiteral("Ом"), QStringLiteral("Ватт")};
+    first.Answers = {QStringLiteral("Вольт"), QStringLiteral("Ампер"), QStringLiteral("Ом"),
+                     QStringLiteral("Ватт")};
     first.Key = QuestionKey(first.Question, QStringLiteral("Ампер"));
     first.Right = 1;
     first.Chosen = 1;
@@ -78,8 +79,7 @@ private slots:
     void readerTakesRecordsWithoutLaterFields();
 };
 
-void TestGameRecord::everyFieldUnderItsName()
-{
+void TestGameRecord::everyFieldUnderItsName() {
     const QByteArray json = ToJson(TwoQuestions());
     const QByteArray expected = R"({
       "format": "bravikon-journal", "version": 1, "id": "6f1c2d3e-4b5a-4c6d-8e7f-901a2b3c4d5e", "program": "1.1.0",
@@ -103,17 +103,17 @@ void TestGameRecord::everyFieldUnderItsName()
     QVERIFY(json.contains("\"pupil\": \"Иванова Мария\",\n"));
     QVERIFY(json.endsWith("  ]\n}\n"));
     qsizetype last = -1;
-    for (const char* name : {"\"format\"", "\"id\"", "\"started\"", "\"ended\"", "\"computer\"", "\"user\"", "\"pupil\"",
-                             "\"class\"", "\"variant\"", "\"source\"", "\"ending\"", "\"cause\"", "\"grade\"", "\"questions\"",
-                             "\"n\"", "\"key\"", "\"answers\"", "\"chosen\"", "\"seconds\""}) {
+    for (const char* name :
+         {"\"format\"", "\"id\"", "\"started\"", "\"ended\"", "\"computer\"", "\"user\"", "\"pupil\"",
+          "\"class\"", "\"variant\"", "\"source\"", "\"ending\"", "\"cause\"", "\"grade\"", "\"questions\"",
+          "\"n\"", "\"key\"", "\"answers\"", "\"chosen\"", "\"seconds\""}) {
         const qsizetype at = json.indexOf(name);
         QVERIFY2(at > last, name);
         last = at;
     }
 }
 
-void TestGameRecord::roundTrip_data()
-{
+void TestGameRecord::roundTrip_data() {
     QTest::addColumn<GameRecord>("record");
     QTest::newRow("won, 15 questions, every lifeline") << test::SampleRecord();
     QTest::newRow("wrong at question 1") << test::SampleRecord(QStringLiteral("7кл"), 1);
@@ -131,14 +131,14 @@ void TestGameRecord::roundTrip_data()
     GameRecord odd = TwoQuestions();
     odd.Class = QStringLiteral("8\"кл\\ \n\t\x01 ⚛ 😀");
     odd.Questions[0].Question = QStringLiteral("\"цитата\" \\путь\\ \r\n строка\x1f");
-    odd.Questions[0].Answers = {QString(), QStringLiteral("}"), QStringLiteral("]"), QStringLiteral("\\u0041")};
+    odd.Questions[0].Answers = {QString(), QStringLiteral("}"), QStringLiteral("]"),
+                                QStringLiteral("\\u0041")};
     odd.Started = QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59), QTimeZone(-(3 * 3600 + 1800)));
     odd.Questions[1].Seconds = 0.001;
     QTest::newRow("quotes, backslashes, control characters, a negative offset") << odd;
 }
 
-void TestGameRecord::roundTrip()
-{
+void TestGameRecord::roundTrip() {
     QFETCH(GameRecord, record);
     QString error;
     const std::optional<GameRecord> read = FromJson(ToJson(record), &error);
@@ -151,22 +151,22 @@ void TestGameRecord::roundTrip()
     QVERIFY(*read == record);
 }
 
-void TestGameRecord::timeWithItsOffset_data()
-{
+void TestGameRecord::timeWithItsOffset_data() {
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QString>("text");
     const QDate date(2025, 1, 20);
     const QTime time(8, 3, 9, 450);
     QTest::newRow("UTC") << QDateTime(date, time, QTimeZone::utc()) << "2025-01-20T08:03:09+00:00";
-    QTest::newRow("Moscow") << QDateTime(date, time, QTimeZone("Europe/Moscow")) << "2025-01-20T08:03:09+03:00";
-    QTest::newRow("New York in winter") << QDateTime(date, time, QTimeZone("America/New_York"))
-                                        << "2025-01-20T08:03:09-05:00";
+    QTest::newRow("Moscow") << QDateTime(date, time, QTimeZone("Europe/Moscow"))
+                            << "2025-01-20T08:03:09+03:00";
+    QTest::newRow("New York in winter")
+        << QDateTime(date, time, QTimeZone("America/New_York")) << "2025-01-20T08:03:09-05:00";
     QTest::newRow("India") << QDateTime(date, time, QTimeZone("Asia/Kolkata")) << "2025-01-20T08:03:09+05:30";
-    QTest::newRow("Newfoundland") << QDateTime(date, time, QTimeZone("America/St_Johns")) << "2025-01-20T08:03:09-03:30";
+    QTest::newRow("Newfoundland") << QDateTime(date, time, QTimeZone("America/St_Johns"))
+                                  << "2025-01-20T08:03:09-03:30";
 }
 
-void TestGameRecord::timeWithItsOffset()
-{
+void TestGameRecord::timeWithItsOffset() {
     QFETCH(QDateTime, time);
     QFETCH(QString, text);
     QCOMPARE(TimeText(time), text);
@@ -174,39 +174,47 @@ void TestGameRecord::timeWithItsOffset()
     QCOMPARE(QDateTime::fromString(text, Qt::ISODate), time.addMSecs(-450));
 }
 
-void TestGameRecord::questionKey()
-{
+void TestGameRecord::questionKey() {
     // As another tool computes it: sha1("Единица силы тока?\nАмпер") in UTF-8, first 16 hex digits.
-    QCOMPARE(QuestionKey(QStringLiteral("Единица силы тока?"), QStringLiteral("Ампер")), QStringLiteral("6bf467a90b72e38e"));
+    QCOMPARE(QuestionKey(QStringLiteral("Единица силы тока?"), QStringLiteral("Ампер")),
+             QStringLiteral("6bf467a90b72e38e"));
     QCOMPARE(QuestionKey(QString(), QString()), QStringLiteral("adc83b19e793491b"));
-    QVERIFY(QuestionKey(QStringLiteral("Единица силы тока?"), QStringLiteral("Вольт")) != QStringLiteral("6bf467a90b72e38e"));
+    QVERIFY(QuestionKey(QStringLiteral("Единица силы тока?"), QStringLiteral("Вольт")) !=
+            QStringLiteral("6bf467a90b72e38e"));
 }
 
-void TestGameRecord::readerRefuses_data()
-{
+void TestGameRecord::readerRefuses_data() {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("to");
     QTest::addColumn<QString>("field");
     QTest::newRow("not JSON") << QByteArray("{") << QByteArray("[") << "JSON";
-    QTest::newRow("another format") << QByteArray("\"bravikon-journal\"") << QByteArray("\"journal\"") << "format";
+    QTest::newRow("another format") << QByteArray("\"bravikon-journal\"") << QByteArray("\"journal\"")
+                                    << "format";
     QTest::newRow("version 0") << QByteArray("\"version\": 1") << QByteArray("\"version\": 0") << "version";
     QTest::newRow("no end time") << QByteArray("\"ended\"") << QByteArray("\"finished\"") << "ended";
-    QTest::newRow("a time that is no time") << QByteArray("2025-03-14T10:06:30+03:00") << QByteArray("вчера") << "ended";
+    QTest::newRow("a time that is no time")
+        << QByteArray("2025-03-14T10:06:30+03:00") << QByteArray("вчера") << "ended";
     QTest::newRow("an unknown ending") << QByteArray("\"unfinished\"") << QByteArray("\"lost\"") << "ending";
     QTest::newRow("a count as text") << QByteArray("\"right\": 1,\n  \"questions\"")
                                      << QByteArray("\"right\": \"1\",\n  \"questions\"") << "right";
-    QTest::newRow("the right answer beyond the list") << QByteArray("\"right\": 1,\n      \"chosen\": 1")
-                                                      << QByteArray("\"right\": 4,\n      \"chosen\": 1") << "right";
-    QTest::newRow("a chosen answer beyond the list") << QByteArray("\"chosen\": 1") << QByteArray("\"chosen\": -1") << "chosen";
-    QTest::newRow("a hidden answer that is no number") << QByteArray("[0, 3]") << QByteArray("[0, \"3\"]") << "hidden";
-    QTest::newRow("a lifeline as text") << QByteArray("\"hint\": true") << QByteArray("\"hint\": \"да\"") << "hint";
-    QTest::newRow("negative seconds") << QByteArray("\"seconds\": 12.5") << QByteArray("\"seconds\": -1") << "seconds";
-    QTest::newRow("a cause that is no text") << QByteArray("\"cause\": \"door\"") << QByteArray("\"cause\": 1") << "cause";
-    QTest::newRow("a fraction of a question number") << QByteArray("\"n\": 2") << QByteArray("\"n\": 2.5") << "n";
+    QTest::newRow("the right answer beyond the list")
+        << QByteArray("\"right\": 1,\n      \"chosen\": 1")
+        << QByteArray("\"right\": 4,\n      \"chosen\": 1") << "right";
+    QTest::newRow("a chosen answer beyond the list")
+        << QByteArray("\"chosen\": 1") << QByteArray("\"chosen\": -1") << "chosen";
+    QTest::newRow("a hidden answer that is no number")
+        << QByteArray("[0, 3]") << QByteArray("[0, \"3\"]") << "hidden";
+    QTest::newRow("a lifeline as text")
+        << QByteArray("\"hint\": true") << QByteArray("\"hint\": \"да\"") << "hint";
+    QTest::newRow("negative seconds")
+        << QByteArray("\"seconds\": 12.5") << QByteArray("\"seconds\": -1") << "seconds";
+    QTest::newRow("a cause that is no text")
+        << QByteArray("\"cause\": \"door\"") << QByteArray("\"cause\": 1") << "cause";
+    QTest::newRow("a fraction of a question number")
+        << QByteArray("\"n\": 2") << QByteArray("\"n\": 2.5") << "n";
 }
 
-void TestGameRecord::readerRefuses()
-{
+void TestGameRecord::readerRefuses() {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
     QFETCH(QString, field);
@@ -219,8 +227,7 @@ void TestGameRecord::readerRefuses()
 }
 
 // Later versions add fields and never rename one: a reader of version 1 takes what it knows.
-void TestGameRecord::readerTakesLaterVersions()
-{
+void TestGameRecord::readerTakesLaterVersions() {
     QByteArray json = ToJson(TwoQuestions());
     json.replace("\"version\": 1,", "\"version\": 2, \"room\": \"каб. 12\", \"scores\": [1, 2],");
     json.replace("\"seconds\": 0", "\"seconds\": 0, \"pauses\": 3");
@@ -231,8 +238,7 @@ void TestGameRecord::readerTakesLaterVersions()
 }
 
 // The first records had no cause and no folder per question: they read as none.
-void TestGameRecord::readerTakesRecordsWithoutLaterFields()
-{
+void TestGameRecord::readerTakesRecordsWithoutLaterFields() {
     QByteArray json = ToJson(TwoQuestions());
     json.replace("\"cause\": \"door\",\n", "");
     json.replace("\"source\": \"/home/pupil7/Бравикон\",\n", "");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal as the game hands records to it: written and delivered on threads of its own, a
 // failure costing one line on standard error and a retry, nothing left behind at the end.
 
@@ -19,8 +20,7 @@ using namespace bravikon::test;
 
 namespace {
 
-QStringList FilesUnder(const QString& folder)
-{
+QStringList FilesUnder(const QString& folder) {
     QStringList files;
     QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -32,17 +32,16 @@ QStringList FilesUnder(const QString& folder)
 // What this process writes to standard error while it lives.
 class CapturedErrors {
 public:
-    CapturedErrors()
-    {
+    CapturedErrors() {
         std::fflush(stderr);
         m_saved = ::dup(2);
-        const int fd = ::open(QFile::encodeName(m_dir.filePath("stderr")).constData(), O_WRONLY | O_CREAT, 0600);
+        const int fd =
+            ::open(QFile::encodeName(m_dir.filePath("stderr")).constData(), O_WRONLY | O_CREAT, 0600);
         ::dup2(fd, 2);
         ::close(fd);
     }
     ~CapturedErrors() { Restore(); }
-    QStringList Lines()
-    {
+    QStringList Lines() {
         Restore();
         QFile file(m_dir.filePath("stderr"));
         file.open(QIODevice::ReadOnly);
@@ -50,8 +49,7 @@ public:
     }
 
 private:
-    void Restore()
-    {
+    void Restore() {
         if (m_saved < 0)
             return;
         std::fflush(stderr);
@@ -83,24 +81,21 @@ private:
     QString m_journal, m_teacher;
 };
 
-void TestJournal::init()
-{
+void TestJournal::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     m_journal = m_dir->filePath("journal");
     m_teacher = m_dir->filePath("teacher");
     QVERIFY(QDir().mkpath(m_teacher));
 }
 
-Journal::Setup TestJournal::SetupFor(Destination destination)
-{
+Journal::Setup TestJournal::SetupFor(Destination destination) {
     Journal::Setup setup;
     setup.folder = m_journal;
     setup.destination = [destination](bool) { return destination; };
     return setup;
 }
 
-void TestJournal::whatTheSettingsSay_data()
-{
+void TestJournal::whatTheSettingsSay_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("local");
     QTest::addColumn<int>("delivered");
@@ -109,8 +104,7 @@ void TestJournal::whatTheSettingsSay_data()
     QTest::newRow("a folder: there too, and the local copies in sent/") << int(Destination::Folder) << 2 << 2;
 }
 
-void TestJournal::whatTheSettingsSay()
-{
+void TestJournal::whatTheSettingsSay() {
     QFETCH(int, kind);
     QFETCH(int, local);
     QFETCH(int, delivered);
@@ -124,8 +118,7 @@ void TestJournal::whatTheSettingsSay()
     QCOMPARE(FilesUnder(m_teacher).size(), delivered);
 }
 
-void TestJournal::aFailedWriteCostsOneLineAndIsTriedAgain()
-{
+void TestJournal::aFailedWriteCostsOneLineAndIsTriedAgain() {
     LocalFileSystem disk;
     auto counter = std::make_shared<StepSwitch::Counter>();
     counter->mode = StepSwitch::Throw;
@@ -147,13 +140,13 @@ void TestJournal::aFailedWriteCostsOneLineAndIsTriedAgain()
     QCOMPARE(FilesUnder(m_journal).size(), 2);
 }
 
-void TestJournal::aRefusedDeliveryCostsOneLineAndIsTriedAgain()
-{
+void TestJournal::aRefusedDeliveryCostsOneLineAndIsTriedAgain() {
     // A folder under a file: nobody, root included, can make it.
     QFile blocker(m_dir->filePath("file"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    auto destination = std::make_shared<Destination>(Destination{Destination::Folder, blocker.fileName() + "/журнал"});
+    auto destination =
+        std::make_shared<Destination>(Destination{Destination::Folder, blocker.fileName() + "/журнал"});
     Journal::Setup setup = SetupFor({});
     setup.destination = [destination](bool) { return *destination; };
     Journal journal(setup);
@@ -176,8 +169,7 @@ void TestJournal::aRefusedDeliveryCostsOneLineAndIsTriedAgain()
 
 // The pupil closes the program right after a game: the record is written and sent before the
 // process ends, the program's windows gone.
-void TestJournal::theLastGameIsDeliveredAsTheProgramEnds()
-{
+void TestJournal::theLastGameIsDeliveredAsTheProgramEnds() {
     Journal journal(SetupFor({Destination::Folder, m_teacher}));
     journal.Record(SampleRecord());
     QVERIFY(journal.Stop());

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local journal and delivery from it to a folder, in this process: atomic writes, oldest
 // first, once each, and a failure at any step losing and doubling nothing.
 
-#include "journal/JournalFolder.h"
 #include "journal/JournalFixtures.h"
+#include "journal/JournalFolder.h"
 #include "journal/JournalPlaces.h"
 
 #include <QDirIterator>
@@ -18,8 +19,7 @@ using namespace bravikon::test;
 namespace {
 
 // Every file under folder, relative to it, dot names included.
-QStringList FilesUnder(const QString& folder)
-{
+QStringList FilesUnder(const QString& folder) {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -28,14 +28,12 @@ QStringList FilesUnder(const QString& folder)
     return files;
 }
 
-QByteArray Read(const QString& path)
-{
+QByteArray Read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-GameRecord StartedAt(const QString& classText, int minute)
-{
+GameRecord StartedAt(const QString& classText, int minute) {
     GameRecord record = SampleRecord(classText, 3);
     record.Started = record.Started.addSecs(60 * minute);
     return record;
@@ -64,16 +62,14 @@ private:
     LocalFileSystem m_disk;
 };
 
-void TestJournalFolder::init()
-{
+void TestJournalFolder::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     m_journal = m_dir->filePath("home/.local/share/Bravikon/journal");
     m_teacher = m_dir->filePath("teacher/журнал");
     QVERIFY(QDir().mkpath(m_teacher));
 }
 
-void TestJournalFolder::aRenameNeverReplaces()
-{
+void TestJournalFolder::aRenameNeverReplaces() {
     const auto write = [](const QString& path, const QByteArray& bytes) {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
@@ -88,20 +84,20 @@ void TestJournalFolder::aRenameNeverReplaces()
     QCOMPARE(Read(c), QByteArray("первый"));
     QVERIFY_THROWS_EXCEPTION(EInOutError, m_disk.RenameNew(a, m_dir->filePath("d")));
     m_disk.MakeFolder(m_dir->filePath("e"));
-    m_disk.MakeFolder(m_dir->filePath("e")); // there already: no error
+    m_disk.MakeFolder(m_dir->filePath("e"));                     // there already: no error
     QVERIFY_THROWS_EXCEPTION(EInOutError, m_disk.MakeFolder(c)); // a file of that name
 }
 
-void TestJournalFolder::writesOneWholeFileUnderItsClass_data()
-{
+void TestJournalFolder::writesOneWholeFileUnderItsClass_data() {
     QTest::addColumn<QString>("classText");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("a grade as listed") << "8кл" << "8кл";
-    QTest::newRow("a grade text that cannot be a folder") << "../8/кл" << "_._8_кл";
+    QTest::newRow("a grade as listed") << "8кл"
+                                       << "8кл";
+    QTest::newRow("a grade text that cannot be a folder") << "../8/кл"
+                                                          << "_._8_кл";
 }
 
-void TestJournalFolder::writesOneWholeFileUnderItsClass()
-{
+void TestJournalFolder::writesOneWholeFileUnderItsClass() {
     QFETCH(QString, classText);
     QFETCH(QString, folder);
     JournalFolder journal(m_journal, m_disk, nullptr);
@@ -117,8 +113,7 @@ void TestJournalFolder::writesOneWholeFileUnderItsClass()
 }
 
 // A write that fails at any step leaves no record and no temporary file: a record is whole or absent.
-void TestJournalFolder::aFailedWriteLeavesNothing()
-{
+void TestJournalFolder::aFailedWriteLeavesNothing() {
     auto counter = std::make_shared<StepSwitch::Counter>();
     StepSwitch disk(m_disk, counter);
     JournalFolder(m_journal, disk, nullptr).Write(SampleRecord());
@@ -135,8 +130,7 @@ void TestJournalFolder::aFailedWriteLeavesNothing()
     }
 }
 
-void TestJournalFolder::deliversOldestFirstAndOnce()
-{
+void TestJournalFolder::deliversOldestFirstAndOnce() {
     JournalFolder journal(m_journal, m_disk, nullptr);
     const QString third = journal.Write(StartedAt("7кл", 30));
     const QString first = journal.Write(StartedAt("9кл", 1));
@@ -155,7 +149,8 @@ void TestJournalFolder::deliversOldestFirstAndOnce()
     QVERIFY(renames[0].endsWith(first) && renames[1].endsWith(second) && renames[2].endsWith(third));
 
     QCOMPARE(FilesUnder(m_teacher), (QStringList{second, third, first}));
-    QCOMPARE(FilesUnder(m_journal), (QStringList{".lock", "sent/" + second, "sent/" + third, "sent/" + first}));
+    QCOMPARE(FilesUnder(m_journal),
+             (QStringList{".lock", "sent/" + second, "sent/" + third, "sent/" + first}));
     for (const QString& record : {first, second, third})
         QCOMPARE(Read(m_teacher + '/' + record), Read(m_journal + "/sent/" + record));
 
@@ -167,12 +162,12 @@ void TestJournalFolder::deliversOldestFirstAndOnce()
 
 // The delivery fails at each of its steps in turn (a share gone, a full disk, the process unable
 // to move the record); the next one finishes. One copy arrives, whole, and the record ends in sent/.
-void TestJournalFolder::aFailureAtAnyStepLosesAndDoublesNothing()
-{
+void TestJournalFolder::aFailureAtAnyStepLosesAndDoublesNothing() {
     auto counter = std::make_shared<StepSwitch::Counter>();
     StepSwitch disk(m_disk, counter);
     for (int failAt = 1;; ++failAt) {
-        QVERIFY(QDir(m_journal).removeRecursively() && QDir(m_teacher).removeRecursively() && QDir().mkpath(m_teacher));
+        QVERIFY(QDir(m_journal).removeRecursively() && QDir(m_teacher).removeRecursively() &&
+                QDir().mkpath(m_teacher));
         const QString record = JournalFolder(m_journal, m_disk, nullptr).Write(SampleRecord());
         const QByteArray bytes = Read(m_journal + '/' + record);
         *counter = {};
@@ -185,7 +180,8 @@ void TestJournalFolder::aFailureAtAnyStepLosesAndDoublesNothing()
         }
         const QString steps = counter->log.join('\n');
         // A failed first create is taken for a class folder not there yet, and tried again.
-        QVERIFY2(failed.error.isEmpty() ? failed.sent == 1 && failed.left == 0 : failed.sent == 0 && failed.left == 1,
+        QVERIFY2(failed.error.isEmpty() ? failed.sent == 1 && failed.left == 0
+                                        : failed.sent == 0 && failed.left == 1,
                  qPrintable(steps));
         // Whatever the failure left, no file without a dot at the front is less than the record.
         for (const QString& file : FilesUnder(m_teacher)) {
@@ -202,8 +198,7 @@ void TestJournalFolder::aFailureAtAnyStepLosesAndDoublesNothing()
 
 // A process killed after its copy arrived but before the record moved to sent/ left it pending:
 // the next delivery moves it without a second copy, and without touching the first.
-void TestJournalFolder::aCopyAlreadyThereIsNotSentAgain()
-{
+void TestJournalFolder::aCopyAlreadyThereIsNotSentAgain() {
     JournalFolder journal(m_journal, m_disk, nullptr);
     const QString record = journal.Write(SampleRecord());
     QCOMPARE(journal.Deliver(m_teacher).sent, 1);
@@ -221,8 +216,7 @@ void TestJournalFolder::aCopyAlreadyThereIsNotSentAgain()
 
 // A temporary file at the teacher's from an attempt killed midway is replaced, and one in the
 // local journal becomes the record when it is whole, or goes when it is not.
-void TestJournalFolder::leftoversOfAWriteThatDidNotFinish()
-{
+void TestJournalFolder::leftoversOfAWriteThatDidNotFinish() {
     JournalFolder journal(m_journal, m_disk, nullptr);
     journal.SetLeftoverAgeSeconds(0);
     const QString record = journal.Write(SampleRecord());
@@ -249,8 +243,7 @@ void TestJournalFolder::leftoversOfAWriteThatDidNotFinish()
 }
 
 // Two games of one user deliver from one journal at the same moment.
-void TestJournalFolder::twoDeliveriesAtOnceSendEachRecordOnce()
-{
+void TestJournalFolder::twoDeliveriesAtOnceSendEachRecordOnce() {
     JournalFolder journal(m_journal, m_disk, nullptr);
     for (int i = 0; i < 20; ++i)
         journal.Write(StartedAt(i % 2 ? "7кл" : "8кл", i));

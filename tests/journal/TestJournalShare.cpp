@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Records delivered to a real Samba drop box through the share module, in a network of the test's
 // own: as guests who may create files but not list the folder; a server that stops and comes
 // back; a share that is read-only; thirty computers at one moment; processes killed at every
@@ -26,8 +27,7 @@ using namespace bravikon::test;
 
 namespace {
 
-QStringList FilesUnder(const QString& folder)
-{
+QStringList FilesUnder(const QString& folder) {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -36,8 +36,7 @@ QStringList FilesUnder(const QString& folder)
     return files;
 }
 
-QByteArray Read(const QString& path)
-{
+QByteArray Read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -74,8 +73,7 @@ private:
     LocalFileSystem m_disk;
 };
 
-void TestJournalShare::initTestCase()
-{
+void TestJournalShare::initTestCase() {
     if (const QString why = PrivateNetworkUnavailable(); !why.isEmpty())
         QSKIP(qPrintable("no network of the test's own: " + why));
     if (const QString why = SambaServer::Unavailable(); !why.isEmpty())
@@ -83,22 +81,22 @@ void TestJournalShare::initTestCase()
     QVERIFY2(m_server.Start(), qPrintable(m_server.Error()));
 }
 
-void TestJournalShare::init()
-{
+void TestJournalShare::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
 
-Run TestJournalShare::Helper(const QStringList& arguments, const QString& user)
-{
+Run TestJournalShare::Helper(const QStringList& arguments, const QString& user) {
     QProcess process;
     QStringList all = arguments;
     all << "--port" << QString::number(m_server.Port());
     if (user.isEmpty()) {
         process.start(BRAVIKON_JOURNAL_HELPER, all);
     } else {
-        process.start(QStandardPaths::findExecutable("setpriv"),
-                      QStringList{"--reuid=" + user, "--regid=" + user, "--clear-groups", BRAVIKON_JOURNAL_HELPER} + all);
+        process.start(
+            QStandardPaths::findExecutable("setpriv"),
+            QStringList{"--reuid=" + user, "--regid=" + user, "--clear-groups", BRAVIKON_JOURNAL_HELPER} +
+                all);
     }
     Run run;
     if (!process.waitForFinished(60000)) {
@@ -112,13 +110,13 @@ Run TestJournalShare::Helper(const QStringList& arguments, const QString& user)
     return run;
 }
 
-void TestJournalShare::dropBoxTakesRecordsAsAGuest()
-{
+void TestJournalShare::dropBoxTakesRecordsAsAGuest() {
     TeacherShare share(ShareOnPort(m_server.Port()));
     JournalFolder journal(m_dir->filePath("journal"), m_disk, &share);
     GameRecord later = SampleRecord("10кл");
     later.Started = later.Started.addSecs(3600);
-    const QStringList records{journal.Write(SampleRecord("7кл", 5)), journal.Write(later), journal.Write(SampleRecord("7кл"))};
+    const QStringList records{journal.Write(SampleRecord("7кл", 5)), journal.Write(later),
+                              journal.Write(SampleRecord("7кл"))};
 
     const JournalFolder::Delivery delivery = journal.Deliver(SambaServer::DropBoxUnc());
     QVERIFY2(delivery.error.isEmpty(), qPrintable(delivery.error));
@@ -137,8 +135,7 @@ void TestJournalShare::dropBoxTakesRecordsAsAGuest()
 
 // The README's drop box: a guest creates files in it and in the class folders the game makes,
 // but cannot list either, so never learns the name of anyone's record.
-void TestJournalShare::pupilsCannotListTheDropBox()
-{
+void TestJournalShare::pupilsCannotListTheDropBox() {
     TeacherShare share(ShareOnPort(m_server.Port()));
     JournalFolder journal(m_dir->filePath("journal"), m_disk, &share);
     const QString record = journal.Write(SampleRecord("11кл"));
@@ -148,7 +145,8 @@ void TestJournalShare::pupilsCannotListTheDropBox()
     for (const QString& command : {QStringLiteral("ls"), QStringLiteral("ls 11кл/*")}) {
         QProcess client;
         client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start("smbclient", m_server.ClientArguments(SambaServer::DropBoxUnc()) + QStringList{"--command=" + command});
+        client.start("smbclient", m_server.ClientArguments(SambaServer::DropBoxUnc()) +
+                                      QStringList{"--command=" + command});
         QVERIFY(client.waitForFinished(20000));
         const QString output = QString::fromLocal8Bit(client.readAll());
         QVERIFY2(output.contains("NT_STATUS_ACCESS_DENIED"), qPrintable(command + ":\n" + output));
@@ -160,8 +158,8 @@ void TestJournalShare::pupilsCannotListTheDropBox()
     probe.close();
     QProcess client;
     client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start("smbclient", m_server.ClientArguments(SambaServer::DropBoxUnc())
-                                  + QStringList{"--command=put " + probe.fileName() + " проверка.txt"});
+    client.start("smbclient", m_server.ClientArguments(SambaServer::DropBoxUnc()) +
+                                  QStringList{"--command=put " + probe.fileName() + " проверка.txt"});
     QVERIFY(client.waitForFinished(20000));
     QVERIFY2(client.exitCode() == 0, client.readAll().constData());
     QCOMPARE(Read(ClassFolder("проверка.txt")), QByteArray("проверка"));
@@ -169,8 +167,7 @@ void TestJournalShare::pupilsCannotListTheDropBox()
 
 // The teacher's computer is off when a game ends: the record waits, one line says so, and the
 // next delivery after the server is back brings it over once.
-void TestJournalShare::serverStoppedThenStarted()
-{
+void TestJournalShare::serverStoppedThenStarted() {
     TeacherShare::Hooks hooks = ShareOnPort(m_server.Port());
     hooks.forgetAfterMs = 300;
     TeacherShare share(hooks);
@@ -202,8 +199,7 @@ void TestJournalShare::serverStoppedThenStarted()
     QVERIFY(share.WaitUntilIdle(5000));
 }
 
-void TestJournalShare::readOnlyShareKeepsRecordsLocal()
-{
+void TestJournalShare::readOnlyShareKeepsRecordsLocal() {
     TeacherShare share(ShareOnPort(m_server.Port()));
     JournalFolder journal(m_dir->filePath("journal"), m_disk, &share);
     const QString record = journal.Write(SampleRecord());
@@ -223,16 +219,17 @@ void TestJournalShare::readOnlyShareKeepsRecordsLocal()
 // Thirty game processes end at once against one share, on ten computers (three games each
 // sharing a journal): thirty whole records, no name used twice. What a server too busy to answer
 // within the bound did not take arrives with the next game, and nothing is left pending.
-void TestJournalShare::thirtyComputersAtOneMoment()
-{
+void TestJournalShare::thirtyComputersAtOneMoment() {
     const QString go = m_dir->filePath("go");
-    const auto journal = [this](int process) { return m_dir->filePath(QStringLiteral("computer%1").arg(process % 10)); };
+    const auto journal = [this](int process) {
+        return m_dir->filePath(QStringLiteral("computer%1").arg(process % 10));
+    };
     std::vector<std::unique_ptr<QProcess>> processes;
     for (int i = 0; i < 30; ++i) {
         auto process = std::make_unique<QProcess>();
-        process->start(BRAVIKON_JOURNAL_HELPER, {"--folder", journal(i), "--write", "8кл", "--deliver",
-                                                 SambaServer::DropBoxUnc(), "--go", go, "--port",
-                                                 QString::number(m_server.Port())});
+        process->start(BRAVIKON_JOURNAL_HELPER,
+                       {"--folder", journal(i), "--write", "8кл", "--deliver", SambaServer::DropBoxUnc(),
+                        "--go", go, "--port", QString::number(m_server.Port())});
         processes.push_back(std::move(process));
     }
     for (const auto& process : processes)
@@ -244,7 +241,8 @@ void TestJournalShare::thirtyComputersAtOneMoment()
     for (const auto& process : processes) {
         QVERIFY(process->waitForFinished(60000));
         QCOMPARE(process->exitStatus(), QProcess::NormalExit);
-        QVERIFY2(process->exitCode() == 0 || process->exitCode() == 3, process->readAllStandardError().constData());
+        QVERIFY2(process->exitCode() == 0 || process->exitCode() == 3,
+                 process->readAllStandardError().constData());
         refused += process->exitCode() == 3;
     }
     qInfo("30 processes at once: %lld ms, %d deliveries left for the next game", timer.elapsed(), refused);
@@ -275,8 +273,7 @@ void TestJournalShare::thirtyComputersAtOneMoment()
     }
 }
 
-void TestJournalShare::killedAtEveryStep_data()
-{
+void TestJournalShare::killedAtEveryStep_data() {
     QTest::addColumn<bool>("share");
     QTest::newRow("to the drop box") << true;
     QTest::newRow("to a local folder") << false;
@@ -284,8 +281,7 @@ void TestJournalShare::killedAtEveryStep_data()
 
 // A game killed before each file operation of its delivery in turn (the process, with SIGKILL);
 // the next game delivers. The record arrives once and whole, and ends in sent/.
-void TestJournalShare::killedAtEveryStep()
-{
+void TestJournalShare::killedAtEveryStep() {
     QFETCH(bool, share);
     const QString teacher = m_dir->filePath("teacher");
     QVERIFY(QDir().mkpath(teacher));
@@ -298,7 +294,8 @@ void TestJournalShare::killedAtEveryStep()
         const QString record = JournalFolder(journal, m_disk, nullptr).Write(SampleRecord(classText));
         const QByteArray bytes = Read(journal + '/' + record);
 
-        const Run killed = Helper({"--folder", journal, "--deliver", destination, "--kill-at", QString::number(killAt)});
+        const Run killed =
+            Helper({"--folder", journal, "--deliver", destination, "--kill-at", QString::number(killAt)});
         if (!killed.killed) {
             QVERIFY2(killed.status == 0, qPrintable(killed.err));
             break;
@@ -320,8 +317,7 @@ void TestJournalShare::killedAtEveryStep()
 }
 
 // The pupil's program as an ordinary user (nobody), its journal in a folder of its own.
-void TestJournalShare::anOrdinaryUsersProgram()
-{
+void TestJournalShare::anOrdinaryUsersProgram() {
     if (QStandardPaths::findExecutable("setpriv").isEmpty())
         QSKIP("setpriv is not installed");
     const QString journal = m_dir->filePath("pupil/journal");
@@ -329,15 +325,15 @@ void TestJournalShare::anOrdinaryUsersProgram()
     QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
     for (const QString& path : {m_dir->filePath("pupil"), journal})
         QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
-    const Run run = Helper({"--folder", journal, "--write", "6кл", "--deliver", SambaServer::DropBoxUnc()}, "65534");
+    const Run run =
+        Helper({"--folder", journal, "--write", "6кл", "--deliver", SambaServer::DropBoxUnc()}, "65534");
     QVERIFY2(run.status == 0 && run.out.contains("sent 1 left 0"), qPrintable(run.out + run.err));
     const QString record = run.out.section("written ", 1).section('\n', 0, 0);
     QCOMPARE(Read(ClassFolder(record)), Read(journal + "/sent/" + record));
     QCOMPARE(QFileInfo(journal + "/sent/" + record).ownerId(), uint(65534));
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     EnterPrivateNetwork();
     QCoreApplication app(argc, argv);
     TestJournalShare test;

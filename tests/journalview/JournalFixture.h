@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small journals whose figures are worked out by hand in the tests: the games are written out one

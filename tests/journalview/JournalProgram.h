@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // bravikon-journal run as a teacher runs it, with a cache and settings of the test's own; and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game writes records with the journal library and the teacher's program reads them with its
 // own reader: both must agree on every field the figures use.
 
@@ -18,8 +19,7 @@ private slots:
 
 namespace {
 
-journal::GameRecord Played(journal::GameEnding ending, int questions, int right)
-{
+journal::GameRecord Played(journal::GameEnding ending, int questions, int right) {
     journal::GameRecord record = journal::NewGameRecord();
     record.Pupil = QStringLiteral("Иванова Анна");
     record.Class = QStringLiteral("8кл");
@@ -35,12 +35,14 @@ journal::GameRecord Played(journal::GameEnding ending, int questions, int right)
         entry.File = QStringLiteral("вопросы%1.txt").arg(entry.Stage);
         entry.Record = n + 2;
         entry.Question = QStringLiteral("Чему равна сила тока %1?").arg(n);
-        entry.Answers = {QStringLiteral("1 А"), QStringLiteral("2 А"), QStringLiteral("3 А"), QStringLiteral("4 А")};
+        entry.Answers = {QStringLiteral("1 А"), QStringLiteral("2 А"), QStringLiteral("3 А"),
+                         QStringLiteral("4 А")};
         entry.Right = n % 4;
         entry.Key = journal::QuestionKey(entry.Question, entry.Answers[entry.Right]);
-        entry.Chosen = n <= right ? entry.Right : (n == questions && ending == journal::GameEnding::Wrong
-                                                       ? (entry.Right + 1) % 4
-                                                       : -1);
+        entry.Chosen =
+            n <= right
+                ? entry.Right
+                : (n == questions && ending == journal::GameEnding::Wrong ? (entry.Right + 1) % 4 : -1);
         if (n == 2)
             entry.Hidden = {(entry.Right + 1) % 4, (entry.Right + 2) % 4};
         entry.Hint = n == 3;
@@ -55,22 +57,24 @@ journal::GameRecord Played(journal::GameEnding ending, int questions, int right)
 
 } // namespace
 
-void TestJournalContract::gameRecordsReadBack_data()
-{
+void TestJournalContract::gameRecordsReadBack_data() {
     QTest::addColumn<int>("ending");
     QTest::addColumn<int>("questions");
     QTest::addColumn<int>("right");
     QTest::addColumn<QString>("grade");
     QTest::addColumn<QString>("cause");
 
-    QTest::newRow("wrong answer") << int(journal::GameEnding::Wrong) << 7 << 6 << "3-" << "";
-    QTest::newRow("stopped") << int(journal::GameEnding::Stopped) << 5 << 4 << "2" << "";
-    QTest::newRow("won") << int(journal::GameEnding::Won) << 15 << 15 << "5+" << "";
-    QTest::newRow("left at the door") << int(journal::GameEnding::Unfinished) << 3 << 2 << "" << "door";
+    QTest::newRow("wrong answer") << int(journal::GameEnding::Wrong) << 7 << 6 << "3-"
+                                  << "";
+    QTest::newRow("stopped") << int(journal::GameEnding::Stopped) << 5 << 4 << "2"
+                             << "";
+    QTest::newRow("won") << int(journal::GameEnding::Won) << 15 << 15 << "5+"
+                         << "";
+    QTest::newRow("left at the door") << int(journal::GameEnding::Unfinished) << 3 << 2 << ""
+                                      << "door";
 }
 
-void TestJournalContract::gameRecordsReadBack()
-{
+void TestJournalContract::gameRecordsReadBack() {
     QFETCH(int, ending);
     QFETCH(int, questions);
     QFETCH(int, right);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every figure of the window on small journals, against values worked out by hand.
 
 #include "journalview/JournalFixture.h"

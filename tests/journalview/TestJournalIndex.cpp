@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The index: kept in SQLite, read again only where a file's name or size changed, and kept up to
 // date while the window is open.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record reader: a record the game writes reads back whole; one that contradicts itself is
 // refused with the reason, never half read.
 

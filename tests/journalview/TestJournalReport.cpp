@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bravikon-journal --report and --export, as the program runs them: the figures as JSON and text,
 // the gradebook's CSV and the workbook read back, the exit status.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal window driven as the teacher drives it: the tabs filled from the folder, a game's
 // questions, the filters, a record arriving while it is open, the editor started at a question,
 // deleting with the count asked first, the export.
@@ -34,8 +35,8 @@ namespace {
 // Answers the window's questions from a script and keeps what it was asked and what it started.
 class ScriptedDialogs : public JournalDialogs {
 public:
-    ScriptedDialogs() { SetDialogs(this); }
-    ~ScriptedDialogs() override { SetDialogs(nullptr); }
+    ScriptedDialogs() { SetJournalAsks(this); }
+    ~ScriptedDialogs() override { SetJournalAsks(nullptr); }
 
     int Ask(QWidget*, const QString& title, const QString& text, const QStringList& buttons) override {
         Asked << title + QStringLiteral(": ") + text;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lifelines/PlayFixture.h"
 
 #include <QImage>
@@ -75,7 +76,8 @@ private slots:
         TForm2* notes = play.forms.Form2;
         QVERIFY(notes->Visible);
         QVERIFY(notes->Image1->Visible);
-        QCOMPARE(notes->Image1->Picture.Graphic().width(), PictureWidthFor(form->Game.Bank().NotesPictures[1]));
+        QCOMPARE(notes->Image1->Picture.Graphic().width(),
+                 PictureWidthFor(form->Game.Bank().NotesPictures[1]));
         QVERIFY(notes->Timer1->Enabled);
         QCOMPARE(form->Form2->NotesTicks, 0);
         QVERIFY(!form->Enabled);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The packages made from a build, as an administrator meets them.
 #
 #   package-test.sh build BUILD_DIR OUT_DIR    the .deb at this version and at a later one, the .rpm

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions/Location.h"
 #include "support/FakeFiles.h"
 
@@ -19,19 +20,19 @@ private slots:
     void extractQuestionFolder();
 };
 
-void TestLocation::networkPath_data()
-{
+void TestLocation::networkPath_data() {
     QTest::addColumn<int>("stage");
     QTest::addColumn<QString>("grade");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("8кл, stage 1") << 1 << "8кл" << "\\\\teacher\\сеть\\Бравикон\\8кл\\вопросы1.txt";
-    QTest::newRow("11кл, stage 3") << 3 << "11кл" << "\\\\teacher\\сеть\\Бравикон\\11кл\\вопросы3.txt";
+    QTest::newRow("8кл, stage 1") << 1 << "8кл"
+                                  << "\\\\teacher\\сеть\\Бравикон\\8кл\\вопросы1.txt";
+    QTest::newRow("11кл, stage 3") << 3 << "11кл"
+                                   << "\\\\teacher\\сеть\\Бравикон\\11кл\\вопросы3.txt";
     QTest::newRow("empty grade: two backslashes in a row") << 2 << ""
                                                            << "\\\\teacher\\сеть\\Бравикон\\\\вопросы2.txt";
 }
 
-void TestLocation::networkPath()
-{
+void TestLocation::networkPath() {
     QFETCH(int, stage);
     QFETCH(QString, grade);
     QFETCH(QString, expected);
@@ -44,24 +45,25 @@ void TestLocation::networkPath()
     QCOMPARE(files.Asked, QStringList{expected});
 }
 
-void TestLocation::locate_data()
-{
+void TestLocation::locate_data() {
     QTest::addColumn<bool>("network");
     QTest::addColumn<QString>("grade");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QStringList>("asked");
     const QString share = QStringLiteral("\\\\pc\\сеть\\Бравикон\\");
-    QTest::newRow("local variant never looks at the share") << false << "8кл" << "Вопросы2.txt" << QStringList{};
-    QTest::newRow("network file present") << true << "8кл" << share + "8кл\\вопросы2.txt"
-                                          << QStringList{share + "8кл\\вопросы2.txt"};
-    QTest::newRow("network file missing: local, silently") << true << "9кл" << "Вопросы2.txt"
-                                                           << QStringList{share + "9кл\\вопросы2.txt"};
+    QTest::newRow("local variant never looks at the share") << false << "8кл"
+                                                            << "Вопросы2.txt" << QStringList{};
+    QTest::newRow("network file present")
+        << true << "8кл" << share + "8кл\\вопросы2.txt" << QStringList{share + "8кл\\вопросы2.txt"};
+    QTest::newRow("network file missing: local, silently")
+        << true << "9кл"
+        << "Вопросы2.txt" << QStringList{share + "9кл\\вопросы2.txt"};
     for (const char* grade : {"..", ".", "8кл\\..\\..", "../8кл", "8кл/x"})
-        QTest::addRow("grade \"%s\" names no folder", grade) << true << grade << "Вопросы2.txt" << QStringList{};
+        QTest::addRow("grade \"%s\" names no folder", grade)
+            << true << grade << "Вопросы2.txt" << QStringList{};
 }
 
-void TestLocation::locate()
-{
+void TestLocation::locate() {
     QFETCH(bool, network);
     QFETCH(QString, grade);
     QFETCH(QString, expected);
@@ -75,8 +77,7 @@ void TestLocation::locate()
 }
 
 // Stage 1 from the share, stage 2 missing there: the local file, and its pictures from here.
-void TestLocation::variantIsReadAtEachStage()
-{
+void TestLocation::variantIsReadAtEachStage() {
     FakeFiles files(false);
     const QString stage1 = NetworkStageFile(1, "pc", "8кл");
     files.Add(stage1, "q");
@@ -89,19 +90,22 @@ void TestLocation::variantIsReadAtEachStage()
     QCOMPARE(LocateStageFile(1, false, "8кл", files, "pc"), "Вопросы1.txt");
 }
 
-void TestLocation::extractQuestionFolder_data()
-{
+void TestLocation::extractQuestionFolder_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("folder");
-    QTest::newRow("local name") << "Вопросы1.txt" << "";
-    QTest::newRow("network name") << "\\\\pc\\сеть\\Бравикон\\7кл\\вопросы1.txt" << "\\\\pc\\сеть\\Бравикон\\7кл\\";
-    QTest::newRow("empty grade") << "\\\\pc\\сеть\\Бравикон\\\\вопросы1.txt" << "\\\\pc\\сеть\\Бравикон\\\\";
-    QTest::newRow("ends in a backslash") << "a\\b\\" << "a\\b\\";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("local name") << "Вопросы1.txt"
+                                << "";
+    QTest::newRow("network name") << "\\\\pc\\сеть\\Бравикон\\7кл\\вопросы1.txt"
+                                  << "\\\\pc\\сеть\\Бравикон\\7кл\\";
+    QTest::newRow("empty grade") << "\\\\pc\\сеть\\Бравикон\\\\вопросы1.txt"
+                                 << "\\\\pc\\сеть\\Бравикон\\\\";
+    QTest::newRow("ends in a backslash") << "a\\b\\"
+                                         << "a\\b\\";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
-void TestLocation::extractQuestionFolder()
-{
+void TestLocation::extractQuestionFolder() {
     QFETCH(QString, file);
     QFETCH(QString, folder);
     QCOMPARE(ExtractQuestionFolder(file), folder);

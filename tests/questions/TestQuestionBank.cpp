@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions/QuestionBank.h"
 #include "support/FakeFiles.h"
 #include "support/QuestionFixtures.h"
@@ -15,8 +16,7 @@ using namespace bravikon::test;
 namespace {
 
 // The records as the file holds them, from the file-order lists and the unshuffled answers.
-Records FileOrder(const QuestionBank& bank)
-{
+Records FileOrder(const QuestionBank& bank) {
     Records records;
     for (std::size_t k = 1; k < bank.FileQuestions.size(); ++k) {
         const AnswerRow& answers = bank.Answers[k];
@@ -27,8 +27,7 @@ Records FileOrder(const QuestionBank& bank)
 }
 
 // The records in the shuffled order, with the right answer moved back to the front.
-Records Shown(const QuestionBank& bank)
-{
+Records Shown(const QuestionBank& bank) {
     Records records;
     for (int i = 1; i <= bank.Size(); ++i) {
         const AnswerRow& answers = bank.Answers[i];
@@ -43,8 +42,7 @@ Records Shown(const QuestionBank& bank)
     return records;
 }
 
-AnswerRow Row(const Text& first, const Text& second, const Text& third, const Text& fourth)
-{
+AnswerRow Row(const Text& first, const Text& second, const Text& third, const Text& fourth) {
     AnswerRow row;
     row[1] = first;
     row[2] = second;
@@ -53,8 +51,7 @@ AnswerRow Row(const Text& first, const Text& second, const Text& third, const Te
     return row;
 }
 
-QuestionBank Filled(int records)
-{
+QuestionBank Filled(int records) {
     FakeFiles files(false);
     Records content;
     for (int i = 0; i < records; ++i)
@@ -91,8 +88,7 @@ private slots:
     void windows1251();
 };
 
-void TestQuestionBank::reader_data()
-{
+void TestQuestionBank::reader_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Records>("records");
     for (const LoaderCase& c : LoaderCases())
@@ -100,8 +96,7 @@ void TestQuestionBank::reader_data()
 }
 
 // Through the real disk, so the platform's reader is the one under test.
-void TestQuestionBank::reader()
-{
+void TestQuestionBank::reader() {
     QFETCH(QByteArray, bytes);
     QFETCH(Records, records);
 
@@ -125,11 +120,11 @@ void TestQuestionBank::reader()
         return;
     }
     const std::size_t size = std::size_t(records.size()) + 1;
-    for (std::size_t listSize : {bank.FileQuestions.size(), bank.FileQuestionPictures.size(),
-                                 bank.FileTextbookHints.size(), bank.FileNotesPictures.size(),
-                                 bank.OrderedAnswers.size(), bank.Questions.size(), bank.Answers.size(),
-                                 bank.CorrectAnswers.size(), bank.QuestionPictures.size(),
-                                 bank.TextbookHints.size(), bank.NotesPictures.size()})
+    for (std::size_t listSize :
+         {bank.FileQuestions.size(), bank.FileQuestionPictures.size(), bank.FileTextbookHints.size(),
+          bank.FileNotesPictures.size(), bank.OrderedAnswers.size(), bank.Questions.size(),
+          bank.Answers.size(), bank.CorrectAnswers.size(), bank.QuestionPictures.size(),
+          bank.TextbookHints.size(), bank.NotesPictures.size()})
         QCOMPARE(listSize, size);
     QCOMPARE(Shown(bank), records);
     QVERIFY(bank.Questions[0].isEmpty());
@@ -138,8 +133,7 @@ void TestQuestionBank::reader()
         QVERIFY(row[0].isEmpty() && row[5].isEmpty());
 }
 
-void TestQuestionBank::emptyFileChangesNothing()
-{
+void TestQuestionBank::emptyFileChangesNothing() {
     QuestionBank bank = Filled(3);
     const QuestionBank before = bank;
     FakeFiles files(false);
@@ -160,8 +154,7 @@ void TestQuestionBank::emptyFileChangesNothing()
     }
 }
 
-void TestQuestionBank::missingFileChangesNothing()
-{
+void TestQuestionBank::missingFileChangesNothing() {
     QuestionBank bank = Filled(2);
     const QuestionBank before = bank;
     FakeFiles files(false);
@@ -176,8 +169,7 @@ void TestQuestionBank::missingFileChangesNothing()
     QVERIFY(files.Opened.isEmpty());
 }
 
-void TestQuestionBank::newLoadReplacesTheBank()
-{
+void TestQuestionBank::newLoadReplacesTheBank() {
     QuestionBank bank = Filled(5);
     FakeFiles files(false);
     files.Add("new.txt", Join({MakeRecord("n")}));
@@ -191,8 +183,7 @@ void TestQuestionBank::newLoadReplacesTheBank()
 
 // Lines are slices of the blocks read, shuffled lists share them, and every text still ends in a
 // NUL for code that hands constData() to C.
-void TestQuestionBank::textsShareTheFileBytes()
-{
+void TestQuestionBank::textsShareTheFileBytes() {
     FakeFiles files(false);
     files.Add("q.txt", Join({MakeRecord("a"), MakeRecord("b")}));
     QuestionBank bank;
@@ -202,8 +193,8 @@ void TestQuestionBank::textsShareTheFileBytes()
     QCOMPARE(bank.Questions[1], "b?");
     QCOMPARE(bank.Questions[1].constData(), bank.FileQuestions[2].constData());
     QCOMPARE(bank.Answers[1][1].constData(), bank.OrderedAnswers[1][1].constData());
-    for (const auto& list : {bank.FileQuestions, bank.Questions, bank.FileQuestionPictures, bank.TextbookHints,
-                             bank.FileNotesPictures})
+    for (const auto& list : {bank.FileQuestions, bank.Questions, bank.FileQuestionPictures,
+                             bank.TextbookHints, bank.FileNotesPictures})
         for (const Text& text : list)
             QCOMPARE(text.constData()[text.size()], '\0');
     for (const AnswerRow& row : bank.Answers)
@@ -211,8 +202,7 @@ void TestQuestionBank::textsShareTheFileBytes()
             QCOMPARE(text.constData()[text.size()], '\0');
 }
 
-void TestQuestionBank::readErrors_data()
-{
+void TestQuestionBank::readErrors_data() {
     QTest::addColumn<int>("operation");
     QTest::addColumn<qint64>("afterBytes");
     QTest::addColumn<int>("chunk");
@@ -220,20 +210,20 @@ void TestQuestionBank::readErrors_data()
 
     const Record a = MakeRecord("a"), b = MakeRecord("b");
     const qint64 recordBytes = Join({a}).size();
-    const int open = int(FileOperation::Open), read = int(FileOperation::Read), close = int(FileOperation::Close);
+    const int open = int(FileOperation::Open), read = int(FileOperation::Read),
+              close = int(FileOperation::Close);
     QTest::newRow("open fails") << open << qint64(0) << 0 << Records{};
     QTest::newRow("first read fails") << read << qint64(0) << 0 << Records{};
     QTest::newRow("read fails after a record") << read << recordBytes << 0 << Records{a};
     // "b?\r\nb+\r\nb-" arrived: two whole lines of b; the third was cut and is not kept.
-    QTest::newRow("read fails inside a record") << read << recordBytes + 10 << 0
-                                                << Records{a, {"b?", "b+", {}, {}, {}, {}, {}, {}}};
-    QTest::newRow("read fails inside a record, small reads") << read << recordBytes + 10 << 3
-                                                             << Records{a, {"b?", "b+", {}, {}, {}, {}, {}, {}}};
+    QTest::newRow("read fails inside a record")
+        << read << recordBytes + 10 << 0 << Records{a, {"b?", "b+", {}, {}, {}, {}, {}, {}}};
+    QTest::newRow("read fails inside a record, small reads")
+        << read << recordBytes + 10 << 3 << Records{a, {"b?", "b+", {}, {}, {}, {}, {}, {}}};
     QTest::newRow("close fails") << close << qint64(0) << 0 << Records{a, b};
 }
 
-void TestQuestionBank::readErrors()
-{
+void TestQuestionBank::readErrors() {
     QFETCH(int, operation);
     QFETCH(qint64, afterBytes);
     QFETCH(int, chunk);
@@ -262,8 +252,7 @@ void TestQuestionBank::readErrors()
         QVERIFY(question.isEmpty());
 }
 
-void TestQuestionBank::makePermutation_data()
-{
+void TestQuestionBank::makePermutation_data() {
     QTest::addColumn<int>("n");
     QTest::addColumn<QList<int>>("draws");
     QTest::addColumn<QList<int>>("expected");
@@ -275,8 +264,7 @@ void TestQuestionBank::makePermutation_data()
     QTest::newRow("mixed") << 5 << QList<int>{1, 3, 0, 1, 0} << QList<int>{0, 3, 5, 1, 4, 2};
 }
 
-void TestQuestionBank::makePermutation()
-{
+void TestQuestionBank::makePermutation() {
     QFETCH(int, n);
     QFETCH(QList<int>, draws);
     QFETCH(QList<int>, expected);
@@ -292,8 +280,7 @@ void TestQuestionBank::makePermutation()
     QCOMPARE(random.Seeds, 0);
 }
 
-void TestQuestionBank::shuffleUnderScriptedDraws()
-{
+void TestQuestionBank::shuffleUnderScriptedDraws() {
     const Record a = MakeRecord("a"), b = MakeRecord("b"), c = MakeRecord("c");
     FakeFiles files(false);
     files.Add("q.txt", Join({a, b, c}));
@@ -319,8 +306,7 @@ void TestQuestionBank::shuffleUnderScriptedDraws()
     QCOMPARE(permutation, (std::vector<int>{0, 1, 4, 3, 2}));
 }
 
-void TestQuestionBank::correctAnswerFollowsTheSlotNotTheText()
-{
+void TestQuestionBank::correctAnswerFollowsTheSlotNotTheText() {
     FakeFiles files(false);
     files.Add("q.txt", Join({{"q", "same", "same", "same", "same", {}, {}, {}}}));
     // Answer order (2,3,4,1): line 2 lands in slot 4.
@@ -331,8 +317,7 @@ void TestQuestionBank::correctAnswerFollowsTheSlotNotTheText()
     QCOMPARE(bank.CorrectAnswers[1], 4);
 }
 
-void TestQuestionBank::singleRecordIsShuffledToo()
-{
+void TestQuestionBank::singleRecordIsShuffledToo() {
     FakeFiles files(false);
     files.Add("q.txt", Join({MakeRecord("a")}));
     ScriptedRandom random({0, 1, 0, 0, 0});
@@ -348,8 +333,7 @@ void TestQuestionBank::singleRecordIsShuffledToo()
 
 // With the real generator: whatever the orders, each record stays whole and every question has
 // exactly one right slot.
-void TestQuestionBank::clockShuffleKeepsRecordsTogether()
-{
+void TestQuestionBank::clockShuffleKeepsRecordsTogether() {
     Records records;
     for (int i = 0; i < 40; ++i)
         records << MakeRecord("r" + QByteArray::number(i));
@@ -372,14 +356,14 @@ void TestQuestionBank::clockShuffleKeepsRecordsTogether()
         Records sorted = shown;
         std::sort(sorted.begin(), sorted.end(), [](const Record& x, const Record& y) { return x[0] < y[0]; });
         Records expected = records;
-        std::sort(expected.begin(), expected.end(), [](const Record& x, const Record& y) { return x[0] < y[0]; });
+        std::sort(expected.begin(), expected.end(),
+                  [](const Record& x, const Record& y) { return x[0] < y[0]; });
         QCOMPARE(sorted, expected);
     }
     QCOMPARE(slotsSeen.size(), 4);
 }
 
-void TestQuestionBank::release()
-{
+void TestQuestionBank::release() {
     QuestionBank bank = Filled(3);
     bank.Release();
     QCOMPARE(bank.Size(), 0);
@@ -387,8 +371,7 @@ void TestQuestionBank::release()
             bank.CorrectAnswers.empty() && bank.NotesPictures.empty());
 }
 
-void TestQuestionBank::windows1251()
-{
+void TestQuestionBank::windows1251() {
     const QByteArray bytes("\xC2\xEE\xEF\xF0\xEE\xF1 \xB9 1");
     QCOMPARE(FromCp1251(bytes), QStringLiteral("Вопрос № 1"));
     QCOMPARE(ToCp1251(QStringLiteral("Вопрос № 1")), bytes);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions/FileText.h"
 #include "questions/QuestionBank.h"
 #include "questions/QuestionFile.h"
@@ -20,24 +21,20 @@ using namespace bravikon::test;
 
 namespace {
 
-QuestionRecord MakeQuestion(const QString& tag)
-{
+QuestionRecord MakeQuestion(const QString& tag) {
     return {tag + "?", tag + "+", {tag + "-1", tag + "-2", tag + "-3"}, {}, tag + " hint", {}};
 }
 
-QByteArray Cp1251(const QString& text)
-{
+QByteArray Cp1251(const QString& text) {
     return ToCp1251(text);
 }
 
-QByteArray ReadDisk(const QString& path)
-{
+QByteArray ReadDisk(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-void WriteDisk(const QString& path, const QByteArray& bytes)
-{
+void WriteDisk(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -70,16 +67,14 @@ private slots:
 };
 
 // The model's records are the loader's, field for field, for every byte layout the loader knows.
-void TestQuestionFile::readsAsTheGame_data()
-{
+void TestQuestionFile::readsAsTheGame_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Records>("records");
     for (const LoaderCase& c : LoaderCases())
         QTest::newRow(c.name) << c.bytes << c.records;
 }
 
-void TestQuestionFile::readsAsTheGame()
-{
+void TestQuestionFile::readsAsTheGame() {
     QFETCH(QByteArray, bytes);
     QFETCH(Records, records);
     FakeFiles files;
@@ -91,13 +86,18 @@ void TestQuestionFile::readsAsTheGame()
     }
 }
 
-void TestQuestionFile::wellFormedFilesSaveByteForByte_data()
-{
+void TestQuestionFile::wellFormedFilesSaveByteForByte_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addRow("no record") << QByteArray();
     QTest::addRow("two records") << Join({MakeRecord("a"), MakeRecord("b")});
-    Record cyrillic = {Cp1251("Чему равна сила тяжести? «№ 1» — ёлка, µ, ±, °, §, …"), Cp1251("mg"), "m/g", "g",
-                       "m", {}, Cp1251("§ 1, с. 5"), {}};
+    Record cyrillic = {Cp1251("Чему равна сила тяжести? «№ 1» — ёлка, µ, ±, °, §, …"),
+                       Cp1251("mg"),
+                       "m/g",
+                       "g",
+                       "m",
+                       {},
+                       Cp1251("§ 1, с. 5"),
+                       {}};
     QTest::addRow("every Windows-1251 letter") << Join({cyrillic});
     QByteArray all;
     for (int b = 0xC0; b <= 0xFF; ++b)
@@ -106,8 +106,10 @@ void TestQuestionFile::wellFormedFilesSaveByteForByte_data()
         if (b != 0x98 && b != 0xA0 && b != 0xAD)
             all += char(b);
     QTest::addRow("upper half") << Join({{all, "1", "2", "3", "4", {}, {}, {}}});
-    QTest::addRow("begins like a UTF-16 byte-order mark") << Join({{Cp1251("юя?"), "1", "2", "3", "4", {}, {}, {}}});
-    QTest::addRow("begins like a UTF-8 byte-order mark") << Join({{Cp1251("п»їСила?"), "1", "2", "3", "4", {}, {}, {}}});
+    QTest::addRow("begins like a UTF-16 byte-order mark")
+        << Join({{Cp1251("юя?"), "1", "2", "3", "4", {}, {}, {}}});
+    QTest::addRow("begins like a UTF-8 byte-order mark")
+        << Join({{Cp1251("п»їСила?"), "1", "2", "3", "4", {}, {}, {}}});
     QTest::addRow("one space at either end") << Join({{" q ", "1 ", " 2", "3", "4", {}, " ", {}}});
     for (const char* name : {"Вопросы1.txt", "Вопросы2.txt", "Вопросы3.txt"}) {
         QFile sample(QFINDTESTDATA(QString("../../samples/") + name));
@@ -116,8 +118,7 @@ void TestQuestionFile::wellFormedFilesSaveByteForByte_data()
     }
 }
 
-void TestQuestionFile::wellFormedFilesSaveByteForByte()
-{
+void TestQuestionFile::wellFormedFilesSaveByteForByte() {
     QFETCH(QByteArray, bytes);
     FakeFiles files;
     for (const char* tag : {"a", "b"})
@@ -137,8 +138,7 @@ void TestQuestionFile::wellFormedFilesSaveByteForByte()
     QCOMPARE(files.Contents["extra.txt"], bytes);
 }
 
-void TestQuestionFile::formatFaults_data()
-{
+void TestQuestionFile::formatFaults_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("fault");
     const QByteArray a = Join({MakeRecord("a")});
@@ -147,14 +147,16 @@ void TestQuestionFile::formatFaults_data()
     QTest::addRow("UTF-16") << QByteArray("\xFF\xFEq\0", 4) << "UTF-16";
     QTest::addRow("LF line ends") << Join({MakeRecord("a")}, "\n") << "LF без CR";
     QTest::addRow("lone CR line ends") << Join({MakeRecord("a")}, "\r") << "CR без LF";
-    QTest::addRow("no line end after the last line") << Join({MakeRecord("a")}, "\r\n", false) << "не кончается";
-    QTest::addRow("Ctrl-Z at the end") << a + "\x1A" << "кончается знаком Ctrl-Z";
+    QTest::addRow("no line end after the last line")
+        << Join({MakeRecord("a")}, "\r\n", false) << "не кончается";
+    QTest::addRow("Ctrl-Z at the end") << a + "\x1A"
+                                       << "кончается знаком Ctrl-Z";
     QTest::addRow("text after Ctrl-Z") << a + "\x1A" + a << "после знака Ctrl-Z";
-    QTest::addRow("record cut short") << a + "b?\r\nb+\r\n" << "2 строки из 8";
+    QTest::addRow("record cut short") << a + "b?\r\nb+\r\n"
+                                      << "2 строки из 8";
 }
 
-void TestQuestionFile::formatFaults()
-{
+void TestQuestionFile::formatFaults() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, fault);
     FakeFiles files;
@@ -165,8 +167,7 @@ void TestQuestionFile::formatFaults()
 }
 
 // A teacher on Linux: UTF-8 and LF line ends. The game sees one record; the teacher meant six.
-void TestQuestionFile::readsWhatTheTeacherMeant()
-{
+void TestQuestionFile::readsWhatTheTeacherMeant() {
     QuestionRecords six;
     QStringList lines;
     for (int k = 1; k <= 6; ++k) {
@@ -213,8 +214,7 @@ void TestQuestionFile::readsWhatTheTeacherMeant()
 }
 
 // Every byte as the system's own Windows-1251 decoder reads it, and back.
-void TestQuestionFile::decodesLikeTheGame()
-{
+void TestQuestionFile::decodesLikeTheGame() {
     QByteArray all;
     for (int b = 1; b < 256; ++b)
         all += char(b);
@@ -224,39 +224,45 @@ void TestQuestionFile::decodesLikeTheGame()
     QCOMPARE(ToCp1251(FromCp1251(all)), all);
 }
 
-void TestQuestionFile::standIns_data()
-{
+void TestQuestionFile::standIns_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("written");
     QTest::addColumn<int>("replacements");
     QTest::addColumn<QList<int>>("refusedAt");
     QTest::addColumn<bool>("joined");
     using L = QList<int>;
-    QTest::addRow("Windows-1251 text as it is") << "Ёж «№ 5» — 3 µА ±0,1 °C" << "Ёж «№ 5» — 3 µА ±0,1 °C" << 0 << L{}
-                                                << false;
-    QTest::addRow("superscripts and subscripts") << "м/с², 10⁻³ кг, H₂O" << "м/с^2, 10^-3 кг, H2O" << 3 << L{} << false;
-    QTest::addRow("powers in a row stay one power") << "10⁻¹⁹ Кл, 2³=8, xⁿ⁺¹ ²" << "10^-19 Кл, 2^3=8, x^n+1 ^2" << 4 << L{}
-                                                     << false;
-    QTest::addRow("Greek of school physics") << "λ = 2 м, ρ, Δt, Ω, μ" << "лямбда = 2 м, ро, дельтаt, Ом, µ" << 5
-                                             << L{} << false;
+    QTest::addRow("Windows-1251 text as it is") << "Ёж «№ 5» — 3 µА ±0,1 °C"
+                                                << "Ёж «№ 5» — 3 µА ±0,1 °C" << 0 << L{} << false;
+    QTest::addRow("superscripts and subscripts") << "м/с², 10⁻³ кг, H₂O"
+                                                 << "м/с^2, 10^-3 кг, H2O" << 3 << L{} << false;
+    QTest::addRow("powers in a row stay one power") << "10⁻¹⁹ Кл, 2³=8, xⁿ⁺¹ ²"
+                                                    << "10^-19 Кл, 2^3=8, x^n+1 ^2" << 4 << L{} << false;
+    QTest::addRow("Greek of school physics") << "λ = 2 м, ρ, Δt, Ω, μ"
+                                             << "лямбда = 2 м, ро, дельтаt, Ом, µ" << 5 << L{} << false;
     QTest::addRow("odd spaces and invisible marks") << "a\u00A0b\u2009c\u200Bd\u00ADe\u202Ff\u3000g"
                                                     << "a b cde f g" << 6 << L{} << false;
-    QTest::addRow("signs") << "2×3 ≈ 6 − 0, x ≤ 5 → ½" << "2·3 ~ 6 - 0, x <= 5 -> 1/2" << 6 << L{} << false;
-    QTest::addRow("formula editor letters") << "\U0001D463 = \U0001D446/\U0001D461" << "v = S/t" << 3 << L{}
-                                            << false;
-    QTest::addRow("line breaks and runs of spaces") << "one\r\ntwo\n\tthree   four" << "one two three four" << 0
-                                                    << L{} << true;
-    QTest::addRow("a space stand-in beside a space") << "a \u00A0b" << "a b" << 1 << L{} << true;
-    QTest::addRow("refused: no clear stand-in") << "∞ ≠ ☺" << " " << 0 << L{0, 2, 4} << true;
-    QTest::addRow("refused: outside the basic plane") << "a😀b" << "ab" << 0 << L{1} << false;
-    QTest::addRow("refused: controls") << QString("a\x01" "b\u0098") << "ab" << 0 << L{1, 3} << false;
+    QTest::addRow("signs") << "2×3 ≈ 6 − 0, x ≤ 5 → ½"
+                           << "2·3 ~ 6 - 0, x <= 5 -> 1/2" << 6 << L{} << false;
+    QTest::addRow("formula editor letters") << "\U0001D463 = \U0001D446/\U0001D461"
+                                            << "v = S/t" << 3 << L{} << false;
+    QTest::addRow("line breaks and runs of spaces") << "one\r\ntwo\n\tthree   four"
+                                                    << "one two three four" << 0 << L{} << true;
+    QTest::addRow("a space stand-in beside a space") << "a \u00A0b"
+                                                     << "a b" << 1 << L{} << true;
+    QTest::addRow("refused: no clear stand-in") << "∞ ≠ ☺"
+                                                << " " << 0 << L{0, 2, 4} << true;
+    QTest::addRow("refused: outside the basic plane") << "a😀b"
+                                                      << "ab" << 0 << L{1} << false;
+    QTest::addRow("refused: controls") << QString("a\x01"
+                                                  "b\u0098")
+                                       << "ab" << 0 << L{1, 3} << false;
 }
 
-void TestQuestionFile::standIns()
-{
+void TestQuestionFile::standIns() {
     const std::vector<StandIn>& table = StandInTable();
     for (std::size_t k = 1; k < table.size(); ++k)
-        QVERIFY2(table[k - 1].Character < table[k].Character, qPrintable(QString::number(table[k].Character, 16)));
+        QVERIFY2(table[k - 1].Character < table[k].Character,
+                 qPrintable(QString::number(table[k].Character, 16)));
 
     QFETCH(QString, text);
     QFETCH(QString, written);
@@ -274,8 +280,7 @@ void TestQuestionFile::standIns()
     QCOMPARE(FromCp1251(ToCp1251(fitted.Text)), fitted.Text);
 }
 
-void TestQuestionFile::savingRefusesWhatCannotBeWritten()
-{
+void TestQuestionFile::savingRefusesWhatCannotBeWritten() {
     FakeFiles files;
     const QByteArray old = Join({MakeRecord("a")});
     files.Add("q.txt", old);
@@ -294,8 +299,7 @@ void TestQuestionFile::savingRefusesWhatCannotBeWritten()
     QVERIFY(files.Renamed.isEmpty());
 }
 
-void TestQuestionFile::savingChangesAreReported()
-{
+void TestQuestionFile::savingChangesAreReported() {
     FakeFiles files;
     QuestionRecords records = {MakeQuestion("a")};
     records[0].Question = "v = 3·10⁸ м/с², а λ²?";
@@ -305,14 +309,15 @@ void TestQuestionFile::savingChangesAreReported()
     QStringList messages;
     for (const Problem& change : result.Changes)
         messages << QString("%1 %2").arg(change.Record).arg(change.Message);
-    QCOMPARE(messages, QStringList({"1 вопрос: «⁸» (U+2078) заменён на «^8»", "1 вопрос: «²» (U+00B2) заменён на «^2»",
-                                    "1 вопрос: «λ» (U+03BB) заменён на «лямбда»",
-                                    "1 подсказка: переводы строк, табуляции и пробелы подряд заменены одним пробелом"}));
+    QCOMPARE(
+        messages,
+        QStringList({"1 вопрос: «⁸» (U+2078) заменён на «^8»", "1 вопрос: «²» (U+00B2) заменён на «^2»",
+                     "1 вопрос: «λ» (U+03BB) заменён на «лямбда»",
+                     "1 подсказка: переводы строк, табуляции и пробелы подряд заменены одним пробелом"}));
     QCOMPARE(files.Contents["q.txt"].split('\n')[0], Cp1251("v = 3·10^8 м/с^2, а лямбда^2?\r"));
 }
 
-void TestQuestionFile::atomicWriteKeepsTheOldFile_data()
-{
+void TestQuestionFile::atomicWriteKeepsTheOldFile_data() {
     QTest::addColumn<int>("operation");
     QTest::addColumn<qint64>("afterBytes");
     QTest::addRow("temporary file cannot be made") << int(FileOperation::Create) << qint64(0);
@@ -321,8 +326,7 @@ void TestQuestionFile::atomicWriteKeepsTheOldFile_data()
     QTest::addRow("rename fails") << int(FileOperation::Rename) << qint64(0);
 }
 
-void TestQuestionFile::atomicWriteKeepsTheOldFile()
-{
+void TestQuestionFile::atomicWriteKeepsTheOldFile() {
     QFETCH(int, operation);
     QFETCH(qint64, afterBytes);
     FakeFiles files;
@@ -344,8 +348,7 @@ void TestQuestionFile::atomicWriteKeepsTheOldFile()
 }
 
 // On a real disk: the permissions stay, a link stays a link, nothing is left beside the file.
-void TestQuestionFile::savesOnDisk()
-{
+void TestQuestionFile::savesOnDisk() {
     QTemporaryDir dir;
     const QString path = dir.filePath("Вопросы1.txt");
     WriteDisk(path, "old");
@@ -353,8 +356,8 @@ void TestQuestionFile::savesOnDisk()
     QVERIFY(SaveQuestionFile(path, {MakeQuestion("a")}).Saved());
     QCOMPARE(ReadDisk(path), Cp1251("a?\r\na+\r\na-1\r\na-2\r\na-3\r\n\r\na hint\r\n\r\n"));
     QCOMPARE(QFileInfo(path).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                          QFileDevice::ReadUser | QFileDevice::WriteUser |
-                                                          QFileDevice::ReadGroup);
+                                                         QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                         QFileDevice::ReadGroup);
 
     QVERIFY(QFile::link(path, dir.filePath("link.txt")));
     QVERIFY(SaveQuestionFile(dir.filePath("link.txt"), {MakeQuestion("b")}).Saved());
@@ -362,7 +365,8 @@ void TestQuestionFile::savesOnDisk()
     QVERIFY(ReadDisk(path).startsWith("b?"));
 
     // A new file in the game's path form; a folder that is not there.
-    QVERIFY(SaveQuestionFile(QDir::toNativeSeparators(dir.path()).replace('/', '\\') + "\\new.txt", {}).Saved());
+    QVERIFY(
+        SaveQuestionFile(QDir::toNativeSeparators(dir.path()).replace('/', '\\') + "\\new.txt", {}).Saved());
     QCOMPARE(ReadDisk(dir.filePath("new.txt")), QByteArray());
     const SaveResult missing = SaveQuestionFile(dir.filePath("no/such.txt"), {});
     QVERIFY(!missing.Saved());
@@ -370,8 +374,7 @@ void TestQuestionFile::savesOnDisk()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
-void TestQuestionFile::refusesToReplaceAFileLockedOnPurpose()
-{
+void TestQuestionFile::refusesToReplaceAFileLockedOnPurpose() {
     QTemporaryDir dir;
     const QString path = dir.filePath("Вопросы1.txt");
     WriteDisk(path, "old");
@@ -379,7 +382,8 @@ void TestQuestionFile::refusesToReplaceAFileLockedOnPurpose()
     QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
     const SaveResult result = SaveQuestionFile(path, {MakeQuestion("a")});
     QVERIFY(!result.Saved());
-    QVERIFY2(result.Failure->Message.contains("Вопросы1.txt") && result.Failure->Message.contains("только для чтения"),
+    QVERIFY2(result.Failure->Message.contains("Вопросы1.txt") &&
+                 result.Failure->Message.contains("только для чтения"),
              qPrintable(result.Failure->Message));
     QCOMPARE(ReadDisk(path), QByteArray("old"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -388,8 +392,7 @@ void TestQuestionFile::refusesToReplaceAFileLockedOnPurpose()
     QVERIFY(SaveQuestionFile(path, {MakeQuestion("a")}).Saved());
 }
 
-void TestQuestionFile::writeErrorsNameTheFileBeingReplaced()
-{
+void TestQuestionFile::writeErrorsNameTheFileBeingReplaced() {
     // A write that fails half-way (here: a file size limit, as a full disk would) is reported
     // under the name of the file the teacher knows, not the temporary one.
     QTemporaryDir dir;
@@ -415,8 +418,7 @@ void TestQuestionFile::writeErrorsNameTheFileBeingReplaced()
 }
 
 // What the editor shows while the teacher types: the checker's rules on unsaved records.
-void TestQuestionFile::liveCheckOfRecords()
-{
+void TestQuestionFile::liveCheckOfRecords() {
     FakeFiles files;
     files.Add("класс\\a.bmp", "BM");
     QuestionRecords records = {MakeQuestion("a"), MakeQuestion("b"), QuestionRecord(), MakeQuestion("c")};
@@ -428,24 +430,29 @@ void TestQuestionFile::liveCheckOfRecords()
     QStringList found;
     QList<ProblemKind> kinds;
     for (const Problem& problem : CheckRecords(records, 2, "класс", files)) {
-        found << QString("%1 %2 %3").arg(problem.Record).arg(problem.Field ? int(*problem.Field) : -1).arg(problem.Message);
+        found << QString("%1 %2 %3")
+                     .arg(problem.Record)
+                     .arg(problem.Field ? int(*problem.Field) : -1)
+                     .arg(problem.Message);
         kinds << problem.Kind;
     }
-    QCOMPARE(found, QStringList({"0 -1 в файле 4 записи, а этап 2 показывает 6 вопросов: игре не хватит вопросов",
-                                 "2 4 одинаковые ответы: верный ответ и неверный ответ 3",
-                                 "2 5 картинка «b.bmp» не найдена рядом с файлом",
-                                 "3 -1 запись пуста: в игре это пустой вопрос с пустыми ответами (лишние пустые "
-                                 "строки в конце файла?)",
-                                 "4 0 пустой текст: вопрос",
-                                 "4 6 подсказка: табуляция или несколько пробелов подряд; при сохранении станут "
-                                 "одним пробелом"}));
+    QCOMPARE(found,
+             QStringList({"0 -1 в файле 4 записи, а этап 2 показывает 6 вопросов: игре не хватит вопросов",
+                          "2 4 одинаковые ответы: верный ответ и неверный ответ 3",
+                          "2 5 картинка «b.bmp» не найдена рядом с файлом",
+                          "3 -1 запись пуста: в игре это пустой вопрос с пустыми ответами (лишние пустые "
+                          "строки в конце файла?)",
+                          "4 0 пустой текст: вопрос",
+                          "4 6 подсказка: табуляция или несколько пробелов подряд; при сохранении станут "
+                          "одним пробелом"}));
     QCOMPARE(kinds, QList<ProblemKind>({ProblemKind::TooFewRecords, ProblemKind::SameAnswers,
-                                        ProblemKind::PictureMissing, ProblemKind::EmptyRecord, ProblemKind::EmptyText,
-                                        ProblemKind::SpacesJoined}));
+                                        ProblemKind::PictureMissing, ProblemKind::EmptyRecord,
+                                        ProblemKind::EmptyText, ProblemKind::SpacesJoined}));
     QVERIFY(CheckRecords({MakeQuestion("a")}, 0, "класс/", files).empty());
     const auto three = CheckRecords({MakeQuestion("a"), MakeQuestion("b"), MakeQuestion("c")}, 3, {}, files);
     QCOMPARE(three.size(), std::size_t(1));
-    QCOMPARE(three[0].Message, QString("в файле 3 записи, а этап 3 показывает 4 вопроса: игре не хватит вопросов"));
+    QCOMPARE(three[0].Message,
+             QString("в файле 3 записи, а этап 3 показывает 4 вопроса: игре не хватит вопросов"));
 }
 
 QTEST_GUILESS_MAIN(TestQuestionFile)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The record names the program's version.
 target_compile_definitions(TestGameRecorder PRIVATE BRAVIKON_VERSION="${PROJECT_VERSION}")
 

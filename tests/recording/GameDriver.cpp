@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays the real program as a pupil would, from inside it: a Qt input plug-in (loaded with
 // QT_QPA_GENERIC_PLUGINS=bravikondriver from QT_PLUGIN_PATH/generic) that follows the script in
 // BRAVIKON_DRIVER_SCRIPT, one step at a time, each once the screen is ready for it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game's record as the recorder makes it from the game model's reports, without a window: every
 // way a game ends, every field, the times, and the hand-over to a journal.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program, offscreen, played as a pupil would on the samples with the name asked: one
 // whole record in a journal of the test's own, true to the sample files.
 

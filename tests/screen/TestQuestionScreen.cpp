@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The off-screen question area: what it draws and how it measures texts.
 
 #include "screen/QuestionScreen.h"

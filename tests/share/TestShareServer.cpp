@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The teacher's share through the share module and Samba's client library, against a real smbd,
 // in a network of the test's own: every way the teacher's computer can fail to answer.
 
@@ -22,19 +23,21 @@ const QString Grade = SambaServer::Unc() + QStringLiteral("\\Бравикон\\8
 const QString StageFile = Grade + QStringLiteral("вопросы1.txt");
 const QString PictureFile = Grade + QStringLiteral("рисунки\\рис 1.bmp");
 
-QByteArray QuestionFile()
-{
+QByteArray QuestionFile() {
     Records records;
     for (int i = 1; i <= 6; ++i)
-        records << Record{ToCp1251(QStringLiteral("Вопрос %1 про силу тока?").arg(i)), ToCp1251("Ампер"),
-                          ToCp1251("Вольт"), ToCp1251("Ом"), ToCp1251("Ватт"),
+        records << Record{ToCp1251(QStringLiteral("Вопрос %1 про силу тока?").arg(i)),
+                          ToCp1251("Ампер"),
+                          ToCp1251("Вольт"),
+                          ToCp1251("Ом"),
+                          ToCp1251("Ватт"),
                           ToCp1251(QStringLiteral("рисунки\\рис %1.bmp").arg(i)),
-                          ToCp1251(QStringLiteral("Учебник, с. %1").arg(i)), ToCp1251("конспект.bmp")};
+                          ToCp1251(QStringLiteral("Учебник, с. %1").arg(i)),
+                          ToCp1251("конспект.bmp")};
     return Join(records);
 }
 
-QByteArray Picture()
-{
+QByteArray Picture() {
     // Several client requests long, with no repeating period that would hide a misplaced block.
     QByteArray bytes(300 * 1024 + 17, Qt::Uninitialized);
     quint32 x = 12345;
@@ -68,8 +71,7 @@ private:
     std::unique_ptr<TeacherShare> m_share;
 };
 
-void TestShareServer::initTestCase()
-{
+void TestShareServer::initTestCase() {
     if (const QString why = PrivateNetworkUnavailable(); !why.isEmpty())
         QSKIP(qPrintable("no network of the test's own: " + why));
     if (const QString why = SambaServer::Unavailable(); !why.isEmpty())
@@ -90,8 +92,7 @@ void TestShareServer::initTestCase()
     qInfo("first use, module loading included: stage file and a 300 KB picture in %lld ms", timer.elapsed());
 }
 
-void TestShareServer::fileExists_data()
-{
+void TestShareServer::fileExists_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("exists");
     const QString share = SambaServer::Unc();
@@ -108,20 +109,18 @@ void TestShareServer::fileExists_data()
     QTest::newRow("empty grade") << share + "\\Бравикон\\\\вопросы1.txt" << false;
     QTest::newRow("no host") << "\\\\\\сеть\\Бравикон\\8кл\\вопросы1.txt" << false;
     QTest::newRow("host naming a user") << "\\\\guest@127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы1.txt" << false;
-    QTest::newRow("host naming a port") << QString("\\\\127.0.0.1:%1\\сеть\\Бравикон\\8кл\\вопросы1.txt").arg(m_server.Port())
-                                        << false;
+    QTest::newRow("host naming a port")
+        << QString("\\\\127.0.0.1:%1\\сеть\\Бравикон\\8кл\\вопросы1.txt").arg(m_server.Port()) << false;
     QTest::newRow("local path") << "Вопросы1.txt" << false;
 }
 
-void TestShareServer::fileExists()
-{
+void TestShareServer::fileExists() {
     QFETCH(QString, path);
     QFETCH(bool, exists);
     QCOMPARE(m_share->FileExists(path), exists);
 }
 
-void TestShareServer::readAll_data()
-{
+void TestShareServer::readAll_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("question file, byte for byte") << StageFile << QuestionFile();
@@ -129,24 +128,24 @@ void TestShareServer::readAll_data()
     QTest::newRow("percent and plus in the name") << Grade + "50% + 50%.txt" << QByteArray("half");
 }
 
-void TestShareServer::readAll()
-{
+void TestShareServer::readAll() {
     QFETCH(QString, path);
     QFETCH(QByteArray, bytes);
     QCOMPARE(m_share->ReadAll(path), bytes);
 }
 
-void TestShareServer::readErrors_data()
-{
+void TestShareServer::readErrors_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("no read permission") << Grade + "закрыт.txt" << "доступ запрещён";
-    QTest::newRow("file gone") << Grade + "вопросы3.txt" << "файла нет";
-    QTest::newRow("a folder") << Grade + "рисунки" << "папка";
+    QTest::newRow("no read permission") << Grade + "закрыт.txt"
+                                        << "доступ запрещён";
+    QTest::newRow("file gone") << Grade + "вопросы3.txt"
+                               << "файла нет";
+    QTest::newRow("a folder") << Grade + "рисунки"
+                              << "папка";
 }
 
-void TestShareServer::readErrors()
-{
+void TestShareServer::readErrors() {
     QFETCH(QString, path);
     QFETCH(QString, reason);
     try {
@@ -158,8 +157,7 @@ void TestShareServer::readErrors()
     }
 }
 
-void TestShareServer::everyWaitIsBounded_data()
-{
+void TestShareServer::everyWaitIsBounded_data() {
     QTest::addColumn<QString>("cause");
     QTest::newRow("nothing listening") << "closed";
     QTest::newRow("a server that accepts and stays silent") << "silent";
@@ -169,10 +167,9 @@ void TestShareServer::everyWaitIsBounded_data()
     QTest::newRow("a name only the share library might find") << "netbios";
 }
 
-void TestShareServer::everyWaitIsBounded()
-{
+void TestShareServer::everyWaitIsBounded() {
     QFETCH(QString, cause);
-    const SilentPort::Kind kind = cause == "closed" ? SilentPort::Closed
+    const SilentPort::Kind kind = cause == "closed"   ? SilentPort::Closed
                                   : cause == "silent" ? SilentPort::Silent
                                                       : SilentPort::Dropping;
     SilentPort port(kind);
@@ -219,8 +216,7 @@ void TestShareServer::everyWaitIsBounded()
     QVERIFY(!share->FileExists(stage));
 }
 
-void TestShareServer::locateAndLoadThroughTheShare()
-{
+void TestShareServer::locateAndLoadThroughTheShare() {
     LocalFileSystem files;
     SetNetworkFiles(m_share.get());
     const auto restore = qScopeGuard([] { SetNetworkFiles(nullptr); });
@@ -239,8 +235,7 @@ void TestShareServer::locateAndLoadThroughTheShare()
 }
 
 // A teacher checking files on a computer whose name nothing can find: one wait, not one per file.
-void TestShareServer::checkerWaitsNoLongerThanTheGame()
-{
+void TestShareServer::checkerWaitsNoLongerThanTheGame() {
     TeacherShare share;
     SetNetworkFiles(&share);
     const auto restore = qScopeGuard([&] {

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the game waits for the teacher's computer, with a scripted client in place of the module:
 // bounds, the memory of an unreachable computer, the busy pointer, and calls given up on.
 
-#include "system/Modules.h"
 #include "share/ShareClient.h"
 #include "share/TeacherShare.h"
+#include "system/Modules.h"
 #include "toolkit/Toolkit.h"
 
 #include <QApplication>
@@ -15,8 +16,8 @@
 #include <QtTest>
 
 #include <atomic>
-#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace bravikon;
@@ -38,8 +39,7 @@ struct Script {
     int resolveDelayMs = 0;
     int resolves = 0;
 
-    void Call(const QString& operation, const QString& server)
-    {
+    void Call(const QString& operation, const QString& server) {
         int delay;
         {
             const std::lock_guard lock(mutex);
@@ -48,13 +48,11 @@ struct Script {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
-    bool Lost()
-    {
+    bool Lost() {
         const std::lock_guard lock(mutex);
         return lost;
     }
-    QStringList Calls()
-    {
+    QStringList Calls() {
         const std::lock_guard lock(mutex);
         return calls;
     }
@@ -63,16 +61,12 @@ struct Script {
 class ScriptedReader : public FileReader {
 public:
     ScriptedReader(std::shared_ptr<Script> script, QString path, QByteArray data)
-        : m_script(std::move(script)), m_path(std::move(path)), m_data(std::move(data))
-    {
-    }
-    ~ScriptedReader() override
-    {
+        : m_script(std::move(script)), m_path(std::move(path)), m_data(std::move(data)) {}
+    ~ScriptedReader() override {
         const std::lock_guard lock(m_script->mutex);
         m_script->readerReleasedOn = std::this_thread::get_id();
     }
-    qint64 Read(char* data, qint64 maxSize) override
-    {
+    qint64 Read(char* data, qint64 maxSize) override {
         m_script->Call("read", {});
         if (m_script->Lost())
             throw InOutError(FileOperation::Read, m_path, "нет ответа");
@@ -93,15 +87,13 @@ private:
 class ScriptedClient : public ShareClient {
 public:
     explicit ScriptedClient(std::shared_ptr<Script> script) : m_script(std::move(script)) {}
-    bool FileExists(const QString& path, const QString& server) override
-    {
+    bool FileExists(const QString& path, const QString& server) override {
         m_script->Call("exists", server);
         m_lost = m_script->Lost();
         const std::lock_guard lock(m_script->mutex);
         return !m_lost && m_script->files.contains(path);
     }
-    std::unique_ptr<FileReader> OpenRead(const QString& path, const QString& server) override
-    {
+    std::unique_ptr<FileReader> OpenRead(const QString& path, const QString& server) override {
         m_script->Call("open", server);
         m_lost = m_script->Lost();
         const std::lock_guard lock(m_script->mutex);
@@ -112,8 +104,7 @@ public:
     bool ServerLost() const override { return m_lost; }
 
     // New files land in the script's files when closed.
-    std::unique_ptr<FileWriter> CreateNew(const QString& path, const QString& server) override
-    {
+    std::unique_ptr<FileWriter> CreateNew(const QString& path, const QString& server) override {
         Answer("create", server, FileOperation::Create, path);
         const std::lock_guard lock(m_script->mutex);
         if (m_script->files.contains(path))
@@ -121,16 +112,15 @@ public:
         m_script->files.insert(path, {});
         class Writer : public FileWriter {
         public:
-            Writer(std::shared_ptr<Script> script, QString path) : m_script(std::move(script)), m_path(std::move(path)) {}
+            Writer(std::shared_ptr<Script> script, QString path)
+                : m_script(std::move(script)), m_path(std::move(path)) {}
             QString Path() const override { return m_path; }
-            void Write(const QByteArray& bytes) override
-            {
+            void Write(const QByteArray& bytes) override {
                 m_script->Call("write", {});
                 m_bytes += bytes;
             }
             void Sync() override {}
-            void Close() override
-            {
+            void Close() override {
                 m_script->Call("close", {});
                 const std::lock_guard lock(m_script->mutex);
                 m_script->files.insert(m_path, m_bytes);
@@ -143,8 +133,7 @@ public:
         };
         return std::make_unique<Writer>(m_script, path);
     }
-    bool RenameNew(const QString& from, const QString& to, const QString& server) override
-    {
+    bool RenameNew(const QString& from, const QString& to, const QString& server) override {
         Answer("rename", server, FileOperation::Rename, to);
         const std::lock_guard lock(m_script->mutex);
         if (m_script->files.contains(to))
@@ -152,17 +141,17 @@ public:
         m_script->files.insert(to, m_script->files.take(from));
         return true;
     }
-    void MakeFolder(const QString& path, const QString& server) override { Answer("folder", server, FileOperation::Create, path); }
-    void Remove(const QString& path, const QString& server) override
-    {
+    void MakeFolder(const QString& path, const QString& server) override {
+        Answer("folder", server, FileOperation::Create, path);
+    }
+    void Remove(const QString& path, const QString& server) override {
         Answer("remove", server, FileOperation::Remove, path);
         const std::lock_guard lock(m_script->mutex);
         m_script->files.remove(path);
     }
 
 private:
-    void Answer(const QString& operation, const QString& server, FileOperation failing, const QString& path)
-    {
+    void Answer(const QString& operation, const QString& server, FileOperation failing, const QString& path) {
         m_script->Call(operation, server);
         m_lost = m_script->Lost();
         if (m_lost)
@@ -177,8 +166,7 @@ struct Counts {
     int begins = 0, continues = 0, ends = 0;
 };
 
-TeacherShare::Hooks ScriptedHooks(const std::shared_ptr<Script>& script)
-{
+TeacherShare::Hooks ScriptedHooks(const std::shared_ptr<Script>& script) {
     TeacherShare::Hooks hooks;
     hooks.openClient = [script](QString*) { return std::make_unique<ScriptedClient>(script); };
     hooks.resolve = [script](const QString&) {
@@ -196,8 +184,7 @@ TeacherShare::Hooks ScriptedHooks(const std::shared_ptr<Script>& script)
     return hooks;
 }
 
-qint64 Timed(const std::function<void()>& call)
-{
+qint64 Timed(const std::function<void()>& call) {
     QElapsedTimer timer;
     timer.start();
     call();
@@ -231,15 +218,13 @@ private:
     std::shared_ptr<Script> m_script;
 };
 
-void TestTeacherShare::init()
-{
+void TestTeacherShare::init() {
     m_script = std::make_shared<Script>();
     m_script->files.insert(File, QByteArray(2500, 'x'));
     m_script->files.insert(OtherHostFile, "other");
 }
 
-void TestTeacherShare::readsThroughTheClientAtTheResolvedAddress()
-{
+void TestTeacherShare::readsThroughTheClientAtTheResolvedAddress() {
     TeacherShare share(ScriptedHooks(m_script));
     QVERIFY(share.FileExists(File));
     QCOMPARE(share.ReadAll(File), QByteArray(2500, 'x'));
@@ -259,16 +244,14 @@ void TestTeacherShare::readsThroughTheClientAtTheResolvedAddress()
     QVERIFY(share.WaitUntilIdle(1000));
 }
 
-void TestTeacherShare::unknownNamesGoToTheClientAsTheyStand()
-{
+void TestTeacherShare::unknownNamesGoToTheClientAsTheyStand() {
     m_script->resolved.clear();
     TeacherShare share(ScriptedHooks(m_script));
     QVERIFY(share.FileExists(File));
     QCOMPARE(m_script->Calls(), QStringList{"exists "});
 }
 
-void TestTeacherShare::givesUpWhenTheBudgetIsSpent_data()
-{
+void TestTeacherShare::givesUpWhenTheBudgetIsSpent_data() {
     QTest::addColumn<QString>("slow");
     QTest::newRow("name lookup") << "resolve";
     QTest::newRow("file test") << "exists";
@@ -276,8 +259,7 @@ void TestTeacherShare::givesUpWhenTheBudgetIsSpent_data()
     QTest::newRow("reading") << "read";
 }
 
-void TestTeacherShare::givesUpWhenTheBudgetIsSpent()
-{
+void TestTeacherShare::givesUpWhenTheBudgetIsSpent() {
     QFETCH(QString, slow);
     if (slow == "resolve")
         m_script->resolveDelayMs = 2000;
@@ -311,8 +293,7 @@ void TestTeacherShare::givesUpWhenTheBudgetIsSpent()
     QVERIFY(share.FileExists(OtherHostFile));
 }
 
-void TestTeacherShare::oneBudgetForAllTheCallsOfAnAction()
-{
+void TestTeacherShare::oneBudgetForAllTheCallsOfAnAction() {
     // Each call answers, slowly; the action's budget runs out at the third.
     m_script->delayMs["exists"] = 400;
     TeacherShare share(ScriptedHooks(m_script));
@@ -329,16 +310,14 @@ void TestTeacherShare::oneBudgetForAllTheCallsOfAnAction()
     QVERIFY(share.WaitUntilIdle(5000));
 }
 
-void TestTeacherShare::aComputerThatDoesNotAnswerIsRememberedForAWhile_data()
-{
+void TestTeacherShare::aComputerThatDoesNotAnswerIsRememberedForAWhile_data() {
     QTest::addColumn<bool>("lost");
     QTest::addColumn<int>("delay");
     QTest::newRow("no answer, at once") << true << 0;
     QTest::newRow("a slow no") << false << 1100;
 }
 
-void TestTeacherShare::aComputerThatDoesNotAnswerIsRememberedForAWhile()
-{
+void TestTeacherShare::aComputerThatDoesNotAnswerIsRememberedForAWhile() {
     QFETCH(bool, lost);
     QFETCH(int, delay);
     m_script->lost = lost;
@@ -356,8 +335,7 @@ void TestTeacherShare::aComputerThatDoesNotAnswerIsRememberedForAWhile()
     QVERIFY(share.FileExists(File));
 }
 
-void TestTeacherShare::aCallGivenUpOnEndsOnItsOwnThread()
-{
+void TestTeacherShare::aCallGivenUpOnEndsOnItsOwnThread() {
     TeacherShare share(ScriptedHooks(m_script));
     std::unique_ptr<FileReader> reader = share.OpenRead(File);
     char buffer[100];
@@ -377,8 +355,7 @@ void TestTeacherShare::aCallGivenUpOnEndsOnItsOwnThread()
 
 // The share library's state is process-wide: every client of the process is called from the same
 // one thread, one call at a time, even while a call given up on still runs.
-void TestTeacherShare::sharesNeverCallTheLibraryAtOnce()
-{
+void TestTeacherShare::sharesNeverCallTheLibraryAtOnce() {
     std::atomic<int> inside{0};
     std::atomic<bool> overlapped{false};
     std::mutex mutex;
@@ -388,9 +365,9 @@ void TestTeacherShare::sharesNeverCallTheLibraryAtOnce()
         hooks.openClient = [&, script](QString*) -> std::unique_ptr<ShareClient> {
             class Watched : public ScriptedClient {
             public:
-                Watched(std::shared_ptr<Script> s, std::function<void(int)> note) : ScriptedClient(std::move(s)), m_note(std::move(note)) {}
-                bool FileExists(const QString& path, const QString& server) override
-                {
+                Watched(std::shared_ptr<Script> s, std::function<void(int)> note)
+                    : ScriptedClient(std::move(s)), m_note(std::move(note)) {}
+                bool FileExists(const QString& path, const QString& server) override {
                     m_note(+1);
                     const bool exists = ScriptedClient::FileExists(path, server);
                     m_note(-1);
@@ -427,15 +404,13 @@ void TestTeacherShare::sharesNeverCallTheLibraryAtOnce()
     QVERIFY(*threads.begin() != std::this_thread::get_id());
 }
 
-void TestTeacherShare::busyPointerAndRepaintWhileWaiting()
-{
+void TestTeacherShare::busyPointerAndRepaintWhileWaiting() {
     class Painted : public QWidget {
     public:
         int paints = 0;
 
     protected:
-        void paintEvent(QPaintEvent*) override
-        {
+        void paintEvent(QPaintEvent*) override {
             ++paints;
             QPainter(this).fillRect(rect(), Qt::blue);
         }
@@ -447,9 +422,18 @@ void TestTeacherShare::busyPointerAndRepaintWhileWaiting()
 
     Counts counts;
     auto hooks = ScriptedHooks(m_script);
-    hooks.waitBegins = [&] { ++counts.begins; BeginBusyWait(); };
-    hooks.whileWaiting = [&] { ++counts.continues; ContinueBusyWait(); };
-    hooks.waitEnds = [&] { ++counts.ends; EndBusyWait(); };
+    hooks.waitBegins = [&] {
+        ++counts.begins;
+        BeginBusyWait();
+    };
+    hooks.whileWaiting = [&] {
+        ++counts.continues;
+        ContinueBusyWait();
+    };
+    hooks.waitEnds = [&] {
+        ++counts.ends;
+        EndBusyWait();
+    };
     TeacherShare share(hooks);
 
     // A quick answer shows nothing.
@@ -460,7 +444,8 @@ void TestTeacherShare::busyPointerAndRepaintWhileWaiting()
     int paintsBefore = 0, paintsDuring = 0;
     Qt::CursorShape shape = Qt::ArrowCursor;
     QTimer::singleShot(350, [&] {
-        shape = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+        shape =
+            QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
         paintsBefore = window.paints;
         window.update();
     });
@@ -482,8 +467,7 @@ void TestTeacherShare::busyPointerAndRepaintWhileWaiting()
     QTRY_VERIFY(!window.isVisible());
 }
 
-void TestTeacherShare::withoutTheModuleEveryCallFailsAtOnce()
-{
+void TestTeacherShare::withoutTheModuleEveryCallFailsAtOnce() {
     auto hooks = ScriptedHooks(m_script);
     hooks.openClient = [](QString* error) {
         *error = "libsmbclient.so.0: cannot open shared object file";
@@ -499,8 +483,7 @@ void TestTeacherShare::withoutTheModuleEveryCallFailsAtOnce()
     }
 }
 
-void TestTeacherShare::theModulesAreFoundBesideTheProgram()
-{
+void TestTeacherShare::theModulesAreFoundBesideTheProgram() {
     QString error;
     QVERIFY2(ModuleFunction(ShareModuleName, OpenShareClientSymbol, &error), qPrintable(error));
     QVERIFY2(ModuleFunction("bravikon-metafiles", "bravikon_decode_metafile", &error), qPrintable(error));
@@ -508,8 +491,7 @@ void TestTeacherShare::theModulesAreFoundBesideTheProgram()
     QVERIFY(error.contains("bravikon-nothing"));
 }
 
-void TestTeacherShare::writesThroughTheClient()
-{
+void TestTeacherShare::writesThroughTheClient() {
     TeacherShare share(ScriptedHooks(m_script));
     const QString folder = QStringLiteral("\\\\teacher\\журнал\\8кл");
     share.MakeFolder(folder);
@@ -534,14 +516,14 @@ void TestTeacherShare::writesThroughTheClient()
     QVERIFY_THROWS_EXCEPTION(EInOutError, share.RenameNew(folder + "\\a.json", "\\\\kab12\\журнал\\a.json"));
     QVERIFY(share.WaitUntilIdle(3000));
     const QStringList calls = m_script->Calls();
-    QCOMPARE(calls, (QStringList{"folder 10.1.2.3", "create 10.1.2.3", "write ", "write ", "close ", "rename 10.1.2.3",
-                                 "create 10.1.2.3", "rename 10.1.2.3", "remove 10.1.2.3"}));
+    QCOMPARE(calls,
+             (QStringList{"folder 10.1.2.3", "create 10.1.2.3", "write ", "write ", "close ",
+                          "rename 10.1.2.3", "create 10.1.2.3", "rename 10.1.2.3", "remove 10.1.2.3"}));
 }
 
 // The journal writes from a thread of its own: its waits show no busy pointer, and a stage lookup
 // asked for meanwhile goes before the journal's calls still queued.
-void TestTeacherShare::anotherThreadWaitsUnseenBehindTheGame()
-{
+void TestTeacherShare::anotherThreadWaitsUnseenBehindTheGame() {
     Counts counts;
     auto hooks = ScriptedHooks(m_script);
     hooks.waitBegins = [&] { ++counts.begins; };
@@ -557,15 +539,15 @@ void TestTeacherShare::anotherThreadWaitsUnseenBehindTheGame()
     const qint64 lookup = Timed([&] { QVERIFY(share.FileExists(File)); });
     first.join();
     second.join();
-    QCOMPARE(m_script->Calls().mid(1), (QStringList{"create 10.1.2.3", "exists 10.1.2.3", "create 10.1.2.3"}));
+    QCOMPARE(m_script->Calls().mid(1),
+             (QStringList{"create 10.1.2.3", "exists 10.1.2.3", "create 10.1.2.3"}));
     QVERIFY2(lookup < 650, qPrintable(QString::number(lookup)));
     // The game's own wait showed; the journal's two did not.
     QCOMPARE(counts.begins, 1);
     QCOMPARE(counts.ends, 1);
 }
 
-void TestTeacherShare::oneMemoryOfUnreachableComputersForAllThreads()
-{
+void TestTeacherShare::oneMemoryOfUnreachableComputersForAllThreads() {
     auto hooks = ScriptedHooks(m_script);
     hooks.forgetAfterMs = 60000;
     TeacherShare share(hooks);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // An in-memory file system for tests: files are byte strings under the game's path form, and any
@@ -23,41 +24,38 @@ public:
     };
 
     // Installs itself as Files() for its lifetime unless told not to.
-    explicit FakeFiles(bool install = true) : m_installed(install)
-    {
+    explicit FakeFiles(bool install = true) : m_installed(install) {
         if (install)
             SetFiles(this);
     }
-    ~FakeFiles() override
-    {
+    ~FakeFiles() override {
         if (m_installed)
             SetFiles(nullptr);
     }
 
     void Add(const QString& path, const QByteArray& bytes) { Contents[path] = bytes; }
-    void FailOpen(const QString& path, const QString& reason) { Failures[path] = {FileOperation::Open, 0, reason}; }
-    void FailReadAfter(const QString& path, qint64 bytes, const QString& reason)
-    {
+    void FailOpen(const QString& path, const QString& reason) {
+        Failures[path] = {FileOperation::Open, 0, reason};
+    }
+    void FailReadAfter(const QString& path, qint64 bytes, const QString& reason) {
         Failures[path] = {FileOperation::Read, bytes, reason};
     }
-    void FailClose(const QString& path, const QString& reason) { Failures[path] = {FileOperation::Close, 0, reason}; }
-    void FailWriteAfter(const QString& path, qint64 bytes, const QString& reason)
-    {
+    void FailClose(const QString& path, const QString& reason) {
+        Failures[path] = {FileOperation::Close, 0, reason};
+    }
+    void FailWriteAfter(const QString& path, qint64 bytes, const QString& reason) {
         Failures[path] = {FileOperation::Write, bytes, reason};
     }
-    void FailWrite(const QString& path, FileOperation operation, const QString& reason)
-    {
+    void FailWrite(const QString& path, FileOperation operation, const QString& reason) {
         Failures[path] = {operation, 0, reason};
     }
 
-    bool FileExists(const QString& path) override
-    {
+    bool FileExists(const QString& path) override {
         Asked << path;
         return Contents.count(path) > 0;
     }
 
-    std::unique_ptr<FileReader> OpenRead(const QString& path) override
-    {
+    std::unique_ptr<FileReader> OpenRead(const QString& path) override {
         Opened << path;
         auto file = Contents.find(path);
         auto failure = Failures.find(path);
@@ -69,16 +67,14 @@ public:
                                         failure == Failures.end() ? nullptr : &failure->second, ChunkSize);
     }
 
-    std::unique_ptr<FileWriter> CreateTemporary(const QString& beside) override
-    {
+    std::unique_ptr<FileWriter> CreateTemporary(const QString& beside) override {
         Fail(beside, FileOperation::Create);
         const QString path = beside + QStringLiteral(".tmp%1").arg(++m_temporaries);
         Contents[path] = QByteArray();
         return std::make_unique<Writer>(*this, path, beside);
     }
 
-    std::unique_ptr<FileWriter> CreateNew(const QString& path) override
-    {
+    std::unique_ptr<FileWriter> CreateNew(const QString& path) override {
         Fail(path, FileOperation::Create);
         if (Contents.count(path) > 0)
             return nullptr;
@@ -86,32 +82,29 @@ public:
         return std::make_unique<Writer>(*this, path, path);
     }
 
-    void Rename(const QString& from, const QString& to) override
-    {
+    void Rename(const QString& from, const QString& to) override {
         Fail(to, FileOperation::Rename);
         Contents[to] = Contents[from];
         Contents.erase(from);
         Renamed << from + QStringLiteral(" -> ") + to;
     }
 
-    void Remove(const QString& path) override
-    {
+    void Remove(const QString& path) override {
         Contents.erase(path);
         Removed << path;
     }
 
     std::map<QString, QByteArray> Contents;
     std::map<QString, Failure> Failures;
-    QStringList Renamed;   // "from -> to", in order
-    QStringList Removed;   // in order
-    QStringList Synced;    // files synced, in order
-    QStringList Asked;     // every FileExists query, in order
-    QStringList Opened;    // every OpenRead, in order
-    qint64 ChunkSize = 0;  // when set, a read delivers at most this many bytes (like a network reader)
+    QStringList Renamed;  // "from -> to", in order
+    QStringList Removed;  // in order
+    QStringList Synced;   // files synced, in order
+    QStringList Asked;    // every FileExists query, in order
+    QStringList Opened;   // every OpenRead, in order
+    qint64 ChunkSize = 0; // when set, a read delivers at most this many bytes (like a network reader)
 
 private:
-    void Fail(const QString& path, FileOperation operation)
-    {
+    void Fail(const QString& path, FileOperation operation) {
         auto failure = Failures.find(path);
         if (failure != Failures.end() && failure->second.operation == operation)
             throw InOutError(operation, path, failure->second.reason);
@@ -120,12 +113,9 @@ private:
     class Writer : public FileWriter {
     public:
         Writer(FakeFiles& files, QString path, QString target)
-            : m_files(files), m_path(std::move(path)), m_target(std::move(target))
-        {
-        }
+            : m_files(files), m_path(std::move(path)), m_target(std::move(target)) {}
         QString Path() const override { return m_path; }
-        void Write(const QByteArray& bytes) override
-        {
+        void Write(const QByteArray& bytes) override {
             QByteArray& contents = m_files.Contents[m_path];
             auto failure = m_files.Failures.find(m_target);
             if (failure != m_files.Failures.end() && failure->second.operation == FileOperation::Write &&
@@ -135,8 +125,7 @@ private:
             }
             contents += bytes;
         }
-        void Sync() override
-        {
+        void Sync() override {
             m_files.Fail(m_target, FileOperation::Sync);
             m_files.Synced << m_path;
         }
@@ -151,12 +140,9 @@ private:
     class Reader : public FileReader {
     public:
         Reader(QString path, QByteArray bytes, const Failure* failure, qint64 chunk)
-            : m_path(std::move(path)), m_bytes(std::move(bytes)), m_failure(failure), m_chunk(chunk)
-        {
-        }
+            : m_path(std::move(path)), m_bytes(std::move(bytes)), m_failure(failure), m_chunk(chunk) {}
 
-        qint64 Read(char* data, qint64 maxSize) override
-        {
+        qint64 Read(char* data, qint64 maxSize) override {
             qint64 limit = m_bytes.size();
             const bool failsOnRead = m_failure && m_failure->operation == FileOperation::Read;
             if (failsOnRead)
@@ -171,8 +157,7 @@ private:
             return n;
         }
 
-        void Close() override
-        {
+        void Close() override {
             if (m_failure && m_failure->operation == FileOperation::Close)
                 throw InOutError(FileOperation::Close, m_path, m_failure->reason);
         }

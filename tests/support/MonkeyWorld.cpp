@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/MonkeyWorld.h"
 
 #include <QFileInfo>
@@ -10,14 +11,12 @@ namespace {
 
 constexpr int kShown[4] = {0, 5, 6, 4};
 
-const QStringList& Grades()
-{
+const QStringList& Grades() {
     static const QStringList grades = {"7кл", "8кл", "9кл", "10кл", "11кл"};
     return grades;
 }
 
-QByteArray Bmp(int width, int height, QRgb color)
-{
+QByteArray Bmp(int width, int height, QRgb color) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
@@ -27,8 +26,7 @@ QByteArray Bmp(int width, int height, QRgb color)
     return bytes;
 }
 
-QByteArray Ico()
-{
+QByteArray Ico() {
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(qRgba(200, 10, 10, 255));
     QByteArray bytes;
@@ -37,8 +35,7 @@ QByteArray Ico()
     return image.save(&buffer, "ICO") ? bytes : Bmp(16, 16, 0xff0000);
 }
 
-QByteArray RandomBytes(MonkeyRng& rng, int size)
-{
+QByteArray RandomBytes(MonkeyRng& rng, int size) {
     QByteArray bytes(size, Qt::Uninitialized);
     for (char& c : bytes)
         c = char(rng.Below(256));
@@ -50,8 +47,7 @@ struct Fields {
     QByteArray data;
     Fields& u16(quint32 v) { return put(v, 2); }
     Fields& u32(quint32 v) { return put(v, 4); }
-    Fields& put(quint32 v, int size)
-    {
+    Fields& put(quint32 v, int size) {
         for (int i = 0; i < size; ++i)
             data += char((v >> (8 * i)) & 0xFF);
         return *this;
@@ -59,18 +55,17 @@ struct Fields {
 };
 
 // A small Windows metafile: a brush, a rectangle and an ellipse, some text.
-QByteArray Wmf(MonkeyRng& rng)
-{
+QByteArray Wmf(MonkeyRng& rng) {
     const int w = rng.Between(1, 300), h = rng.Between(1, 300);
     Fields records;
-    records.u32(5).u16(0x020B).u16(0).u16(0);                                // SETWINDOWORG
-    records.u32(5).u16(0x020C).u16(quint32(h)).u16(quint32(w));              // SETWINDOWEXT
-    records.u32(7).u16(0x02FC).u16(0).u32(quint32(rng.Next() & 0xFFFFFF)).u16(0); // CREATEBRUSHINDIRECT
-    records.u32(4).u16(0x012D).u16(0);                                       // SELECTOBJECT
-    records.u32(7).u16(0x041B).u16(quint32(h)).u16(quint32(w)).u16(0).u16(0); // RECTANGLE
+    records.u32(5).u16(0x020B).u16(0).u16(0);                                         // SETWINDOWORG
+    records.u32(5).u16(0x020C).u16(quint32(h)).u16(quint32(w));                       // SETWINDOWEXT
+    records.u32(7).u16(0x02FC).u16(0).u32(quint32(rng.Next() & 0xFFFFFF)).u16(0);     // CREATEBRUSHINDIRECT
+    records.u32(4).u16(0x012D).u16(0);                                                // SELECTOBJECT
+    records.u32(7).u16(0x041B).u16(quint32(h)).u16(quint32(w)).u16(0).u16(0);         // RECTANGLE
     records.u32(7).u16(0x0418).u16(quint32(h / 2)).u16(quint32(w / 2)).u16(0).u16(0); // ELLIPSE
-    records.u32(7).u16(0x0521).u16(4).u32(0x4D484F21).u16(5).u16(5);         // TEXTOUT "!OHM"
-    records.u32(3).u16(0);                                                   // EOF
+    records.u32(7).u16(0x0521).u16(4).u32(0x4D484F21).u16(5).u16(5);                  // TEXTOUT "!OHM"
+    records.u32(3).u16(0);                                                            // EOF
     Fields placeable;
     placeable.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(quint32(w)).u16(quint32(h)).u16(96).u32(0);
     quint16 checksum = 0;
@@ -83,15 +78,14 @@ QByteArray Wmf(MonkeyRng& rng)
 }
 
 // The same kind of drawing as an enhanced metafile.
-QByteArray Emf(MonkeyRng& rng)
-{
+QByteArray Emf(MonkeyRng& rng) {
     const int w = rng.Between(1, 300), h = rng.Between(1, 300);
     Fields records;
     records.u32(39).u32(24).u32(1).u32(0).u32(quint32(rng.Next() & 0xFFFFFF)).u32(0); // CREATEBRUSHINDIRECT
-    records.u32(37).u32(12).u32(1);                                                  // SELECTOBJECT
-    records.u32(43).u32(24).u32(0).u32(0).u32(quint32(w)).u32(quint32(h));           // RECTANGLE
-    records.u32(42).u32(24).u32(0).u32(0).u32(quint32(w / 2)).u32(quint32(h / 2));   // ELLIPSE
-    records.u32(14).u32(20).u32(0).u32(16).u32(20);                                  // EOF
+    records.u32(37).u32(12).u32(1);                                                   // SELECTOBJECT
+    records.u32(43).u32(24).u32(0).u32(0).u32(quint32(w)).u32(quint32(h));            // RECTANGLE
+    records.u32(42).u32(24).u32(0).u32(0).u32(quint32(w / 2)).u32(quint32(h / 2));    // ELLIPSE
+    records.u32(14).u32(20).u32(0).u32(16).u32(20);                                   // EOF
     Fields header;
     header.u32(1).u32(88).u32(0).u32(0).u32(quint32(w - 1)).u32(quint32(h - 1));
     header.u32(0).u32(0).u32(quint32(w * 2540 / 96)).u32(quint32(h * 2540 / 96));
@@ -101,15 +95,20 @@ QByteArray Emf(MonkeyRng& rng)
 }
 
 // A file damaged the ways files get damaged: bytes changed, cut short, a piece repeated.
-QByteArray Damaged(MonkeyRng& rng, QByteArray bytes)
-{
+QByteArray Damaged(MonkeyRng& rng, QByteArray bytes) {
     if (bytes.isEmpty())
         return bytes;
     for (int i = rng.Below(8); i > 0; --i) {
         switch (rng.Below(4)) {
-        case 0: bytes[rng.Below(int(bytes.size()))] = char(rng.Below(256)); break;
-        case 1: bytes[rng.Below(int(bytes.size()))] = char(rng.Percent(50) ? 0xFF : 0x00); break;
-        case 2: bytes.truncate(rng.Below(int(bytes.size()))); break;
+        case 0:
+            bytes[rng.Below(int(bytes.size()))] = char(rng.Below(256));
+            break;
+        case 1:
+            bytes[rng.Below(int(bytes.size()))] = char(rng.Percent(50) ? 0xFF : 0x00);
+            break;
+        case 2:
+            bytes.truncate(rng.Below(int(bytes.size())));
+            break;
         default: {
             const int from = rng.Below(int(bytes.size()));
             bytes.insert(rng.Below(int(bytes.size())), bytes.mid(from, rng.Between(1, 16)));
@@ -129,8 +128,7 @@ struct PictureFile {
     enum { Good, Icon, Big, Broken, Empty, Truncated, Directory, Metafile, EnhancedMetafile } content;
 };
 
-const std::vector<PictureFile>& PictureFiles()
-{
+const std::vector<PictureFile>& PictureFiles() {
     static const std::vector<PictureFile> files = {
         {"a.bmp", "a.bmp", PictureFile::Good},
         {"b.ico", "b.ico", PictureFile::Icon},
@@ -161,18 +159,17 @@ const std::vector<PictureFile>& PictureFiles()
     return files;
 }
 
-QByteArray PictureName(MonkeyRng& rng)
-{
+QByteArray PictureName(MonkeyRng& rng) {
     if (rng.Percent(55))
         return {};
     return rng.Pick(PictureFiles()).name;
 }
 
 // A line of a question file, as teachers write them and worse.
-QByteArray Line(MonkeyRng& rng, int serial)
-{
-    static const std::vector<QString> words = {"Сила", "тока", "Ом", "напряжение", "ёмкость", "&Ампер",
-                                               "Вольт&&Ватт", "m = F/a", "«кавычки»", "№5", "±1 м/с"};
+QByteArray Line(MonkeyRng& rng, int serial) {
+    static const std::vector<QString> words = {"Сила",      "тока",   "Ом",          "напряжение",
+                                               "ёмкость",   "&Ампер", "Вольт&&Ватт", "m = F/a",
+                                               "«кавычки»", "№5",     "±1 м/с"};
     switch (rng.Below(20)) {
     case 0:
         return {};
@@ -191,8 +188,7 @@ QByteArray Line(MonkeyRng& rng, int serial)
     return ToCp1251(text);
 }
 
-QByteArrayList Record(MonkeyRng& rng, int serial)
-{
+QByteArrayList Record(MonkeyRng& rng, int serial) {
     QByteArrayList lines;
     for (int field = 0; field < 5; ++field)
         lines << Line(rng, serial * 10 + field);
@@ -202,8 +198,7 @@ QByteArrayList Record(MonkeyRng& rng, int serial)
     return lines;
 }
 
-QByteArray Join(const QList<QByteArrayList>& records, const QByteArray& end)
-{
+QByteArray Join(const QList<QByteArrayList>& records, const QByteArray& end) {
     QByteArray bytes;
     for (const QByteArrayList& record : records)
         for (const QByteArray& line : record)
@@ -213,51 +208,44 @@ QByteArray Join(const QList<QByteArrayList>& records, const QByteArray& end)
 
 } // namespace
 
-const char* StageKindName(StageKind kind)
-{
-    static const char* const names[] = {"good",      "long",    "too few", "empty",      "missing",
-                                        "LF only",   "Ctrl-Z",  "trailing blank lines",     "garbage",
-                                        "folder",    "lower-case name", "open fails", "read fails",
-                                        "close fails"};
+const char* StageKindName(StageKind kind) {
+    static const char* const names[] = {"good",       "long",       "too few",         "empty",
+                                        "missing",    "LF only",    "Ctrl-Z",          "trailing blank lines",
+                                        "garbage",    "folder",     "lower-case name", "open fails",
+                                        "read fails", "close fails"};
     return names[int(kind)];
 }
 
-MonkeyWorld::MonkeyWorld(QString root) : m_root(std::move(root))
-{
+MonkeyWorld::MonkeyWorld(QString root) : m_root(std::move(root)) {
     SetFiles(this);
 }
 
-MonkeyWorld::~MonkeyWorld()
-{
+MonkeyWorld::~MonkeyWorld() {
     SetFiles(nullptr);
 }
 
-const QStringList& MonkeyWorld::GradeTexts()
-{
-    static const QStringList texts = Grades() + QStringList{"", "12кл", "..", "7кл\\..\\8кл", "7кл/8кл", " 7кл"};
+const QStringList& MonkeyWorld::GradeTexts() {
+    static const QStringList texts =
+        Grades() + QStringList{"", "12кл", "..", "7кл\\..\\8кл", "7кл/8кл", " 7кл"};
     return texts;
 }
 
-QString MonkeyWorld::ShareFolder(const QString& grade) const
-{
+QString MonkeyWorld::ShareFolder(const QString& grade) const {
     return "\\\\" + TeacherHost() + "\\сеть\\Бравикон\\" + grade + "\\";
 }
 
-QString MonkeyWorld::Native(const QString& gamePath) const
-{
+QString MonkeyWorld::Native(const QString& gamePath) const {
     return m_root + QLatin1Char('/') + LocalFileSystem::NativePath(gamePath);
 }
 
-void MonkeyWorld::noteStray(const QString& path)
-{
+void MonkeyWorld::noteStray(const QString& path) {
     if (m_sharePrefix.isEmpty())
         m_sharePrefix = "\\\\" + TeacherHost() + "\\сеть\\Бравикон\\";
     if (IsAbsolutePictureName(path) && !path.startsWith(m_sharePrefix))
         StrayPaths << path;
 }
 
-bool MonkeyWorld::FileExists(const QString& path)
-{
+bool MonkeyWorld::FileExists(const QString& path) {
     noteStray(path);
     if (LocalFileSystem::IsNetworkPath(path))
         return !m_shareDown && m_share.count(path) > 0;
@@ -269,12 +257,9 @@ namespace {
 class MemoryReader : public FileReader {
 public:
     MemoryReader(QString path, QByteArray bytes, std::optional<MonkeyWorld::Fault> fault)
-        : m_path(std::move(path)), m_bytes(std::move(bytes)), m_fault(fault)
-    {
-    }
+        : m_path(std::move(path)), m_bytes(std::move(bytes)), m_fault(fault) {}
 
-    qint64 Read(char* data, qint64 maxSize) override
-    {
+    qint64 Read(char* data, qint64 maxSize) override {
         qint64 limit = m_bytes.size();
         if (m_fault && m_fault->operation == FileOperation::Read) {
             if (m_pos >= m_fault->afterBytes)
@@ -287,8 +272,7 @@ public:
         return n;
     }
 
-    void Close() override
-    {
+    void Close() override {
         if (m_fault && m_fault->operation == FileOperation::Close)
             throw InOutError(FileOperation::Close, m_path, SystemErrorText(EIO));
     }
@@ -302,8 +286,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<FileReader> MonkeyWorld::OpenRead(const QString& path)
-{
+std::unique_ptr<FileReader> MonkeyWorld::OpenRead(const QString& path) {
     noteStray(path);
     std::optional<Fault> fault;
     if (auto found = m_faults.find(path); found != m_faults.end())
@@ -325,8 +308,7 @@ std::unique_ptr<FileReader> MonkeyWorld::OpenRead(const QString& path)
     return std::make_unique<MemoryReader>(path, bytes, fault);
 }
 
-void MonkeyWorld::Put(const QString& gamePath, const QByteArray& bytes, bool share)
-{
+void MonkeyWorld::Put(const QString& gamePath, const QByteArray& bytes, bool share) {
     if (share) {
         m_share[gamePath] = bytes;
         return;
@@ -338,8 +320,7 @@ void MonkeyWorld::Put(const QString& gamePath, const QByteArray& bytes, bool sha
         file.write(bytes);
 }
 
-void MonkeyWorld::RemoveFile(const QString& gamePath, bool share)
-{
+void MonkeyWorld::RemoveFile(const QString& gamePath, bool share) {
     if (share) {
         m_share.erase(gamePath);
         return;
@@ -351,22 +332,36 @@ void MonkeyWorld::RemoveFile(const QString& gamePath, bool share)
         QFile::remove(native);
 }
 
-void MonkeyWorld::WritePictures(MonkeyRng& rng, const QString& folder, bool share)
-{
+void MonkeyWorld::WritePictures(MonkeyRng& rng, const QString& folder, bool share) {
     for (const PictureFile& picture : PictureFiles()) {
         if (!picture.onDisk)
             continue;
         const QString path = folder + QString::fromUtf8(picture.onDisk).replace('/', '\\');
         QByteArray bytes;
         switch (picture.content) {
-        case PictureFile::Good: bytes = Bmp(rng.Between(1, 60), rng.Between(1, 40), QRgb(rng.Next())); break;
-        case PictureFile::Icon: bytes = Ico(); break;
-        case PictureFile::Big: bytes = Bmp(700, 500, 0x336699); break;
-        case PictureFile::Broken: bytes = RandomBytes(rng, rng.Below(200)); break;
-        case PictureFile::Empty: break;
-        case PictureFile::Truncated: bytes = Bmp(30, 30, 0x00ff00).left(rng.Between(2, 2000)); break;
-        case PictureFile::Metafile: bytes = rng.Percent(70) ? Damaged(rng, Wmf(rng)) : Wmf(rng); break;
-        case PictureFile::EnhancedMetafile: bytes = rng.Percent(70) ? Damaged(rng, Emf(rng)) : Emf(rng); break;
+        case PictureFile::Good:
+            bytes = Bmp(rng.Between(1, 60), rng.Between(1, 40), QRgb(rng.Next()));
+            break;
+        case PictureFile::Icon:
+            bytes = Ico();
+            break;
+        case PictureFile::Big:
+            bytes = Bmp(700, 500, 0x336699);
+            break;
+        case PictureFile::Broken:
+            bytes = RandomBytes(rng, rng.Below(200));
+            break;
+        case PictureFile::Empty:
+            break;
+        case PictureFile::Truncated:
+            bytes = Bmp(30, 30, 0x00ff00).left(rng.Between(2, 2000));
+            break;
+        case PictureFile::Metafile:
+            bytes = rng.Percent(70) ? Damaged(rng, Wmf(rng)) : Wmf(rng);
+            break;
+        case PictureFile::EnhancedMetafile:
+            bytes = rng.Percent(70) ? Damaged(rng, Emf(rng)) : Emf(rng);
+            break;
         case PictureFile::Directory:
             if (!share)
                 QDir().mkpath(Native(path));
@@ -376,27 +371,33 @@ void MonkeyWorld::WritePictures(MonkeyRng& rng, const QString& folder, bool shar
     }
 }
 
-QByteArray MonkeyWorld::StageBytes(MonkeyRng& rng, int stage, StageKind kind)
-{
+QByteArray MonkeyWorld::StageBytes(MonkeyRng& rng, int stage, StageKind kind) {
     const int shown = kShown[stage];
     int count = shown;
     switch (kind) {
-    case StageKind::Long: count = shown + rng.Between(1, 5); break;
-    case StageKind::TooFew: count = rng.Between(1, shown - 1); break;
-    case StageKind::Empty: return {};
+    case StageKind::Long:
+        count = shown + rng.Between(1, 5);
+        break;
+    case StageKind::TooFew:
+        count = rng.Between(1, shown - 1);
+        break;
+    case StageKind::Empty:
+        return {};
     case StageKind::Garbage: {
         QByteArray bytes = RandomBytes(rng, rng.Below(400));
         for (int i = rng.Below(30); i > 0 && !bytes.isEmpty(); --i)
             bytes[rng.Below(int(bytes.size()))] = '\r';
         return bytes;
     }
-    default: break;
+    default:
+        break;
     }
     QList<QByteArrayList> records;
     for (int i = 1; i <= count; ++i)
         records << Record(rng, stage * 100 + i);
-    const QByteArray end = kind == StageKind::LfOnly ? QByteArray("\n") : rng.Percent(10) ? QByteArray("\r")
-                                                                                           : QByteArray("\r\n");
+    const QByteArray end = kind == StageKind::LfOnly ? QByteArray("\n")
+                           : rng.Percent(10)         ? QByteArray("\r")
+                                                     : QByteArray("\r\n");
     QByteArray bytes = Join(records, end);
     if (kind == StageKind::CtrlZ && !bytes.isEmpty())
         bytes.insert(rng.Below(int(bytes.size())), '\x1A');
@@ -407,8 +408,7 @@ QByteArray MonkeyWorld::StageBytes(MonkeyRng& rng, int stage, StageKind kind)
     return bytes;
 }
 
-void MonkeyWorld::WriteStage(MonkeyRng& rng, int stage, const QString& folder, bool share)
-{
+void MonkeyWorld::WriteStage(MonkeyRng& rng, int stage, const QString& folder, bool share) {
     // Mostly playable files, so that games reach their later stages and their end.
     StageKind kind = StageKind::Good;
     if (rng.Percent(35))
@@ -448,8 +448,7 @@ void MonkeyWorld::WriteStage(MonkeyRng& rng, int stage, const QString& folder, b
     Put(path, bytes, share);
 }
 
-void MonkeyWorld::Generate(MonkeyRng& rng)
-{
+void MonkeyWorld::Generate(MonkeyRng& rng) {
     QDir root(m_root);
     for (const QString& entry : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString native = root.filePath(entry);
@@ -475,15 +474,13 @@ void MonkeyWorld::Generate(MonkeyRng& rng)
     }
 }
 
-void MonkeyWorld::Regenerate(MonkeyRng& rng)
-{
+void MonkeyWorld::Regenerate(MonkeyRng& rng) {
     const bool share = rng.Percent(40);
     const QString folder = share ? ShareFolder(Grades()[rng.Below(int(Grades().size()))]) : QString();
     WriteStage(rng, rng.Between(1, 3), folder, share);
 }
 
-void MonkeyWorld::Vanish(MonkeyRng& rng)
-{
+void MonkeyWorld::Vanish(MonkeyRng& rng) {
     switch (rng.Below(4)) {
     case 0: {
         const QString path = LocalStageFile(rng.Between(1, 3));
@@ -512,8 +509,7 @@ void MonkeyWorld::Vanish(MonkeyRng& rng)
     }
 }
 
-void MonkeyWorld::ToggleFault(MonkeyRng& rng)
-{
+void MonkeyWorld::ToggleFault(MonkeyRng& rng) {
     QStringList paths;
     for (int stage = 1; stage <= 3; ++stage)
         paths << LocalStageFile(stage);
@@ -528,13 +524,14 @@ void MonkeyWorld::ToggleFault(MonkeyRng& rng)
     m_faults[path] = {operation, qint64(rng.Below(300))};
 }
 
-QString MonkeyWorld::Describe() const
-{
+QString MonkeyWorld::Describe() const {
     QStringList lines;
     for (const auto& [path, kind] : m_kinds)
         lines << path + ": " + kind;
     for (const auto& [path, fault] : m_faults)
-        lines << path + QStringLiteral(": fault on %1 after %2 bytes").arg(int(fault.operation)).arg(fault.afterBytes);
+        lines << path + QStringLiteral(": fault on %1 after %2 bytes")
+                            .arg(int(fault.operation))
+                            .arg(fault.afterBytes);
     if (m_shareDown)
         lines << QStringLiteral("share down");
     return lines.join('\n');

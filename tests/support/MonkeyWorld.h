@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The question folders a monkey plays on: a current folder on disk and a teacher's share held in
@@ -5,9 +6,9 @@
 // changed while the game runs (files vanish and come back, the share goes away, reads fail).
 // Everything follows from one seed.
 
-#include "system/FileAccess.h"
 #include "questions/Location.h"
 #include "questions/QuestionBank.h"
+#include "system/FileAccess.h"
 #include "system/RandomSource.h"
 
 #include <QBuffer>
@@ -31,8 +32,7 @@ namespace bravikon::test {
 class MonkeyRng {
 public:
     explicit MonkeyRng(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t Next()
-    {
+    std::uint64_t Next() {
         std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -41,8 +41,9 @@ public:
     int Below(int bound) { return bound <= 1 ? 0 : int(Next() % std::uint64_t(bound)); }
     int Between(int low, int high) { return low + Below(high - low + 1); }
     bool Percent(int percent) { return Below(100) < percent; }
-    template <typename T>
-    const T& Pick(const std::vector<T>& items) { return items[std::size_t(Below(int(items.size())))]; }
+    template <typename T> const T& Pick(const std::vector<T>& items) {
+        return items[std::size_t(Below(int(items.size())))];
+    }
 
 private:
     std::uint64_t m_state;
@@ -54,8 +55,7 @@ public:
     explicit MonkeyRandom(std::uint64_t seed) : m_rng(seed) { SetRandom(this); }
     ~MonkeyRandom() override { SetRandom(nullptr); }
     void Randomize() override {}
-    int Draw(int bound) override
-    {
+    int Draw(int bound) override {
         if (bound < 1)
             throw std::logic_error("draw below a bound under 1");
         return m_rng.Below(bound);

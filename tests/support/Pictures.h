@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Small real pictures for tests that write or read them.
@@ -22,8 +23,7 @@ inline QByteArray SmallPicture(const char* format, QSize size = {8, 6}) {
 }
 
 // The bytes of a white Windows bitmap of that size: a picture the game opens.
-inline QByteArray BmpBytes(int width = 8, int height = 8)
-{
+inline QByteArray BmpBytes(int width = 8, int height = 8) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QByteArray bytes;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QColor>
@@ -7,9 +8,7 @@
 namespace bravikon::test {
 
 // How many pixels of image inside r pass test: enough to tell a drawn text or colour from none.
-template <typename Test>
-int CountPixels(const QImage& image, const QRect& r, Test&& test)
-{
+template <typename Test> int CountPixels(const QImage& image, const QRect& r, Test&& test) {
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x)

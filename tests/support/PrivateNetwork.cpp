@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/PrivateNetwork.h"
 
 #include <QByteArray>
@@ -13,8 +14,8 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bravikon::test {
@@ -23,13 +24,11 @@ namespace {
 
 QString g_unavailable = QStringLiteral("the test did not enter its private network");
 
-QString Failed(const char* what)
-{
+QString Failed(const char* what) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-QString LoopbackUp()
-{
+QString LoopbackUp() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
         return Failed("socket");
@@ -48,8 +47,7 @@ QString LoopbackUp()
 }
 
 // A UDP socket on 127.0.0.1:53 that takes every query and never answers; kept open to the end.
-QString SilentDnsServer()
-{
+QString SilentDnsServer() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -60,8 +58,7 @@ QString SilentDnsServer()
     return {};
 }
 
-QString PrivateResolvConf()
-{
+QString PrivateResolvConf() {
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return Failed("making the mounts private");
     const QByteArray path = QFile::encodeName(QDir::tempPath()) + "/bravikon-resolv-XXXXXX";
@@ -85,8 +82,7 @@ QString PrivateResolvConf()
 
 } // namespace
 
-QString EnterPrivateNetwork()
-{
+QString EnterPrivateNetwork() {
     if (::geteuid() != 0)
         g_unavailable = QStringLiteral("namespaces of its own need root");
     else if (::unshare(CLONE_NEWNS | CLONE_NEWNET) != 0)
@@ -100,13 +96,11 @@ QString EnterPrivateNetwork()
     return g_unavailable;
 }
 
-QString PrivateNetworkUnavailable()
-{
+QString PrivateNetworkUnavailable() {
     return g_unavailable;
 }
 
-QString SilentDnsName()
-{
+QString SilentDnsName() {
     return QStringLiteral("bravikon-teacher-nowhere");
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Network tests that need a silent or unreachable computer, or that look names up, run in mount
@@ -21,12 +22,11 @@ QString SilentDnsName();
 } // namespace bravikon::test
 
 // A test main that enters the private network first; tests skip with the reason when it failed.
-#define BRAVIKON_PRIVATE_NETWORK_MAIN(TestObject)                                                     \
-    int main(int argc, char** argv)                                                                    \
-    {                                                                                                  \
-        bravikon::test::EnterPrivateNetwork();                                                         \
-        QApplication app(argc, argv);                                                                  \
-        TestObject test;                                                                               \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                     \
-        return QTest::qExec(&test, argc, argv);                                                        \
+#define BRAVIKON_PRIVATE_NETWORK_MAIN(TestObject)                                                            \
+    int main(int argc, char** argv) {                                                                        \
+        bravikon::test::EnterPrivateNetwork();                                                               \
+        QApplication app(argc, argv);                                                                        \
+        TestObject test;                                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Question files whose bytes matter (line ends, byte 26, a byte-order mark, long lines) with the
@@ -15,19 +16,17 @@ namespace bravikon::test {
 using Record = QByteArrayList;
 using Records = QList<Record>;
 
-inline Record MakeRecord(const QByteArray& tag)
-{
-    return {tag + "?", tag + "+", tag + "-1", tag + "-2", tag + "-3", tag + ".bmp", tag + " hint", tag + "n.bmp"};
+inline Record MakeRecord(const QByteArray& tag) {
+    return {tag + "?",  tag + "+",    tag + "-1",    tag + "-2",
+            tag + "-3", tag + ".bmp", tag + " hint", tag + "n.bmp"};
 }
 
-inline Record EmptyRecord()
-{
+inline Record EmptyRecord() {
     return Record(8);
 }
 
 // The lines of the records, each followed by lineEnd (the last one too unless lastEnd is false).
-inline QByteArray Join(const Records& records, const QByteArray& lineEnd = "\r\n", bool lastEnd = true)
-{
+inline QByteArray Join(const Records& records, const QByteArray& lineEnd = "\r\n", bool lastEnd = true) {
     QByteArrayList lines;
     for (const Record& record : records)
         lines += record;
@@ -43,8 +42,7 @@ struct LoaderCase {
     Records records;
 };
 
-inline QList<LoaderCase> LoaderCases()
-{
+inline QList<LoaderCase> LoaderCases() {
     const Record a = MakeRecord("a"), b = MakeRecord("b"), c = MakeRecord("c");
     const QByteArray two = Join({a, b});
 
@@ -76,17 +74,25 @@ inline QList<LoaderCase> LoaderCases()
         {"lone CR line ends", Join({a, b}, "\r"), {a, b}},
         {"CR and CR LF mixed", Join({a}, "\r") + Join({b}, "\r\n"), {a, b}},
         {"one empty line after the last record", two + "\r\n", {a, b, EmptyRecord()}},
-        {"eight empty lines after the last record", two + QByteArray("\r\n").repeated(8), {a, b, EmptyRecord()}},
-        {"nine empty lines after the last record", two + QByteArray("\r\n").repeated(9),
+        {"eight empty lines after the last record",
+         two + QByteArray("\r\n").repeated(8),
+         {a, b, EmptyRecord()}},
+        {"nine empty lines after the last record",
+         two + QByteArray("\r\n").repeated(9),
          {a, b, EmptyRecord(), EmptyRecord()}},
         {"record cut short", two + "c?\r\nc+\r\nc-1", {a, b, cut}},
         {"a line missing in the middle", Join({a}).replace("a-1\r\n", "") + Join({b}), {shiftedA, shiftedB}},
-        {"lone LF line ends: one line", Join({a, b}, "\n"), {{Join({a, b}, "\n"), {}, {}, {}, {}, {}, {}, {}}}},
+        {"lone LF line ends: one line",
+         Join({a, b}, "\n"),
+         {{Join({a, b}, "\n"), {}, {}, {}, {}, {}, {}, {}}}},
         {"lone LF inside a line stays text", Join({lfText}), {lfText}},
-        {"LF CR: the LF is text, the CR ends the line", "q\n\r" + Join({a}).mid(4),
+        {"LF CR: the LF is text, the CR ends the line",
+         "q\n\r" + Join({a}).mid(4),
          {{"q\n", "a+", "a-1", "a-2", "a-3", "a.bmp", "a hint", "an.bmp"}}},
         {"Ctrl-Z in the middle ends the file", two + "\x1A" + Join({c}), {a, b}},
-        {"Ctrl-Z inside a record", Join({a}) + "b?\r\nb+\x1A\r\nb-1\r\n", {a, {"b?", "b+", {}, {}, {}, {}, {}, {}}}},
+        {"Ctrl-Z inside a record",
+         Join({a}) + "b?\r\nb+\x1A\r\nb-1\r\n",
+         {a, {"b?", "b+", {}, {}, {}, {}, {}, {}}}},
         {"Ctrl-Z first", "\x1A" + two, {}},
         {"Ctrl-Z between CR and LF", Join({a}, "\r\n", false) + "\r\x1A\n" + Join({b}), {a}},
         {"byte-order mark stays in the first question", "\xEF\xBB\xBF" + two, {bom, b}},

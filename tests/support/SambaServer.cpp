@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/SambaServer.h"
 
 #include <QDeadlineTimer>
@@ -10,8 +11,8 @@
 
 #include <arpa/inet.h>
 #include <csignal>
-#include <netinet/in.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -24,18 +25,16 @@ namespace bravikon::test {
 namespace {
 
 // A function, not a global: tests build their paths from Unc() during static initialisation.
-QString ShareName()
-{
+QString ShareName() {
     return QStringLiteral("сеть");
 }
 
 // Folders the guest account, which reads the share, must get through.
 constexpr QFileDevice::Permissions Traversable =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
-    | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+    QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
 
-QString FindProgram(const QString& name)
-{
+QString FindProgram(const QString& name) {
     QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty())
         path = QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/local/sbin", "/sbin"});
@@ -43,8 +42,7 @@ QString FindProgram(const QString& name)
 }
 
 // Binds 127.0.0.1:port (0: any) and gives back the port bound, or 0 when it is taken.
-quint16 BindProbe(quint16 port)
-{
+quint16 BindProbe(quint16 port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return 0;
@@ -54,16 +52,15 @@ quint16 BindProbe(quint16 port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     quint16 bound = 0;
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
         bound = ntohs(address.sin_port);
     ::close(fd);
     return bound;
 }
 
 // The process's command line and parent, from /proc; false once it is gone or a zombie.
-bool ReadProcess(qint64 pid, QList<QByteArray>* arguments, qint64* parent)
-{
+bool ReadProcess(qint64 pid, QList<QByteArray>* arguments, qint64* parent) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return false;
@@ -82,8 +79,7 @@ bool ReadProcess(qint64 pid, QList<QByteArray>* arguments, qint64* parent)
     return true;
 }
 
-bool Alive(qint64 pid)
-{
+bool Alive(qint64 pid) {
     return ReadProcess(pid, nullptr, nullptr);
 }
 
@@ -92,15 +88,13 @@ bool Alive(qint64 pid)
 // the connections; once a server listens, the next fixture finds its port taken.
 class PortLock {
 public:
-    PortLock()
-    {
+    PortLock() {
         const QByteArray path = QFile::encodeName(QDir::tempPath() + "/bravikon-samba-fixture.lock");
         m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (m_fd >= 0)
             ::flock(m_fd, LOCK_EX);
     }
-    ~PortLock()
-    {
+    ~PortLock() {
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -113,8 +107,8 @@ private:
 
 } // namespace
 
-SambaServer::SambaServer() : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/bravikon-samba-XXXXXX"))
-{
+SambaServer::SambaServer()
+    : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPath() + "/bravikon-samba-XXXXXX")) {
     const QString root = m_dir->path();
     for (const char* folder : {"share", "drop", "lock", "state", "cache", "private", "pid", "log", "ncalrpc"})
         QDir(root).mkpath(folder);
@@ -128,13 +122,11 @@ SambaServer::SambaServer() : m_dir(std::make_unique<QTemporaryDir>(QDir::tempPat
     AddFile(m_marker, {});
 }
 
-SambaServer::~SambaServer()
-{
+SambaServer::~SambaServer() {
     Stop();
 }
 
-QString SambaServer::Unavailable()
-{
+QString SambaServer::Unavailable() {
     if (FindProgram("smbd").isEmpty())
         return QStringLiteral("smbd is not installed (scripts/setup installs samba)");
     if (FindProgram("smbclient").isEmpty())
@@ -144,41 +136,34 @@ QString SambaServer::Unavailable()
     return {};
 }
 
-QString SambaServer::Unc()
-{
+QString SambaServer::Unc() {
     return QStringLiteral("\\\\127.0.0.1\\") + ShareName();
 }
 
-QString SambaServer::ShareRoot() const
-{
+QString SambaServer::ShareRoot() const {
     return m_dir->path() + "/share";
 }
 
-QString SambaServer::DropBoxUnc()
-{
+QString SambaServer::DropBoxUnc() {
     return QStringLiteral("\\\\127.0.0.1\\журнал");
 }
 
-QString SambaServer::DropBoxRoot() const
-{
+QString SambaServer::DropBoxRoot() const {
     return m_dir->path() + "/drop";
 }
 
-QStringList SambaServer::ClientArguments(const QString& unc) const
-{
+QStringList SambaServer::ClientArguments(const QString& unc) const {
     QString service = unc;
     service.replace('\\', '/');
     return {"--configfile=" + configPath(), "--no-pass", "--port=" + QString::number(m_port), service};
 }
 
-QString SambaServer::configPath() const
-{
+QString SambaServer::configPath() const {
     return m_dir->path() + "/smb.conf";
 }
 
 void SambaServer::AddFile(const QString& relativePath, const QByteArray& bytes,
-                          QFileDevice::Permissions permissions)
-{
+                          QFileDevice::Permissions permissions) {
     const QString path = ShareRoot() + '/' + relativePath;
     QString folder = QFileInfo(path).path();
     QDir().mkpath(folder);
@@ -196,8 +181,7 @@ void SambaServer::AddFile(const QString& relativePath, const QByteArray& bytes,
     file.setPermissions(permissions);
 }
 
-bool SambaServer::Start()
-{
+bool SambaServer::Start() {
     if (m_process)
         return true;
     m_error = Unavailable();
@@ -218,52 +202,50 @@ bool SambaServer::Start()
     return false;
 }
 
-bool SambaServer::startOn(quint16 port)
-{
+bool SambaServer::startOn(quint16 port) {
     const QString root = m_dir->path();
     QFile config(configPath());
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_error = "cannot write " + configPath();
         return false;
     }
-    config.write(QStringLiteral(
-                     "[global]\n"
-                     "  server role = standalone server\n"
-                     "  disable netbios = yes\n"
-                     "  smb ports = %1\n"
-                     "  interfaces = 127.0.0.1\n"
-                     "  bind interfaces only = yes\n"
-                     "  lock directory = %2/lock\n"
-                     "  state directory = %2/state\n"
-                     "  cache directory = %2/cache\n"
-                     "  private dir = %2/private\n"
-                     "  pid directory = %2/pid\n"
-                     "  ncalrpc dir = %2/ncalrpc\n"
-                     "  log file = %2/log/log.%m\n"
-                     "  logging = file\n"
-                     "  log level = 1\n"
-                     "  map to guest = Bad User\n"
-                     "  guest account = nobody\n"
-                     "  passdb backend = tdbsam\n"
-                     "  load printers = no\n"
-                     "  printcap name = /dev/null\n"
-                     "  disable spoolss = yes\n"
-                     "  usershare path =\n"
-                     "  registry shares = no\n"
-                     "\n"
-                     "[%3]\n"
-                     "  path = %2/share\n"
-                     "  guest ok = yes\n"
-                     "  guest only = yes\n"
-                     "  read only = yes\n"
-                     "\n"
-                     "[журнал]\n"
-                     "  path = %2/drop\n"
-                     "  guest ok = yes\n"
-                     "  guest only = yes\n"
-                     "  read only = no\n"
-                     "  directory mask = 0355\n"
-                     "  case sensitive = yes\n")
+    config.write(QStringLiteral("[global]\n"
+                                "  server role = standalone server\n"
+                                "  disable netbios = yes\n"
+                                "  smb ports = %1\n"
+                                "  interfaces = 127.0.0.1\n"
+                                "  bind interfaces only = yes\n"
+                                "  lock directory = %2/lock\n"
+                                "  state directory = %2/state\n"
+                                "  cache directory = %2/cache\n"
+                                "  private dir = %2/private\n"
+                                "  pid directory = %2/pid\n"
+                                "  ncalrpc dir = %2/ncalrpc\n"
+                                "  log file = %2/log/log.%m\n"
+                                "  logging = file\n"
+                                "  log level = 1\n"
+                                "  map to guest = Bad User\n"
+                                "  guest account = nobody\n"
+                                "  passdb backend = tdbsam\n"
+                                "  load printers = no\n"
+                                "  printcap name = /dev/null\n"
+                                "  disable spoolss = yes\n"
+                                "  usershare path =\n"
+                                "  registry shares = no\n"
+                                "\n"
+                                "[%3]\n"
+                                "  path = %2/share\n"
+                                "  guest ok = yes\n"
+                                "  guest only = yes\n"
+                                "  read only = yes\n"
+                                "\n"
+                                "[журнал]\n"
+                                "  path = %2/drop\n"
+                                "  guest ok = yes\n"
+                                "  guest only = yes\n"
+                                "  read only = no\n"
+                                "  directory mask = 0355\n"
+                                "  case sensitive = yes\n")
                      .arg(port)
                      .arg(root, ShareName())
                      .toUtf8());
@@ -307,8 +289,7 @@ bool SambaServer::startOn(quint16 port)
     return false;
 }
 
-SambaServer::Probe SambaServer::probe()
-{
+SambaServer::Probe SambaServer::probe() {
     QProcess client;
     client.setProcessChannelMode(QProcess::MergedChannels);
     client.start(FindProgram("smbclient"),
@@ -327,8 +308,7 @@ SambaServer::Probe SambaServer::probe()
     return Probe::NotYet;
 }
 
-QList<qint64> SambaServer::serverProcesses() const
-{
+QList<qint64> SambaServer::serverProcesses() const {
     QList<qint64> pids;
     if (m_pid <= 0)
         return pids;
@@ -353,20 +333,17 @@ QList<qint64> SambaServer::serverProcesses() const
     return pids;
 }
 
-void SambaServer::Freeze()
-{
+void SambaServer::Freeze() {
     for (qint64 pid : serverProcesses())
         ::kill(pid_t(pid), SIGSTOP);
 }
 
-void SambaServer::Thaw()
-{
+void SambaServer::Thaw() {
     for (qint64 pid : serverProcesses())
         ::kill(pid_t(pid), SIGCONT);
 }
 
-void SambaServer::Stop()
-{
+void SambaServer::Stop() {
     if (!m_process)
         return;
     // A second round catches helpers that started while the first one was stopping.
@@ -392,8 +369,7 @@ void SambaServer::Stop()
     m_pid = 0;
 }
 
-SilentPort::SilentPort(Kind kind)
-{
+SilentPort::SilentPort(Kind kind) {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -427,16 +403,14 @@ SilentPort::SilentPort(Kind kind)
     }
 }
 
-SilentPort::~SilentPort()
-{
+SilentPort::~SilentPort() {
     for (int fd : m_queued)
         ::close(fd);
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-QString SambaServer::Logs() const
-{
+QString SambaServer::Logs() const {
     QString text;
     if (m_process)
         text += QString::fromLocal8Bit(m_process->readAll());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A real Samba server for the tests of the teacher's share.
@@ -58,8 +59,7 @@ public:
     QString Logs() const;
 
     static constexpr QFileDevice::Permissions DefaultPermissions =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-        | QFileDevice::ReadOther;
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 
 private:
     enum class Probe { Serving, NotYet, Foreign };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Test stand-ins for the game's seams. Each installs itself for its lifetime.
@@ -31,8 +32,7 @@ public:
     void Message(const QString& caption, const QString& text) override { show({false, caption, text}); }
     void Error(const QString& caption, const QString& text) override { show({true, caption, text}); }
 
-    QStringList Texts() const
-    {
+    QStringList Texts() const {
         QStringList texts;
         for (const Box& box : Shown)
             texts << box.text;
@@ -44,8 +44,7 @@ public:
     std::function<void(const Box&)> WhileOpen;
 
 private:
-    void show(const Box& box)
-    {
+    void show(const Box& box) {
         Shown.push_back(box);
         if (WhileOpen)
             WhileOpen(box);
@@ -61,8 +60,7 @@ public:
     ~ScriptedRandom() override { SetRandom(nullptr); }
 
     void Randomize() override { ++Seeds; }
-    int Draw(int bound) override
-    {
+    int Draw(int bound) override {
         Bounds.push_back(bound);
         if (Script.empty())
             return bound - 1;
@@ -78,8 +76,7 @@ public:
 
 // Draws that make a load of `records` records keep the file's order of questions and put the
 // right answer of question i at rightSlots[(i - 1) % rightSlots.size()].
-inline std::deque<int> DrawsForLoad(int records, const QList<int>& rightSlots)
-{
+inline std::deque<int> DrawsForLoad(int records, const QList<int>& rightSlots) {
     static const int answerDraws[5][4] = {{}, {3, 2, 1, 0}, {3, 2, 0, 0}, {3, 0, 1, 0}, {0, 2, 1, 0}};
     std::deque<int> draws;
     for (int m = records; m >= 1; --m)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The read-only settings files, system-wide and per user, made for one test in a folder of its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakeFiles.h"
 #include "system/FileAccess.h"
 
@@ -11,8 +12,7 @@ using namespace bravikon::test;
 
 namespace {
 
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
+void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -29,8 +29,7 @@ private slots:
     void nameCaseIsIgnoredWhenNoExactMatch();
 };
 
-void TestFileAccess::localDisk()
-{
+void TestFileAccess::localDisk() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("pics/sub"));
     WriteFile(dir.filePath("pics/sub/a.bmp"), "BM");
@@ -58,15 +57,15 @@ void TestFileAccess::localDisk()
         disk.ReadAll("pics");
         QFAIL("no error raised");
     } catch (const EInOutError& error) {
-        QVERIFY2(error.Message.contains("«pics»") && error.Message.contains("папка"), qPrintable(error.Message));
+        QVERIFY2(error.Message.contains("«pics»") && error.Message.contains("папка"),
+                 qPrintable(error.Message));
     }
     // A picture name in a question file can lead anywhere; a device must not be read forever.
     QVERIFY_THROWS_EXCEPTION(EInOutError, disk.ReadAll("\\dev\\zero"));
     QDir::setCurrent(previous);
 }
 
-void TestFileAccess::networkPathsGoToTheNetworkFiles()
-{
+void TestFileAccess::networkPathsGoToTheNetworkFiles() {
     LocalFileSystem disk;
     const QString path = "\\\\pc\\сеть\\Бравикон\\7кл\\вопросы1.txt";
     QVERIFY(!disk.FileExists(path));
@@ -82,8 +81,7 @@ void TestFileAccess::networkPathsGoToTheNetworkFiles()
 }
 
 // Files copied from a Windows lab often differ from the expected names in letter case only.
-void TestFileAccess::nameCaseIsIgnoredWhenNoExactMatch()
-{
+void TestFileAccess::nameCaseIsIgnoredWhenNoExactMatch() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath("Pics"));
     WriteFile(dir.filePath("вопросы1.txt"), "lower");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the teacher's computer is: a build default, overridden by read-only settings files.
 
 #include "questions/Location.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "system/Plural.h"
 
 #include <QtTest>
@@ -12,8 +13,7 @@ private slots:
     void plural();
 };
 
-void TestPlural::plural_data()
-{
+void TestPlural::plural_data() {
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("word");
     for (int n : {1, 21, 101, 1001})
@@ -24,8 +24,7 @@ void TestPlural::plural_data()
         QTest::addRow("%d", n) << n << "вопросов";
 }
 
-void TestPlural::plural()
-{
+void TestPlural::plural() {
     QFETCH(int, n);
     QFETCH(QString, word);
     QCOMPARE(QuestionsWord(n), word);

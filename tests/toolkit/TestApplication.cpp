@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: windows created in order, the event loop, and the ways it ends.
 
 #include "support/Seams.h"

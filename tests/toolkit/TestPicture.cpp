@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures loaded by file name through the game's file access, and how an image control shows them.
 
 #include "support/FakeFiles.h"

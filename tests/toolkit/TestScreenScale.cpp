@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scale switch: what the command line and the settings files ask for, the factor that fits a
 // screen, and what the application object is told before it is made.
 

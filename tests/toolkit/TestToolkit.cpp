@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The toolkit's controls, windows, message boxes and the handler edge.
 
-#include "system/Problem.h"
 #include "support/Seams.h"
+#include "system/Problem.h"
 #include "toolkit/Toolkit.h"
 #include "toolkit/Widgets.h"
 
@@ -11,10 +12,10 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
-#include <QWindow>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 using namespace bravikon;
 using bravikon::test::RecordingDialogs;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "lifelines/PlayFixture.h"
 
 #include <QPlainTextEdit>
@@ -120,8 +121,9 @@ private slots:
         QCOMPARE(form->Memo1->Lines[0], question);
         QCOMPARE(form->Game.QuestionsLeft(), left);
         QCOMPARE(form->Game.CurrentQuestion(), current);
-        QCOMPARE((QList<int>{form->Game.FiftyFiftyState(), form->Game.TextbookState(), form->Game.NotesState()}),
-                 (QList<int>{2, 1, 1}));
+        QCOMPARE(
+            (QList<int>{form->Game.FiftyFiftyState(), form->Game.TextbookState(), form->Game.NotesState()}),
+            (QList<int>{2, 1, 1}));
         QVERIFY(form->Enabled);
         QVERIFY(form->Label1->Enabled);
     }

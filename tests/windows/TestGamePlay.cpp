@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answering, the stage changes and the three endings, played on the real main window.
 
 #include "GameFixture.h"
@@ -14,23 +15,21 @@ using bravikon::game::GameEnd;
 
 namespace {
 
-QString GradeMessage(const QString& grade)
-{
+QString GradeMessage(const QString& grade) {
     // The second word starts with a Latin o.
-    return QStringLiteral("Ваш ") + QLatin1Char('o') + QStringLiteral("твет правильный!!!  Вы заработали осенку -> ") + grade;
+    return QStringLiteral("Ваш ") + QLatin1Char('o') +
+           QStringLiteral("твет правильный!!!  Вы заработали осенку -> ") + grade;
 }
 
 const QString Wrong = QStringLiteral("Наверное в школе этому не учат!!!");
 const QString Nothing = QStringLiteral("Вы ничего не заработали!!!");
 
-QString Earned(const QString& grade)
-{
+QString Earned(const QString& grade) {
     return QStringLiteral("Вы заработали оценку - ") + grade;
 }
 
 // A bitmap whose size tells which picture it is.
-QByteArray Bitmap(QSize size)
-{
+QByteArray Bitmap(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::darkCyan);
     QByteArray bytes;
@@ -40,8 +39,7 @@ QByteArray Bitmap(QSize size)
     return bytes;
 }
 
-QSize PictureSize(int record)
-{
+QSize PictureSize(int record) {
     return QSize(record + 2, record + 1);
 }
 
@@ -49,14 +47,12 @@ QSize PictureSize(int record)
 // answers late, and meanwhile the screen is repainted.
 class WatchedFiles : public FakeFiles {
 public:
-    bool FileExists(const QString& path) override
-    {
+    bool FileExists(const QString& path) override {
         if (Looking)
             Looking(path);
         return FakeFiles::FileExists(path);
     }
-    std::unique_ptr<FileReader> OpenRead(const QString& path) override
-    {
+    std::unique_ptr<FileReader> OpenRead(const QString& path) override {
         if (Looking)
             Looking(path);
         return FakeFiles::OpenRead(path);
@@ -94,8 +90,7 @@ private slots:
     void unfinishedGameEndsOnce();
 };
 
-void TestGamePlay::fullGameThroughBothStages()
-{
+void TestGamePlay::fullGameThroughBothStages() {
     GameFixture game;
     // Right answers at varying slots, so that only a button showing the right text wins.
     for (int d : DrawsForLoad(5, {3, 1, 4, 2}))
@@ -109,7 +104,8 @@ void TestGamePlay::fullGameThroughBothStages()
     game.Start();
     QCOMPARE(game.WindowState(), Playing);
 
-    const QStringList grades = {"1-", "1", "1+", "2-", "2", "2+", "3-", "3", "3+", "4-", "4", "4+", "5-", "5"};
+    const QStringList grades = {"1-", "1",  "1+", "2-", "2",  "2+", "3-",
+                                "3",  "3+", "4-", "4",  "4+", "5-", "5"};
     const QStringList questions = {"Вопрос 1.2", "Вопрос 1.3", "Вопрос 1.4", "Вопрос 1.5", "Вопрос 2.1",
                                    "Вопрос 2.2", "Вопрос 2.3", "Вопрос 2.4", "Вопрос 2.5", "Вопрос 2.6",
                                    "Вопрос 3.1", "Вопрос 3.2", "Вопрос 3.3", "Вопрос 3.4"};
@@ -147,20 +143,22 @@ void TestGamePlay::fullGameThroughBothStages()
     QCOMPARE(int(f->Game.GameActive()), 1);
 }
 
-void TestGamePlay::stageFileLoadedBeforeGradeMessage_data()
-{
+void TestGamePlay::stageFileLoadedBeforeGradeMessage_data() {
     QTest::addColumn<int>("rightAnswers");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("oldQuestion");
     QTest::addColumn<QString>("newQuestion");
     QTest::addColumn<int>("safeGrade");
     QTest::addColumn<QString>("grade");
-    QTest::newRow("5th: stage 2") << 5 << "Вопросы2.txt" << "Вопрос 1.5" << "Вопрос 2.1" << 5 << "2";
-    QTest::newRow("11th: stage 3") << 11 << "Вопросы3.txt" << "Вопрос 2.6" << "Вопрос 3.1" << 11 << "4";
+    QTest::newRow("5th: stage 2") << 5 << "Вопросы2.txt"
+                                  << "Вопрос 1.5"
+                                  << "Вопрос 2.1" << 5 << "2";
+    QTest::newRow("11th: stage 3") << 11 << "Вопросы3.txt"
+                                   << "Вопрос 2.6"
+                                   << "Вопрос 3.1" << 11 << "4";
 }
 
-void TestGamePlay::stageFileLoadedBeforeGradeMessage()
-{
+void TestGamePlay::stageFileLoadedBeforeGradeMessage() {
     QFETCH(int, rightAnswers);
     QFETCH(QString, file);
     QFETCH(QString, oldQuestion);
@@ -190,8 +188,7 @@ void TestGamePlay::stageFileLoadedBeforeGradeMessage()
     QCOMPARE(f->Game.CurrentQuestion(), 1);
 }
 
-void TestGamePlay::wrongAnswer_data()
-{
+void TestGamePlay::wrongAnswer_data() {
     QTest::addColumn<int>("question");
     QTest::addColumn<QString>("result");
     QTest::newRow("question 1") << 1 << Nothing;
@@ -203,8 +200,7 @@ void TestGamePlay::wrongAnswer_data()
     QTest::newRow("question 15") << 15 << Earned("4");
 }
 
-void TestGamePlay::wrongAnswer()
-{
+void TestGamePlay::wrongAnswer() {
     QFETCH(int, question);
     QFETCH(QString, result);
     GameFixture game;
@@ -229,8 +225,7 @@ void TestGamePlay::wrongAnswer()
     QCOMPARE(int(f->ListBox5->Top), 322 - 17 * (question - 1));
 }
 
-void TestGamePlay::stop_data()
-{
+void TestGamePlay::stop_data() {
     QTest::addColumn<int>("question");
     QTest::addColumn<QString>("result");
     QTest::newRow("question 1") << 1 << Nothing;
@@ -238,8 +233,7 @@ void TestGamePlay::stop_data()
     QTest::newRow("question 15") << 15 << Earned("5");
 }
 
-void TestGamePlay::stop()
-{
+void TestGamePlay::stop() {
     QFETCH(int, question);
     QFETCH(QString, result);
     GameFixture game;
@@ -261,8 +255,7 @@ void TestGamePlay::stop()
     QCOMPARE(int(f->ListBox5->Top), 322 - 17 * (question - 1));
 }
 
-void TestGamePlay::buttonsHiddenByFiftyFiftyComeBack()
-{
+void TestGamePlay::buttonsHiddenByFiftyFiftyComeBack() {
     GameFixture game;
     TForm1* f = game.Form1;
     game.Start();
@@ -282,22 +275,26 @@ void TestGamePlay::buttonsHiddenByFiftyFiftyComeBack()
     QVERIFY(game.Button(3)->Visible);
 }
 
-void TestGamePlay::stageFileFailures_data()
-{
+void TestGamePlay::stageFileFailures_data() {
     QTest::addColumn<int>("stage");
     QTest::addColumn<int>("records"); // -1: no file at all
     QTest::addColumn<bool>("unreadable");
     QTest::addColumn<QString>("problem");
     QTest::addColumn<QString>("result");
     QTest::newRow("stage 2 missing") << 2 << -1 << false << "Не найден файл вопросов" << Earned("2");
-    QTest::newRow("stage 2 one short") << 2 << 5 << false << "только 5 вопросов, а для этапа 2 (вопросы 6–11) нужно не меньше 6 вопросов" << Earned("2");
-    QTest::newRow("stage 3 empty") << 3 << 0 << false << "пуст: в нём нет ни одного вопроса, а для этапа 3 (вопросы 12–15) нужно не меньше 4 вопросов" << Earned("4");
+    QTest::newRow("stage 2 one short")
+        << 2 << 5 << false << "только 5 вопросов, а для этапа 2 (вопросы 6–11) нужно не меньше 6 вопросов"
+        << Earned("2");
+    QTest::newRow("stage 3 empty")
+        << 3 << 0 << false
+        << "пуст: в нём нет ни одного вопроса, а для этапа 3 (вопросы 12–15) нужно не меньше 4 вопросов"
+        << Earned("4");
     QTest::newRow("stage 3 one record") << 3 << 1 << false << "только 1 вопрос, а для этапа 3" << Earned("4");
-    QTest::newRow("stage 3 unreadable") << 3 << 4 << true << "Не удалось прочитать файл вопросов" << Earned("4");
+    QTest::newRow("stage 3 unreadable")
+        << 3 << 4 << true << "Не удалось прочитать файл вопросов" << Earned("4");
 }
 
-void TestGamePlay::stageFileFailures()
-{
+void TestGamePlay::stageFileFailures() {
     QFETCH(int, stage);
     QFETCH(int, records);
     QFETCH(bool, unreadable);
@@ -322,7 +319,8 @@ void TestGamePlay::stageFileFailures()
     const RecordingDialogs::Box& box = game.Dialogs.Shown.back();
     QVERIFY(box.error);
     QVERIFY2(box.text.contains(problem), qPrintable(box.text));
-    QVERIFY2(box.text.contains("«" + QDir::toNativeSeparators(game.Dir.filePath(name)) + "»"), qPrintable(box.text));
+    QVERIFY2(box.text.contains("«" + QDir::toNativeSeparators(game.Dir.filePath(name)) + "»"),
+             qPrintable(box.text));
     if (unreadable)
         QVERIFY2(box.text.contains("Отказано в доступе."), qPrintable(box.text));
     QVERIFY2(box.text.contains("Игра остановлена"), qPrintable(box.text));
@@ -336,8 +334,7 @@ void TestGamePlay::stageFileFailures()
     QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
 }
 
-void TestGamePlay::vanishedStageFileHidesPicture_data()
-{
+void TestGamePlay::vanishedStageFileHidesPicture_data() {
     QTest::addColumn<bool>("throughSeam");
     QTest::newRow("deleted from the disk") << false;
     QTest::newRow("gone through the file seam") << true;
@@ -345,8 +342,7 @@ void TestGamePlay::vanishedStageFileHidesPicture_data()
 
 // The stage file goes away while question 2 is on screen: the questions after it must not be
 // shown beside question 2's picture.
-void TestGamePlay::vanishedStageFileHidesPicture()
-{
+void TestGamePlay::vanishedStageFileHidesPicture() {
     QFETCH(bool, throughSeam);
     GameFixture game;
     TForm1* f = game.Form1;
@@ -391,26 +387,29 @@ void TestGamePlay::vanishedStageFileHidesPicture()
     QCOMPARE(game.WindowState(), Playing);
 }
 
-void TestGamePlay::absolutePictureNamesAreNeverOpened_data()
-{
+void TestGamePlay::absolutePictureNamesAreNeverOpened_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("refused");
     QTest::addColumn<bool>("notes");
     const QList<std::pair<const char*, bool>> names = {
-        {"\\\\host\\share\\x.bmp", true}, {"\\x.bmp", true},          {"/x.bmp", true},
-        {"C:\\x.bmp", true},                {"c:x.bmp", true},           {"рисунки\\x.bmp", false},
+        {"\\\\host\\share\\x.bmp", true},
+        {"\\x.bmp", true},
+        {"/x.bmp", true},
+        {"C:\\x.bmp", true},
+        {"c:x.bmp", true},
+        {"рисунки\\x.bmp", false},
         {"..\\общие\\x.bmp", false},
     };
     for (bool notes : {false, true}) {
         for (const auto& [name, refused] : names)
-            QTest::addRow("%s %s", notes ? "notes" : "question", name) << QString::fromUtf8(name) << refused << notes;
+            QTest::addRow("%s %s", notes ? "notes" : "question", name)
+                << QString::fromUtf8(name) << refused << notes;
     }
 }
 
 // A picture name is a file beside the question file: an absolute one is refused before anything
 // is asked of the file system, so a question file cannot send a pupil's computer to another host.
-void TestGamePlay::absolutePictureNamesAreNeverOpened()
-{
+void TestGamePlay::absolutePictureNamesAreNeverOpened() {
     QFETCH(QString, name);
     QFETCH(bool, refused);
     QFETCH(bool, notes);
@@ -449,8 +448,7 @@ void TestGamePlay::absolutePictureNamesAreNeverOpened()
     }
 }
 
-void TestGamePlay::nextQuestionNeverBesideTheLastPicture_data()
-{
+void TestGamePlay::nextQuestionNeverBesideTheLastPicture_data() {
     QTest::addColumn<QString>("next"); // what question 2 has
     QTest::addColumn<bool>("shown");
     QTest::newRow("a picture") << "picture" << true;
@@ -461,8 +459,7 @@ void TestGamePlay::nextQuestionNeverBesideTheLastPicture_data()
 
 // While the game looks for question 2's picture (up to the share's wait on a frozen server),
 // question 2 is already in the panel: question 1's picture must be gone by then.
-void TestGamePlay::nextQuestionNeverBesideTheLastPicture()
-{
+void TestGamePlay::nextQuestionNeverBesideTheLastPicture() {
     QFETCH(QString, next);
     QFETCH(bool, shown);
     GameFixture game;
@@ -497,8 +494,7 @@ void TestGamePlay::nextQuestionNeverBesideTheLastPicture()
     QCOMPARE(game.WindowState(), Playing);
 }
 
-void TestGamePlay::brokenPictureLetsGameGoOn()
-{
+void TestGamePlay::brokenPictureLetsGameGoOn() {
     GameFixture game;
     TForm1* f = game.Form1;
     QList<Record> records = StageRecords(1, 5);
@@ -518,8 +514,7 @@ void TestGamePlay::brokenPictureLetsGameGoOn()
     QVERIFY(!f->Image2->Visible);
 }
 
-void TestGamePlay::quit_data()
-{
+void TestGamePlay::quit_data() {
     QTest::addColumn<QString>("when");
     QTest::addColumn<bool>("byExitZone");
     QTest::newRow("НЕТ after a game") << "ended" << false;
@@ -528,8 +523,7 @@ void TestGamePlay::quit_data()
     QTest::newRow("exit zone after a game") << "ended" << true;
 }
 
-void TestGamePlay::quit()
-{
+void TestGamePlay::quit() {
     QFETCH(QString, when);
     QFETCH(bool, byExitZone);
     GameFixture game;
@@ -544,8 +538,7 @@ void TestGamePlay::quit()
     QVERIFY(game.Dialogs.Shown.empty());
 }
 
-void TestGamePlay::unfinishedGameEndsOnce_data()
-{
+void TestGamePlay::unfinishedGameEndsOnce_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("cause");
     QTest::addColumn<QString>("grade");
@@ -556,8 +549,7 @@ void TestGamePlay::unfinishedGameEndsOnce_data()
 }
 
 // However a game is left, the game reports its end once: not again as the program goes on to end.
-void TestGamePlay::unfinishedGameEndsOnce()
-{
+void TestGamePlay::unfinishedGameEndsOnce() {
     QFETCH(QString, how);
     QFETCH(int, cause);
     QFETCH(QString, grade);

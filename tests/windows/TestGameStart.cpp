@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The first start from the start hot zone and every later one from "ДА".
 
 #include "GameFixture.h"
@@ -15,15 +16,22 @@ namespace {
 enum Fault { NoFile, EmptyFile, FourRecords, Unreadable, MissingPicture };
 
 // Breaks the stage-1 file (or its first picture) the way the fault says.
-void Break(GameFixture& game, TestFiles& files, Fault fault)
-{
+void Break(GameFixture& game, TestFiles& files, Fault fault) {
     const QString path = game.Dir.filePath(LocalName(1));
     QList<Record> records = StageRecords(1, 5);
     switch (fault) {
-    case NoFile: QVERIFY(QFile::remove(path)); break;
-    case EmptyFile: WriteFile(path, QByteArray()); break;
-    case FourRecords: game.WriteStage(1, StageRecords(1, 4)); break;
-    case Unreadable: files.Unreadable << LocalName(1); break;
+    case NoFile:
+        QVERIFY(QFile::remove(path));
+        break;
+    case EmptyFile:
+        WriteFile(path, QByteArray());
+        break;
+    case FourRecords:
+        game.WriteStage(1, StageRecords(1, 4));
+        break;
+    case Unreadable:
+        files.Unreadable << LocalName(1);
+        break;
     case MissingPicture:
         records[0].picture = "пропал.bmp";
         game.WriteStage(1, records);
@@ -31,26 +39,24 @@ void Break(GameFixture& game, TestFiles& files, Fault fault)
     }
 }
 
-void Mend(GameFixture& game, TestFiles& files)
-{
+void Mend(GameFixture& game, TestFiles& files) {
     files.Unreadable.clear();
     game.WriteStage(1, StageRecords(1, 5));
 }
 
-void AddFaults()
-{
+void AddFaults() {
     QTest::addColumn<int>("fault");
     QTest::addColumn<QStringList>("says");
     QTest::newRow("no file") << int(NoFile) << QStringList{"Не найден файл вопросов"};
     QTest::newRow("empty file") << int(EmptyFile)
                                 << QStringList{"пуст: в нём нет ни одного вопроса", "не меньше 5 вопросов"};
-    QTest::newRow("four records") << int(FourRecords) << QStringList{"только 4 вопроса", "не меньше 5 вопросов"};
+    QTest::newRow("four records") << int(FourRecords)
+                                  << QStringList{"только 4 вопроса", "не меньше 5 вопросов"};
     QTest::newRow("unreadable") << int(Unreadable)
                                 << QStringList{"Не удалось прочитать файл вопросов", "Отказано в доступе."};
 }
 
-void VerifyFileError(const GameFixture& game, const QStringList& says)
-{
+void VerifyFileError(const GameFixture& game, const QStringList& says) {
     QCOMPARE(int(game.Dialogs.Shown.size()), 1);
     const RecordingDialogs::Box& box = game.Dialogs.Shown.front();
     QVERIFY(box.error);
@@ -81,8 +87,7 @@ private slots:
     void pupilNamedOnceAtTheFirstStart();
 };
 
-void TestGameStart::firstStart()
-{
+void TestGameStart::firstStart() {
     GameFixture game;
     TForm1* f = game.Form1;
     QCOMPARE(game.WindowState(), BeforeFirstGame);
@@ -103,7 +108,8 @@ void TestGameStart::firstStart()
     QCOMPARE(f->Game.CurrentQuestion(), 1);
     QCOMPARE(f->Game.SafeGrade(), 1);
     QCOMPARE(int(f->Game.GameActive()), 1);
-    QCOMPARE(QList<int>({f->Game.FiftyFiftyState(), f->Game.TextbookState(), f->Game.NotesState()}), QList<int>({1, 1, 1}));
+    QCOMPARE(QList<int>({f->Game.FiftyFiftyState(), f->Game.TextbookState(), f->Game.NotesState()}),
+             QList<int>({1, 1, 1}));
     QVERIFY(game.Dialogs.Shown.empty());
 
     // The start hot zone works once per run.
@@ -112,16 +118,14 @@ void TestGameStart::firstStart()
     QCOMPARE(game.Draws.Seeds, seeds);
 }
 
-void TestGameStart::firstPicture_data()
-{
+void TestGameStart::firstPicture_data() {
     QTest::addColumn<QString>("picture");
     QTest::addColumn<bool>("shown");
     QTest::newRow("none") << QString() << false;
     QTest::newRow("Cyrillic name") << QStringLiteral("маятник.bmp") << true;
 }
 
-void TestGameStart::firstPicture()
-{
+void TestGameStart::firstPicture() {
     QFETCH(QString, picture);
     QFETCH(bool, shown);
     GameFixture game;
@@ -140,13 +144,11 @@ void TestGameStart::firstPicture()
     QVERIFY(game.Dialogs.Shown.empty());
 }
 
-void TestGameStart::startFailures_data()
-{
+void TestGameStart::startFailures_data() {
     AddFaults();
 }
 
-void TestGameStart::startFailures()
-{
+void TestGameStart::startFailures() {
     QFETCH(int, fault);
     QFETCH(QStringList, says);
     GameFixture game;
@@ -168,8 +170,7 @@ void TestGameStart::startFailures()
     QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
 }
 
-void TestGameStart::missingPictureAtStart()
-{
+void TestGameStart::missingPictureAtStart() {
     GameFixture game;
     TestFiles files;
     TForm1* f = game.Form1;
@@ -186,8 +187,7 @@ void TestGameStart::missingPictureAtStart()
     QCOMPARE(game.WindowState(), Playing);
 }
 
-void TestGameStart::restartRestoresTheBoard()
-{
+void TestGameStart::restartRestoresTheBoard() {
     GameFixture game;
     TForm1* f = game.Form1;
     game.Start();
@@ -226,12 +226,12 @@ void TestGameStart::restartRestoresTheBoard()
     QCOMPARE(f->Game.SafeGrade(), 1);
     QCOMPARE(f->Game.QuestionsLeft(), 15);
     QCOMPARE(f->Game.CurrentQuestion(), 1);
-    QCOMPARE(QList<int>({f->Game.FiftyFiftyState(), f->Game.TextbookState(), f->Game.NotesState()}), QList<int>({1, 1, 1}));
+    QCOMPARE(QList<int>({f->Game.FiftyFiftyState(), f->Game.TextbookState(), f->Game.NotesState()}),
+             QList<int>({1, 1, 1}));
     QCOMPARE(game.Dialogs.Texts().last(), QStringLiteral("Наверное в школе этому не учат!!!"));
 }
 
-void TestGameStart::restartKeepsFirstGradeFolder()
-{
+void TestGameStart::restartKeepsFirstGradeFolder() {
     GameFixture game;
     TestFiles files;
     TForm1* f = game.Form1;
@@ -245,7 +245,8 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     QBuffer picture;
     picture.open(QIODevice::WriteOnly);
     QImage(4, 3, QImage::Format_RGB32).save(&picture, "BMP");
-    files.Network[NetworkStageFile(1, TeacherHost(), "8кл").replace("вопросы1.txt", "рис.bmp")] = picture.data();
+    files.Network[NetworkStageFile(1, TeacherHost(), "8кл").replace("вопросы1.txt", "рис.bmp")] =
+        picture.data();
 
     f->ComboBox1->Text = QStringLiteral("8кл");
     game.Start();
@@ -261,15 +262,13 @@ void TestGameStart::restartKeepsFirstGradeFolder()
     QCOMPARE(game.WindowState(), Playing);
 }
 
-void TestGameStart::networkFileMissing_data()
-{
+void TestGameStart::networkFileMissing_data() {
     QTest::addColumn<bool>("localFile");
     QTest::newRow("local file stands in") << true;
     QTest::newRow("no local file either") << false;
 }
 
-void TestGameStart::networkFileMissing()
-{
+void TestGameStart::networkFileMissing() {
     QFETCH(bool, localFile);
     GameFixture game;
     TestFiles files;
@@ -291,14 +290,12 @@ void TestGameStart::networkFileMissing()
     QCOMPARE(game.WindowState(), BeforeFirstGame);
 }
 
-void TestGameStart::restartFailures_data()
-{
+void TestGameStart::restartFailures_data() {
     AddFaults();
     QTest::newRow("missing picture") << int(MissingPicture) << QStringList{};
 }
 
-void TestGameStart::restartFailures()
-{
+void TestGameStart::restartFailures() {
     QFETCH(int, fault);
     QFETCH(QStringList, says);
     GameFixture game;
@@ -333,8 +330,7 @@ void TestGameStart::restartFailures()
     QCOMPARE(game.Question(), QStringLiteral("Вопрос 1.1"));
 }
 
-void TestGameStart::pupilNamedOnceAtTheFirstStart_data()
-{
+void TestGameStart::pupilNamedOnceAtTheFirstStart_data() {
     QTest::addColumn<QByteArray>("settings");
     QTest::addColumn<QString>("typed"); // what the window gives back
     QTest::addColumn<int>("asked");
@@ -347,8 +343,7 @@ void TestGameStart::pupilNamedOnceAtTheFirstStart_data()
 
 // «Игра» asks who plays before question 1 is on screen and before its time runs; «ДА» keeps the
 // pupil without asking again.
-void TestGameStart::pupilNamedOnceAtTheFirstStart()
-{
+void TestGameStart::pupilNamedOnceAtTheFirstStart() {
     QFETCH(QByteArray, settings);
     QFETCH(QString, typed);
     QFETCH(int, asked);
@@ -375,7 +370,9 @@ void TestGameStart::pupilNamedOnceAtTheFirstStart()
     if (asked) {
         QCOMPARE(names.Over, f->Widget());
         QCOMPARE(names.Previous.front(), QString());
-        QCOMPARE(whileAsked, QStringLiteral("%1, panel «», game %2").arg(BeforeFirstGame).arg(int(game::Phase::BeforeFirstGame)));
+        QCOMPARE(whileAsked, QStringLiteral("%1, panel «», game %2")
+                                 .arg(BeforeFirstGame)
+                                 .arg(int(game::Phase::BeforeFirstGame)));
     }
     clock.Advance(5);
     game.AnswerWrong();

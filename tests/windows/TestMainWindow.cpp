@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as laid out: every element, the ladder texts, and what the screen shows.
 
 #include "GameFixture.h"

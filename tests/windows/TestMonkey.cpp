@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A monkey plays the real main window offscreen: thousands of clicks on enabled and disabled
 // controls over question folders that are broken in every way a school lab manages, answering
 // every message box through the seam. After each event it checks the window against the game's
@@ -31,20 +32,22 @@ namespace {
 
 enum class Phase { Before, Playing, Ended, None };
 
-const char* PhaseName(Phase phase)
-{
+const char* PhaseName(Phase phase) {
     switch (phase) {
-    case Phase::Before: return "Before the first game";
-    case Phase::Playing: return "Playing";
-    case Phase::Ended: return "Ended";
-    default: return "no state of the table";
+    case Phase::Before:
+        return "Before the first game";
+    case Phase::Playing:
+        return "Playing";
+    case Phase::Ended:
+        return "Ended";
+    default:
+        return "no state of the table";
     }
 }
 
 const int kStageSize[4] = {0, 5, 6, 4};
 
-int StageOf(int questionsLeft)
-{
+int StageOf(int questionsLeft) {
     return questionsLeft >= 11 ? 1 : questionsLeft >= 5 ? 2 : 3;
 }
 
@@ -55,9 +58,9 @@ struct Stats {
     long long boxes = 0, errorBoxes = 0, notesOpened = 0, notesTimedOut = 0, aboutOpened = 0;
     long long refusedClicks = 0, fromShare = 0;
 
-    QString Summary() const
-    {
-        return QStringLiteral("%1 events, %2 program runs, %3 games played (%10 from the share; %4 failed starts, %5 failed restarts); "
+    QString Summary() const {
+        return QStringLiteral("%1 events, %2 program runs, %3 games played (%10 from the share; %4 failed "
+                              "starts, %5 failed restarts); "
                               "endings: %6 wrong answers, %7 stops, %8 wins, %9 ended by a stage file; ")
                    .arg(events)
                    .arg(runs)
@@ -69,8 +72,9 @@ struct Stats {
                    .arg(wins)
                    .arg(stageFailures)
                    .arg(fromShare) +
-               QStringLiteral("%1 quits; %2 right answers, stage 2 reached %3 times, stage 3 %4 times; "
-                              "%5 message boxes (%6 errors); notes opened %7 times (%8 ran out), About %9 times; ")
+               QStringLiteral(
+                   "%1 quits; %2 right answers, stage 2 reached %3 times, stage 3 %4 times; "
+                   "%5 message boxes (%6 errors); notes opened %7 times (%8 ran out), About %9 times; ")
                    .arg(quits)
                    .arg(rightAnswers)
                    .arg(reachedStage2)
@@ -88,13 +92,10 @@ class Monkey {
 public:
     Monkey(std::uint64_t seed, long long events)
         : m_seed(seed), m_events(events), m_rng(seed), m_gameRandom(seed * 0x9E3779B97F4A7C15ull + 1),
-          m_world(m_dir.path())
-    {
-    }
+          m_world(m_dir.path()) {}
 
     // Empty when every event kept every rule; else what broke, with all it takes to replay it.
-    QString Run()
-    {
+    QString Run() {
         // The lab asks who plays: the monkey gives a name, or none.
         const SettingsFiles settings({}, "[General]\nJournalAskName=true\n");
         m_names.answer = [this] {
@@ -156,8 +157,7 @@ public:
 private:
     // ---- one program run ----------------------------------------------------------------------
 
-    void StartRun()
-    {
+    void StartRun() {
         m_forms = std::make_unique<Forms>();
         f = m_forms->Form1;
         ListenToTheGame();
@@ -170,8 +170,7 @@ private:
         ++stats.runs;
     }
 
-    void EndRun()
-    {
+    void EndRun() {
         Application()->MainForm = nullptr;
         m_forms.reset();
         if (m_records != m_gamesThisRun)
@@ -186,8 +185,7 @@ private:
 
     // What the game reports must match what the window shows: every game that begins ends once,
     // the question reported shown is the one on screen.
-    void ListenToTheGame()
-    {
+    void ListenToTheGame() {
         QObject::connect(&f->Game, &game::Game::Started, [this](const game::GameStart& start) {
             if (m_openGames != 0)
                 Problem("a game began before the last one ended");
@@ -199,7 +197,8 @@ private:
             if (!m_pupil)
                 m_pupil = m_names.given;
             if (start.Pupil != *m_pupil)
-                Problem("the game reports the pupil «" + start.Pupil + "», who gave the name «" + *m_pupil + "»");
+                Problem("the game reports the pupil «" + start.Pupil + "», who gave the name «" + *m_pupil +
+                        "»");
             m_class = start.GradeFolder;
         });
         QObject::connect(&f->Game, &game::Game::QuestionShown, [this](const game::ShownQuestion& shown) {
@@ -207,12 +206,13 @@ private:
             m_shownThisGame.push_back(shown);
         });
         // The window's recorder hears of the end first: its record is there when the end is.
-        QObject::connect(&f->Recorder, &recording::GameRecorder::Recorded, [this](const journal::GameRecord& record) {
-            if (m_record)
-                Problem("two records for one game");
-            m_record = record;
-            ++m_records;
-        });
+        QObject::connect(&f->Recorder, &recording::GameRecorder::Recorded,
+                         [this](const journal::GameRecord& record) {
+                             if (m_record)
+                                 Problem("two records for one game");
+                             m_record = record;
+                             ++m_records;
+                         });
         QObject::connect(&f->Game, &game::Game::Ended, [this](const game::GameEnd& end) {
             if (m_openGames != 1)
                 Problem("a game ended that was not being played");
@@ -228,17 +228,19 @@ private:
 
     // A game's record says what the game reported: its ending, each question shown in order with
     // the answers as shown, an answer only where one was given, and the right ones counted.
-    void CheckRecord(const journal::GameRecord& record, const game::GameEnd& end)
-    {
+    void CheckRecord(const journal::GameRecord& record, const game::GameEnd& end) {
         QStringList wrong;
-        if (journal::EndingName(record.Ending) != game::EndingName(end.Ending) || record.Cause != game::EndCauseName(end.Cause))
+        if (journal::EndingName(record.Ending) != game::EndingName(end.Ending) ||
+            record.Cause != game::EndCauseName(end.Cause))
             wrong << "ending " + journal::EndingName(record.Ending) + "/" + record.Cause;
         if (record.Grade != end.Grade || record.Right != end.RightAnswers)
             wrong << QStringLiteral("grade «%1», %2 right").arg(record.Grade).arg(record.Right);
         if (record.Pupil != m_pupil.value_or(QString()) || record.Class != m_class)
             wrong << "pupil «" + record.Pupil + "», class «" + record.Class + "»";
         if (record.Questions.size() != qsizetype(m_shownThisGame.size()) || record.Questions.isEmpty()) {
-            wrong << QStringLiteral("%1 questions of %2 shown").arg(record.Questions.size()).arg(m_shownThisGame.size());
+            wrong << QStringLiteral("%1 questions of %2 shown")
+                         .arg(record.Questions.size())
+                         .arg(m_shownThisGame.size());
         } else {
             int right = 0;
             for (qsizetype i = 0; i < record.Questions.size(); ++i) {
@@ -247,8 +249,9 @@ private:
                 const QStringList answers(shown.Answers.begin(), shown.Answers.end());
                 const bool last = i + 1 == record.Questions.size();
                 if (entry.N != shown.Number || entry.N != int(i) + 1 || entry.Question != shown.Question ||
-                    entry.Answers != answers || entry.Right != shown.Right - 1 || entry.Record != shown.Record ||
-                    entry.Seconds < 0 || (!last && entry.Chosen != entry.Right))
+                    entry.Answers != answers || entry.Right != shown.Right - 1 ||
+                    entry.Record != shown.Record || entry.Seconds < 0 ||
+                    (!last && entry.Chosen != entry.Right))
                     wrong << QStringLiteral("question %1").arg(i + 1);
                 for (int hidden : entry.Hidden)
                     if (hidden == entry.Right || hidden == entry.Chosen || hidden < 0 || hidden > 3)
@@ -265,14 +268,39 @@ private:
     // ---- events -------------------------------------------------------------------------------
 
     enum Event {
-        RightAnswer, AnyAnswer, FiftyFifty, Textbook, Notes, Stop, Start, Yes, No, Exit, Settings,
-        NetworkVariant, LocalVariant, SettingsClose, About, AboutOk, AboutClose, NotesClose, NotesTick,
-        NotesMinute, GradeText, AnyControl, MainClose, NewStageFile, FileVanishes, FaultToggles, ShareToggles,
-        NewFolders, Paint, EventCount
+        RightAnswer,
+        AnyAnswer,
+        FiftyFifty,
+        Textbook,
+        Notes,
+        Stop,
+        Start,
+        Yes,
+        No,
+        Exit,
+        Settings,
+        NetworkVariant,
+        LocalVariant,
+        SettingsClose,
+        About,
+        AboutOk,
+        AboutClose,
+        NotesClose,
+        NotesTick,
+        NotesMinute,
+        GradeText,
+        AnyControl,
+        MainClose,
+        NewStageFile,
+        FileVanishes,
+        FaultToggles,
+        ShareToggles,
+        NewFolders,
+        Paint,
+        EventCount
     };
 
-    std::vector<int> Weights() const
-    {
+    std::vector<int> Weights() const {
         std::vector<int> w(EventCount, 0);
         w[RightAnswer] = 60;
         w[AnyAnswer] = 60;
@@ -321,8 +349,7 @@ private:
         return w;
     }
 
-    Event Choose()
-    {
+    Event Choose() {
         const std::vector<int> w = Weights();
         int total = 0;
         for (int x : w)
@@ -336,22 +363,19 @@ private:
         return Paint;
     }
 
-    TSpeedButton* Button(int n) const
-    {
+    TSpeedButton* Button(int n) const {
         return dynamic_cast<TSpeedButton*>(f->FindComponent("speedButton" + QString::number(n)));
     }
 
     // The right answer's button as the bank has it; 0 when there is none to see.
-    int RightButton() const
-    {
+    int RightButton() const {
         const auto& right = f->Game.Bank().CorrectAnswers;
         const int q = f->Game.CurrentQuestion();
         return q >= 1 && q < int(right.size()) ? right[q] : 0;
     }
 
     // A click as the mouse gives it. A control that does not take it must change nothing at all.
-    QString Click(TControl* control)
-    {
+    QString Click(TControl* control) {
         const bool takes = control->Clickable();
         const QString before = takes ? QString() : Snapshot();
         control->Click();
@@ -367,15 +391,13 @@ private:
     }
 
     // A control of a secondary window can be clicked only while that window is shown.
-    QString ClickShown(TForm* form, TControl* control)
-    {
+    QString ClickShown(TForm* form, TControl* control) {
         if (!form->Visible)
             return control->Name + " of the hidden " + form->Name + " (not there to click)";
         return form->Name + "." + Click(control);
     }
 
-    QString Step()
-    {
+    QString Step() {
         m_endsThisEvent.clear();
         const Earlier before = Remember();
         const bool notesBefore = f->Form2->Visible;
@@ -384,19 +406,40 @@ private:
         switch (event) {
         case RightAnswer: {
             const int n = RightButton();
-            what = n >= 1 && n <= 4 ? "right answer: " + Click(Button(n)) : QStringLiteral("no right answer to give");
+            what = n >= 1 && n <= 4 ? "right answer: " + Click(Button(n))
+                                    : QStringLiteral("no right answer to give");
             break;
         }
-        case AnyAnswer: what = "answer: " + Click(Button(m_rng.Between(1, 4))); break;
-        case FiftyFifty: what = Click(f->Label2); break;
-        case Textbook: what = Click(f->Label1); break;
-        case Notes: what = Click(f->Label3); break;
-        case Stop: what = Click(f->Label4); break;
-        case Start: what = Click(f->Label7); break;
-        case Yes: what = Click(f->Button1); break;
-        case No: what = Click(f->Button2); break;
-        case Exit: what = Click(f->Label6); break;
-        case Settings: what = Click(f->Label8); break;
+        case AnyAnswer:
+            what = "answer: " + Click(Button(m_rng.Between(1, 4)));
+            break;
+        case FiftyFifty:
+            what = Click(f->Label2);
+            break;
+        case Textbook:
+            what = Click(f->Label1);
+            break;
+        case Notes:
+            what = Click(f->Label3);
+            break;
+        case Stop:
+            what = Click(f->Label4);
+            break;
+        case Start:
+            what = Click(f->Label7);
+            break;
+        case Yes:
+            what = Click(f->Button1);
+            break;
+        case No:
+            what = Click(f->Button2);
+            break;
+        case Exit:
+            what = Click(f->Label6);
+            break;
+        case Settings:
+            what = Click(f->Label8);
+            break;
         case NetworkVariant:
         case LocalVariant: {
             TRadioButton* radio = event == NetworkVariant ? f->Form3->RadioButton1 : f->Form3->RadioButton2;
@@ -409,11 +452,16 @@ private:
             what = f->Form3->Visible ? (f->Form3->Close(), QStringLiteral("settings closed"))
                                      : QStringLiteral("settings not open");
             break;
-        case About: what = Click(f->Label10); break;
-        case AboutOk: what = ClickShown(f->Form4, f->Form4->Button1); break;
+        case About:
+            what = Click(f->Label10);
+            break;
+        case AboutOk:
+            what = ClickShown(f->Form4, f->Form4->Button1);
+            break;
         case AboutClose:
-            what = f->Form4->Visible ? (f->Form4->Close(), QStringLiteral("About closed by the window manager"))
-                                     : QStringLiteral("About not open");
+            what = f->Form4->Visible
+                       ? (f->Form4->Close(), QStringLiteral("About closed by the window manager"))
+                       : QStringLiteral("About not open");
             break;
         case NotesClose:
             what = f->Form2->Visible ? (f->Form2->Close(), QStringLiteral("notes closed"))
@@ -434,7 +482,8 @@ private:
             break;
         }
         case GradeText: {
-            const QString text = MonkeyWorld::GradeTexts()[m_rng.Below(int(MonkeyWorld::GradeTexts().size()))];
+            const QString text =
+                MonkeyWorld::GradeTexts()[m_rng.Below(int(MonkeyWorld::GradeTexts().size()))];
             if (f->ComboBox1->Clickable())
                 f->ComboBox1->Text = text;
             what = "grade box: «" + text + "»" + (f->ComboBox1->Clickable() ? "" : " (refused)");
@@ -448,20 +497,39 @@ private:
             what = "any control: " + Click(controls[std::size_t(m_rng.Below(int(controls.size())))]);
             break;
         }
-        case MainClose: f->Close(); what = "main window closed by the window system"; break;
-        case NewStageFile: m_world.Regenerate(m_rng); what = "a stage file changes"; break;
-        case FileVanishes: m_world.Vanish(m_rng); what = "a file vanishes"; break;
-        case FaultToggles: m_world.ToggleFault(m_rng); what = "a read fault comes or goes"; break;
-        case ShareToggles: m_world.ToggleShare(); what = "the share goes or comes back"; break;
-        case NewFolders: m_world.Generate(m_rng); what = "new question folders"; break;
+        case MainClose:
+            f->Close();
+            what = "main window closed by the window system";
+            break;
+        case NewStageFile:
+            m_world.Regenerate(m_rng);
+            what = "a stage file changes";
+            break;
+        case FileVanishes:
+            m_world.Vanish(m_rng);
+            what = "a file vanishes";
+            break;
+        case FaultToggles:
+            m_world.ToggleFault(m_rng);
+            what = "a read fault comes or goes";
+            break;
+        case ShareToggles:
+            m_world.ToggleShare();
+            what = "the share goes or comes back";
+            break;
+        case NewFolders:
+            m_world.Generate(m_rng);
+            what = "new question folders";
+            break;
         case Paint:
-            for (TForm* form : {static_cast<TForm*>(f), static_cast<TForm*>(f->Form2), static_cast<TForm*>(f->Form3),
-                                static_cast<TForm*>(f->Form4)})
+            for (TForm* form : {static_cast<TForm*>(f), static_cast<TForm*>(f->Form2),
+                                static_cast<TForm*>(f->Form3), static_cast<TForm*>(f->Form4)})
                 if (form->Visible)
                     form->Widget()->grab();
             what = "paint";
             break;
-        case EventCount: break;
+        case EventCount:
+            break;
         }
 
         if (!notesBefore && f->Form2->Visible)
@@ -474,16 +542,14 @@ private:
 
     // ---- what an event did --------------------------------------------------------------------
 
-    bool BoxShown(const QString& text) const
-    {
+    bool BoxShown(const QString& text) const {
         for (const RecordingDialogs::Box& box : m_dialogs.Shown)
             if (!box.error && box.text == text)
                 return true;
         return false;
     }
 
-    bool ErrorShown() const
-    {
+    bool ErrorShown() const {
         for (const RecordingDialogs::Box& box : m_dialogs.Shown)
             if (box.error)
                 return true;
@@ -501,11 +567,14 @@ private:
     };
 
     TLabel* Lifeline(int i) const { return i == 0 ? f->Label1 : i == 1 ? f->Label2 : f->Label3; }
-    int LifelineState(int i) const { return i == 0 ? f->Game.TextbookState() : i == 1 ? f->Game.FiftyFiftyState() : f->Game.NotesState(); }
+    int LifelineState(int i) const {
+        return i == 0 ? f->Game.TextbookState() : i == 1 ? f->Game.FiftyFiftyState() : f->Game.NotesState();
+    }
 
-    Earlier Remember() const
-    {
-        Earlier e{m_phase, f->Enabled, f->Game.QuestionsLeft(), f->Game.SafeGrade(), f->Game.CurrentQuestion(), {}, {}, {}};
+    Earlier Remember() const {
+        Earlier e{
+            m_phase, f->Enabled, f->Game.QuestionsLeft(), f->Game.SafeGrade(), f->Game.CurrentQuestion(), {},
+            {},      {}};
         for (int i = 0; i < 3; ++i) {
             e.lifelineStates[i] = LifelineState(i);
             e.lifelinePlaces[i] = QPoint(Lifeline(i)->Left, Lifeline(i)->Top);
@@ -516,21 +585,18 @@ private:
         return e;
     }
 
-    static QString Mark(int k)
-    {
-        static const char* const marks[16] = {"",   "1-", "1",  "1+", "2-", "2",  "2+", "3-",
-                                              "3",  "3+", "4-", "4",  "4+", "5-", "5",  "5+"};
+    static QString Mark(int k) {
+        static const char* const marks[16] = {"",  "1-", "1",  "1+", "2-", "2",  "2+", "3-",
+                                              "3", "3+", "4-", "4",  "4+", "5-", "5",  "5+"};
         return QString::fromUtf8(marks[k]);
     }
 
-    static QString Earned(int rightAnswers)
-    {
+    static QString Earned(int rightAnswers) {
         return rightAnswers == 0 ? QStringLiteral("Вы ничего не заработали!!!")
                                  : QStringLiteral("Вы заработали оценку - ") + Mark(rightAnswers);
     }
 
-    void Account(Event event, const Earlier& before)
-    {
+    void Account(Event event, const Earlier& before) {
         for (const RecordingDialogs::Box& box : m_dialogs.Shown) {
             ++stats.boxes;
             stats.errorBoxes += box.error;
@@ -551,7 +617,8 @@ private:
         const bool leftPlaying = before.phase == Phase::Playing && (event == Exit || event == MainClose) &&
                                  Application()->Terminated;
         if (leftPlaying) {
-            const game::EndCause cause = event == Exit ? game::EndCause::DoorIcon : game::EndCause::WindowClosed;
+            const game::EndCause cause =
+                event == Exit ? game::EndCause::DoorIcon : game::EndCause::WindowClosed;
             if (m_endsThisEvent.size() != 1 || m_endsThisEvent[0].Ending != game::Ending::Unfinished ||
                 m_endsThisEvent[0].Cause != cause)
                 Problem("a game left by the door or the window's close did not report one unfinished ending");
@@ -584,15 +651,18 @@ private:
                     Problem(label->Name + " is not fresh at the start of a game");
             }
             if (m_gradeFolder && f->Game.GradeFolder() != *m_gradeFolder)
-                Problem("a later game took the grade folder «" + f->Game.GradeFolder() + "» instead of «" + *m_gradeFolder + "»");
+                Problem("a later game took the grade folder «" + f->Game.GradeFolder() + "» instead of «" +
+                        *m_gradeFolder + "»");
             m_gradeFolder = f->Game.GradeFolder();
         }
-        if (event == Start && before.phase == Phase::Before && after == Phase::Before && f->Label7->Clickable()) {
+        if (event == Start && before.phase == Phase::Before && after == Phase::Before &&
+            f->Label7->Clickable()) {
             ++stats.failedStarts;
             if (!ErrorShown())
                 Problem("the start failed without telling the player why");
         }
-        if (event == Yes && before.phase == Phase::Ended && after == Phase::Ended && f->Button1->Clickable()) {
+        if (event == Yes && before.phase == Phase::Ended && after == Phase::Ended &&
+            f->Button1->Clickable()) {
             ++stats.failedRestarts;
             if (!ErrorShown())
                 Problem("the restart failed without telling the player why");
@@ -600,14 +670,17 @@ private:
 
         // A lifeline used: its box, its look, its state.
         const int used = event == Textbook ? 0 : event == FiftyFifty ? 1 : event == Notes ? 2 : -1;
-        if (used >= 0 && before.phase == Phase::Playing && before.mainEnabled && before.lifelineStates[used] == 1) {
+        if (used >= 0 && before.phase == Phase::Playing && before.mainEnabled &&
+            before.lifelineStates[used] == 1) {
             TLabel* label = Lifeline(used);
             const int right[3] = {10, 1, 12};
-            if (label->Caption.Get() != QLatin1String("  X") || label->Font.Size != 16 || label->Font.Color.Get() != clRed ||
+            if (label->Caption.Get() != QLatin1String("  X") || label->Font.Size != 16 ||
+                label->Font.Color.Get() != clRed ||
                 QPoint(label->Left, label->Top) != before.lifelinePlaces[used] + QPoint(right[used], -3) ||
                 LifelineState(used) != 2)
                 Problem(label->Name + " does not have the used look after its use");
-            if (used == 0 && (m_dialogs.Shown.size() != 1 || m_dialogs.Shown[0].error || m_dialogs.Shown[0].text != before.hint))
+            if (used == 0 && (m_dialogs.Shown.size() != 1 || m_dialogs.Shown[0].error ||
+                              m_dialogs.Shown[0].text != before.hint))
                 Problem("the textbook did not show the hint «" + before.hint + "»");
         }
 
@@ -623,7 +696,8 @@ private:
             } else if (left == 0) {
                 ending = game::Ending::Won;
                 ++stats.wins;
-                expected = QStringLiteral("Вы получаете. - 5+ Можете попробовать попросить у Жублянова ДВЕ пятёрки");
+                expected =
+                    QStringLiteral("Вы получаете. - 5+ Можете попробовать попросить у Жублянова ДВЕ пятёрки");
                 if (f->Game.GameActive() != 0 || f->Game.CurrentQuestion() != 1)
                     Problem("the win left GameActive or CurrentQuestion set");
             } else if (ErrorShown() && left == before.left - 1) {
@@ -646,7 +720,8 @@ private:
             if (m_endsThisEvent.size() != 1 || m_endsThisEvent[0].Ending != ending ||
                 m_endsThisEvent[0].RightAnswers != 15 - left || m_endsThisEvent[0].Grade != shownGrade)
                 Problem("the game reported its end otherwise than the window shows it");
-            if (f->Memo1->Color.Get() != clRed || f->Memo1->Font.Color.Get() != clWhite || f->Memo1->Font.Size != 24)
+            if (f->Memo1->Color.Get() != clRed || f->Memo1->Font.Color.Get() != clWhite ||
+                f->Memo1->Font.Size != 24)
                 Problem("the result is not white on red at 24 points");
         }
         if (before.phase == Phase::Playing && left == before.left - 1) {
@@ -654,15 +729,15 @@ private:
             stats.reachedStage2 += left == 10;
             stats.reachedStage3 += left == 4;
             if (left > 0 && after == Phase::Playing &&
-                !BoxShown(QStringLiteral("Ваш oтвет правильный!!!  Вы заработали осенку -> ") + Mark(15 - left)))
+                !BoxShown(QStringLiteral("Ваш oтвет правильный!!!  Вы заработали осенку -> ") +
+                          Mark(15 - left)))
                 Problem("a right answer without its message box");
         }
     }
 
     // ---- the rules ----------------------------------------------------------------------------
 
-    Phase Classify() const
-    {
+    Phase Classify() const {
         bool answersOff = true, answersOn = true, labelsOff = true, labelsOn = true;
         for (int n = 1; n <= 4; ++n) {
             answersOff = answersOff && !Button(n)->Enabled && Button(n)->Caption.Get().isEmpty();
@@ -684,8 +759,7 @@ private:
         return Phase::None;
     }
 
-    void Check()
-    {
+    void Check() {
         if (!f)
             return;
         const Phase phase = Classify();
@@ -715,8 +789,11 @@ private:
             return Problem("the notes timer runs with the window hidden");
         if (!notes && f->Form2->Gauge1->Progress != 0)
             return Problem("the gauge is not empty with the notes window hidden");
-        if (notes && f->Form2->Timer1->Enabled && f->Form2->Gauge1->Progress != std::min(f->Form2->NotesTicks, 60))
-            return Problem(QStringLiteral("gauge %1 after %2 ticks").arg(f->Form2->Gauge1->Progress).arg(f->Form2->NotesTicks));
+        if (notes && f->Form2->Timer1->Enabled &&
+            f->Form2->Gauge1->Progress != std::min(f->Form2->NotesTicks, 60))
+            return Problem(QStringLiteral("gauge %1 after %2 ticks")
+                               .arg(f->Form2->Gauge1->Progress)
+                               .arg(f->Form2->NotesTicks));
 
         // The lifeline labels: the used look only once used.
         const struct {
@@ -729,7 +806,9 @@ private:
         for (const auto& lifeline : lifelines) {
             const QString caption = lifeline.label->Caption;
             if (caption == QLatin1String("  X") ? lifeline.state != 2 : !lifeline.unused.contains(caption))
-                return Problem(QStringLiteral("%1 reads «%2» in state %3").arg(lifeline.label->Name, caption).arg(lifeline.state));
+                return Problem(QStringLiteral("%1 reads «%2» in state %3")
+                                   .arg(lifeline.label->Name, caption)
+                                   .arg(lifeline.state));
             if (lifeline.state == 1 && caption == QLatin1String("  X"))
                 return Problem(lifeline.label->Name + " looks used while available");
         }
@@ -737,10 +816,13 @@ private:
         const int top = f->ListBox5->Top;
         const QStringList marker = f->ListBox5->Items.List();
         if (phase == Phase::Before) {
-            if (f->Game.FiftyFiftyState() || f->Game.TextbookState() || f->Game.NotesState() || f->Game.GameActive() || left != 0)
+            if (f->Game.FiftyFiftyState() || f->Game.TextbookState() || f->Game.NotesState() ||
+                f->Game.GameActive() || left != 0)
                 return Problem("game state set before the first game: " + StateLine());
             if (top != 322 || !marker.isEmpty())
-                return Problem(QStringLiteral("marker at %1 holding %2 before the first game").arg(top).arg(marker.join('|')));
+                return Problem(QStringLiteral("marker at %1 holding %2 before the first game")
+                                   .arg(top)
+                                   .arg(marker.join('|')));
             return;
         }
 
@@ -749,24 +831,33 @@ private:
             const int stage = StageOf(left);
             const int expected = stage == 1 ? 16 - left : stage == 2 ? 11 - left : 5 - left;
             const int safe = stage == 1 ? 1 : stage == 2 ? 5 : 11;
-            if (left < 1 || f->Game.GameActive() != 1 || f->Game.SafeGrade() != safe || q != expected || q > kStageSize[stage])
+            if (left < 1 || f->Game.GameActive() != 1 || f->Game.SafeGrade() != safe || q != expected ||
+                q > kStageSize[stage])
                 return Problem("game state while playing: " + StateLine());
             const QString network = NetworkStageFile(stage, TeacherHost(), f->Game.GradeFolder());
             if (f->Game.QuestionFile() != LocalStageFile(stage) &&
                 (f->Game.QuestionFile() != network || !NamesGradeFolder(f->Game.GradeFolder())))
-                return Problem("stage " + QString::number(stage) + " played from «" + f->Game.QuestionFile() + "»");
+                return Problem("stage " + QString::number(stage) + " played from «" + f->Game.QuestionFile() +
+                               "»");
             if (q < 1 || q > f->Game.Bank().Size())
-                return Problem(QStringLiteral("question %1 on screen from a bank of %2").arg(q).arg(f->Game.Bank().Size()));
-            if (f->Game.Bank().CorrectAnswers[std::size_t(q)] < 1 || f->Game.Bank().CorrectAnswers[std::size_t(q)] > 4)
-                return Problem(QStringLiteral("right answer in slot %1").arg(f->Game.Bank().CorrectAnswers[std::size_t(q)]));
+                return Problem(QStringLiteral("question %1 on screen from a bank of %2")
+                                   .arg(q)
+                                   .arg(f->Game.Bank().Size()));
+            if (f->Game.Bank().CorrectAnswers[std::size_t(q)] < 1 ||
+                f->Game.Bank().CorrectAnswers[std::size_t(q)] > 4)
+                return Problem(QStringLiteral("right answer in slot %1")
+                                   .arg(f->Game.Bank().CorrectAnswers[std::size_t(q)]));
             if (f->Memo1->Lines.List() != QStringList{FromCp1251(f->Game.Bank().Questions[std::size_t(q)])})
                 return Problem("the question panel shows «" + f->Memo1->Text + "»");
-            if (!m_lastShown || m_lastShown->Number != 16 - left || m_lastShown->Question != f->Memo1->Lines[0])
+            if (!m_lastShown || m_lastShown->Number != 16 - left ||
+                m_lastShown->Question != f->Memo1->Lines[0])
                 return Problem("the question on screen is not the one the game reported shown");
             int hidden = 0;
             for (int n = 1; n <= 4; ++n) {
-                if (Button(n)->Caption.Get() != FromCp1251(f->Game.Bank().Answers[std::size_t(q)][std::size_t(n)]))
-                    return Problem(QStringLiteral("answer button %1 reads «%2»").arg(n).arg(Button(n)->Caption.Get()));
+                if (Button(n)->Caption.Get() !=
+                    FromCp1251(f->Game.Bank().Answers[std::size_t(q)][std::size_t(n)]))
+                    return Problem(
+                        QStringLiteral("answer button %1 reads «%2»").arg(n).arg(Button(n)->Caption.Get()));
                 if (!Button(n)->Visible) {
                     ++hidden;
                     if (n == RightButton())
@@ -774,10 +865,16 @@ private:
                 }
             }
             if (hidden != 0 && (hidden != 2 || f->Game.FiftyFiftyState() != 2))
-                return Problem(QStringLiteral("%1 answer buttons hidden, fifty-fifty in state %2").arg(hidden).arg(f->Game.FiftyFiftyState()));
+                return Problem(QStringLiteral("%1 answer buttons hidden, fifty-fifty in state %2")
+                                   .arg(hidden)
+                                   .arg(f->Game.FiftyFiftyState()));
             if (top != 322 - 17 * (15 - left) || marker != QStringList{f->ListBox1->Items[left]})
-                return Problem(QStringLiteral("marker at %1 holding «%2» at question %3").arg(top).arg(marker.join('|')).arg(16 - left));
-            if (f->Memo1->Color.Get() != clBlack || f->Memo1->Font.Color.Get() != clLime || f->Memo1->Font.Size != 12)
+                return Problem(QStringLiteral("marker at %1 holding «%2» at question %3")
+                                   .arg(top)
+                                   .arg(marker.join('|'))
+                                   .arg(16 - left));
+            if (f->Memo1->Color.Get() != clBlack || f->Memo1->Font.Color.Get() != clLime ||
+                f->Memo1->Font.Size != 12)
                 return Problem("the question panel does not have the question look");
             return;
         }
@@ -790,7 +887,8 @@ private:
         if (marker.isEmpty()) {
             if (top != 322)
                 return Problem(QStringLiteral("an empty marker at %1").arg(top));
-        } else if ((top != 322 - 17 * (15 - left) && top != 322 - 17 * (14 - left)) || (322 - top) % 17 != 0 ||
+        } else if ((top != 322 - 17 * (15 - left) && top != 322 - 17 * (14 - left)) ||
+                   (322 - top) % 17 != 0 ||
                    marker != QStringList{f->ListBox1->Items[15 - (322 - top) / 17]}) {
             return Problem(QStringLiteral("marker at %1 holding «%2» after the game ended with %3 left")
                                .arg(top)
@@ -801,14 +899,12 @@ private:
 
     // ---- reports ------------------------------------------------------------------------------
 
-    void Problem(const QString& problem)
-    {
+    void Problem(const QString& problem) {
         if (m_problem.isEmpty())
             m_problem = problem;
     }
 
-    QString StateLine() const
-    {
+    QString StateLine() const {
         return QStringLiteral("QuestionsLeft %1, CurrentQuestion %2, SafeGrade %3, GameActive %4, "
                               "lifelines %5/%6/%7, NotesTicks %8, bank of %9")
             .arg(f->Game.QuestionsLeft())
@@ -822,8 +918,7 @@ private:
             .arg(f->Game.Bank().Size());
     }
 
-    QString WindowLine() const
-    {
+    QString WindowLine() const {
         QString answers;
         for (int n = 1; n <= 4; ++n)
             answers += QString(Button(n)->Enabled ? "E" : "d") + (Button(n)->Visible ? "" : "h") +
@@ -833,14 +928,20 @@ private:
             labels += label->Enabled ? "E" : "d";
         return QStringLiteral("answers %1labels %2 grade box %3 start %4 prompt %5%6%7")
             .arg(answers, labels, f->ComboBox1->Enabled ? "E" : "d", f->Label7->Enabled ? "E" : "d",
-                 f->label5->Visible ? "1" : "0", f->Button1->Visible ? "1" : "0", f->Button2->Visible ? "1" : "0");
+                 f->label5->Visible ? "1" : "0", f->Button1->Visible ? "1" : "0",
+                 f->Button2->Visible ? "1" : "0");
     }
 
     // Everything a click could change.
-    QString Snapshot() const
-    {
-        QStringList parts{StateLine(), WindowLine(), f->Memo1->Text, f->ListBox5->Items.List().join('|'),
-                          QString::number(f->ListBox5->Top), f->Game.QuestionFile(), f->Game.PictureFolder(), f->Game.GradeFolder(),
+    QString Snapshot() const {
+        QStringList parts{StateLine(),
+                          WindowLine(),
+                          f->Memo1->Text,
+                          f->ListBox5->Items.List().join('|'),
+                          QString::number(f->ListBox5->Top),
+                          f->Game.QuestionFile(),
+                          f->Game.PictureFolder(),
+                          f->Game.GradeFolder(),
                           f->ComboBox1->Text};
         for (int n = 1; n <= 4; ++n)
             parts << Button(n)->Caption.Get();
@@ -854,8 +955,7 @@ private:
         return parts.join(" ; ");
     }
 
-    QString Report(long long event) const
-    {
+    QString Report(long long event) const {
         QStringList boxes;
         for (const RecordingDialogs::Box& box : m_dialogs.Shown)
             boxes << QString(box.error ? "error: " : "box: ") + box.text;
@@ -910,8 +1010,7 @@ private:
     int m_gamesThisRun = 0, m_records = 0;
 };
 
-std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
-{
+std::uint64_t EnvNumber(const char* name, std::uint64_t fallback) {
     bool ok = false;
     const std::uint64_t value = qEnvironmentVariable(name).toULongLong(&ok);
     return ok ? value : fallback;
@@ -920,8 +1019,7 @@ std::uint64_t EnvNumber(const char* name, std::uint64_t fallback)
 QtMessageHandler g_qtMessages = nullptr;
 
 // The offscreen platform says so at every raise() of a shown window; thousands of times here.
-void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
+void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.contains(QLatin1String("does not support raise()")))
         return;
     g_qtMessages(type, context, message);
@@ -936,8 +1034,7 @@ private slots:
     void initTestCase() { g_qtMessages = qInstallMessageHandler(QuietRaise); }
     void cleanupTestCase() { qInstallMessageHandler(g_qtMessages); }
 
-    void playsThroughBrokenFolders()
-    {
+    void playsThroughBrokenFolders() {
         const std::uint64_t seed = EnvNumber("BRAVIKON_MONKEY_SEED", 1);
         const long long events = static_cast<long long>(EnvNumber("BRAVIKON_MONKEY_EVENTS", 3000));
         qInfo().noquote() << QStringLiteral("monkey seed %1, %2 events").arg(seed).arg(events);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Games in the network variant on the real main window, with the teacher's share served by smbd,
 // in a network of the test's own.
 
@@ -23,8 +24,7 @@ namespace {
 const QColor ShareColour(0, 0, 255);
 const QColor LocalColour(255, 0, 0);
 
-QByteArray Bitmap(const QColor& colour)
-{
+QByteArray Bitmap(const QColor& colour) {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
@@ -36,8 +36,7 @@ QByteArray Bitmap(const QColor& colour)
 
 // The stage's records as the teacher's copy has them: told apart from the local ones by their
 // question text, each with a picture.
-QByteArray ShareStage(int stage, int count, const QString& picture)
-{
+QByteArray ShareStage(int stage, int count, const QString& picture) {
     QList<Record> records = StageRecords(stage, count);
     for (Record& record : records) {
         record.question = "С сервера: " + record.question;
@@ -52,13 +51,11 @@ public:
     explicit CountingShare(FileSystem& share) : m_share(share) { SetNetworkFiles(this); }
     ~CountingShare() override { SetNetworkFiles(nullptr); }
 
-    bool FileExists(const QString& path) override
-    {
+    bool FileExists(const QString& path) override {
         Calls << path;
         return m_share.FileExists(path);
     }
-    std::unique_ptr<FileReader> OpenRead(const QString& path) override
-    {
+    std::unique_ptr<FileReader> OpenRead(const QString& path) override {
         Calls << path;
         return m_share.OpenRead(path);
     }
@@ -70,14 +67,12 @@ private:
 };
 
 // The settings window's network variant, and the grade in the grade box.
-void ChooseNetworkVariant(TForm1* form, const QString& grade)
-{
+void ChooseNetworkVariant(TForm1* form, const QString& grade) {
     form->Form3->RadioButton1->Checked = true;
     form->ComboBox1->Text = grade;
 }
 
-QColor PictureColour(const TForm1* form)
-{
+QColor PictureColour(const TForm1* form) {
     const QImage& image = form->Image2->Picture.Graphic();
     return image.isNull() ? QColor() : image.pixelColor(0, 0);
 }
@@ -107,8 +102,7 @@ private:
     std::unique_ptr<TeacherShare> m_share;
 };
 
-void TestNetworkGame::initTestCase()
-{
+void TestNetworkGame::initTestCase() {
     if (const QString why = PrivateNetworkUnavailable(); !why.isEmpty())
         QSKIP(qPrintable("no network of the test's own: " + why));
     if (const QString why = SambaServer::Unavailable(); !why.isEmpty())
@@ -138,8 +132,7 @@ void TestNetworkGame::initTestCase()
     m_share = std::make_unique<TeacherShare>();
 }
 
-void TestNetworkGame::stageOneFromTheShareStageTwoFromTheCurrentFolder()
-{
+void TestNetworkGame::stageOneFromTheShareStageTwoFromTheCurrentFolder() {
     GameFixture game;
     CountingShare share(*m_share);
     // The current folder's stage 2 has a picture of its own; the share has no stage-2 file.
@@ -177,8 +170,7 @@ void TestNetworkGame::stageOneFromTheShareStageTwoFromTheCurrentFolder()
     QVERIFY(share.Calls.contains("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\вопросы2.txt"));
 }
 
-void TestNetworkGame::hostDownFallsBackQuietly_data()
-{
+void TestNetworkGame::hostDownFallsBackQuietly_data() {
     QTest::addColumn<QString>("cause");
     QTest::newRow("nothing listening") << "closed";
     QTest::newRow("a server that never answers") << "silent";
@@ -187,11 +179,10 @@ void TestNetworkGame::hostDownFallsBackQuietly_data()
 }
 
 // A game that changes stage twice with the teacher's computer down waits once, at the start.
-void TestNetworkGame::hostDownFallsBackQuietly()
-{
+void TestNetworkGame::hostDownFallsBackQuietly() {
     QFETCH(QString, cause);
     GameFixture game;
-    SilentPort silent(cause == "closed" ? SilentPort::Closed
+    SilentPort silent(cause == "closed"     ? SilentPort::Closed
                       : cause == "dropping" ? SilentPort::Dropping
                                             : SilentPort::Silent);
     TeacherShare down(ShareOnPort(cause == "dns" ? m_server.Port() : silent.Port));
@@ -234,8 +225,7 @@ void TestNetworkGame::hostDownFallsBackQuietly()
 }
 
 // The stage file stops coming in the middle: the local file is played, without an error box.
-void TestNetworkGame::serverStopsAnsweringDuringTheStageFile()
-{
+void TestNetworkGame::serverStopsAnsweringDuringTheStageFile() {
     GameFixture game;
     TeacherShare freezing(FreezingClient::Hooks(m_server));
     const auto thaw = qScopeGuard([&] {
@@ -259,8 +249,7 @@ void TestNetworkGame::serverStopsAnsweringDuringTheStageFile()
 
 // Stage 1 comes from the share; then the teacher's computer freezes. Only the next question
 // waits for it; the others, and the stage change, go to the current folder at once.
-void TestNetworkGame::frozenServerCostsOneWait()
-{
+void TestNetworkGame::frozenServerCostsOneWait() {
     GameFixture game;
     TForm1* f = game.Form1;
     ChooseNetworkVariant(f, QStringLiteral("8кл"));
@@ -288,16 +277,14 @@ void TestNetworkGame::frozenServerCostsOneWait()
     QVERIFY(*std::max_element(times.begin(), times.end()) <= 3200);
 }
 
-void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer_data()
-{
+void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer_data() {
     QTest::addColumn<QString>("grade");
     QTest::newRow("..\\ before a grade") << "..\\8кл";
     QTest::newRow("..") << "..";
     QTest::newRow("a slash inside") << "8кл/../8кл";
 }
 
-void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer()
-{
+void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer() {
     QFETCH(QString, grade);
     GameFixture game;
     CountingShare share(*m_share);
@@ -311,8 +298,7 @@ void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer()
     QCOMPARE(share.Calls, QStringList());
 }
 
-void TestNetworkGame::switchingDuringStageOneTakesStageTwoFromTheShare()
-{
+void TestNetworkGame::switchingDuringStageOneTakesStageTwoFromTheShare() {
     GameFixture game;
     CountingShare share(*m_share);
     TForm1* f = game.Form1;
@@ -341,8 +327,7 @@ void TestNetworkGame::switchingDuringStageOneTakesStageTwoFromTheShare()
     QCOMPARE(PictureColour(f), ShareColour);
 }
 
-void TestNetworkGame::shareGoneMidStageHidesPicture_data()
-{
+void TestNetworkGame::shareGoneMidStageHidesPicture_data() {
     QTest::addColumn<bool>("frozen");
     QTest::newRow("server stopped") << false;
     QTest::newRow("server frozen") << true;
@@ -350,8 +335,7 @@ void TestNetworkGame::shareGoneMidStageHidesPicture_data()
 
 // The teacher's computer goes away while question 2 is on screen: questions 3 to 5 come from the
 // loaded bank, and none of them is shown beside question 2's picture.
-void TestNetworkGame::shareGoneMidStageHidesPicture()
-{
+void TestNetworkGame::shareGoneMidStageHidesPicture() {
     // A server of its own, since this one is stopped or frozen.
     SambaServer server;
     QList<Record> records = StageRecords(1, 5);

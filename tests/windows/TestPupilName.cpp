@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window that asks «Фамилия и имя»: what a pupil types, Enter and Escape, and the name as the
 // journal keeps it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every window of the game drawn at the main window's factor: the notes, settings and About windows
 // at their laid-out places and sizes in the scaled coordinates, and the real message box.
 
@@ -123,7 +124,8 @@ void TestScaledWindows::pupilNameWindowDrawnLarger() {
     QCOMPARE(ratio, ExpectedScale());
     QVERIFY(size.isValid());
     QCOMPARE(drawn, Scaled(size, ExpectedScale()));
-    QVERIFY2(forms.Form1->Widget()->screen()->geometry().contains(frame), qPrintable(QDebug::toString(frame)));
+    QVERIFY2(forms.Form1->Widget()->screen()->geometry().contains(frame),
+             qPrintable(QDebug::toString(frame)));
 }
 
 // Drawn at the factor the settings ask for, as the program does.

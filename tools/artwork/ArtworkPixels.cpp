@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Turns the artwork into the pixels the game draws, for the build:
 //
 //     bravikon_artwork_pixels artwork.bmp artwork.rgb32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the main window's 800 x 600 artwork and the application icon.
 //
 //     bravikon_artwork OUTPUT_FOLDER

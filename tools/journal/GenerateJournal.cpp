@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bravikon_generate_journal: a made-up journal and the question folders it was played on.
 //   bravikon_generate_journal --journal DIR [--questions DIR] [--games N] [--seed S]
 //       [--classes 7кл,8кл] [--pupils N] [--unreadable N] [--duplicates N] [--edited N] [--days N]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Journals made up for the tests and the benchmarks: classes with their question folders, pupils

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Screenshots of every tab of the journal window, for looking at under a real window manager:
 //   xvfb-run -a -s '-screen 0 1280x800x24' sh -c 'openbox & sleep 1;
 //       build/tools/journal/bravikon_journal_screenshots --out DIR [--games N]'

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the pictures of the sample question files: question pictures (at most 286 x 272, the size
 // of the main window's picture box) and notes sheets (the notes window shows 657 x 513), saved as
 // 8-bit Windows bitmaps.
@@ -26,8 +27,7 @@ const QColor kGrid(205, 205, 205);
 const QColor kWater(175, 215, 255);
 const QColor kTitle(35, 75, 150);
 
-QFont Font(int pixels, bool bold = false, bool italic = false)
-{
+QFont Font(int pixels, bool bold = false, bool italic = false) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(pixels);
     font.setBold(bold);
@@ -36,8 +36,7 @@ QFont Font(int pixels, bool bold = false, bool italic = false)
 }
 
 void Text(QPainter& p, qreal x, qreal y, const QString& text, int pixels = 16, const QColor& color = kInk,
-          bool bold = false)
-{
+          bool bold = false) {
     p.setFont(Font(pixels, bold));
     p.setPen(color);
     p.drawText(QPointF(x, y), text);
@@ -45,22 +44,20 @@ void Text(QPainter& p, qreal x, qreal y, const QString& text, int pixels = 16, c
 
 // Centred on (x, y): y is the middle of the text.
 void Centered(QPainter& p, qreal x, qreal y, const QString& text, int pixels = 16, const QColor& color = kInk,
-              bool bold = false)
-{
+              bool bold = false) {
     p.setFont(Font(pixels, bold));
     p.setPen(color);
     p.drawText(QRectF(x - 200, y - 50, 400, 100), Qt::AlignCenter, text);
 }
 
 void Line(QPainter& p, qreal x1, qreal y1, qreal x2, qreal y2, const QColor& color = kInk, qreal width = 2,
-          Qt::PenStyle style = Qt::SolidLine)
-{
+          Qt::PenStyle style = Qt::SolidLine) {
     p.setPen(QPen(color, width, style, Qt::FlatCap));
     p.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
-void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& color = kInk, qreal width = 2, qreal head = 10)
-{
+void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& color = kInk, qreal width = 2,
+           qreal head = 10) {
     Line(p, from.x(), from.y(), to.x(), to.y(), color, width);
     const qreal angle = std::atan2(to.y() - from.y(), to.x() - from.x());
     QPolygonF tip;
@@ -72,16 +69,15 @@ void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& color = kInk, qr
     p.setBrush(Qt::NoBrush);
 }
 
-void Box(QPainter& p, const QRectF& box, const QColor& fill = Qt::white, const QColor& edge = kInk, qreal width = 2)
-{
+void Box(QPainter& p, const QRectF& box, const QColor& fill = Qt::white, const QColor& edge = kInk,
+         qreal width = 2) {
     p.setPen(QPen(edge, width));
     p.setBrush(fill);
     p.drawRect(box);
     p.setBrush(Qt::NoBrush);
 }
 
-void Dot(QPainter& p, QPointF at, qreal radius = 4, const QColor& color = kInk)
-{
+void Dot(QPainter& p, QPointF at, qreal radius = 4, const QColor& color = kInk) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(at, radius, radius);
@@ -90,8 +86,7 @@ void Dot(QPainter& p, QPointF at, qreal radius = 4, const QColor& color = kInk)
 
 // Axes with the origin at (x0, y0), arrows to (xEnd, y0) and (x0, yEnd).
 void Axes(QPainter& p, qreal x0, qreal y0, qreal xEnd, qreal yEnd, const QString& xName, const QString& yName,
-          int pixels = 15)
-{
+          int pixels = 15) {
     Arrow(p, {x0, y0}, {xEnd, y0});
     Arrow(p, {x0, y0}, {x0, yEnd});
     p.setFont(Font(pixels));
@@ -100,29 +95,25 @@ void Axes(QPainter& p, qreal x0, qreal y0, qreal xEnd, qreal yEnd, const QString
 }
 
 // A resistor drawn as a box on a horizontal wire, centred at x.
-void Resistor(QPainter& p, qreal x, qreal y, const QString& label, int pixels = 13)
-{
+void Resistor(QPainter& p, qreal x, qreal y, const QString& label, int pixels = 13) {
     Box(p, QRectF(x - 24, y - 8, 48, 16));
     Centered(p, x, y - 20, label, pixels);
 }
 
 // A converging lens: a vertical line with outward arrow heads.
-void Lens(QPainter& p, qreal x, qreal top, qreal bottom)
-{
+void Lens(QPainter& p, qreal x, qreal top, qreal bottom) {
     Arrow(p, {x, (top + bottom) / 2}, {x, top}, kBlue, 2.5);
     Arrow(p, {x, (top + bottom) / 2}, {x, bottom}, kBlue, 2.5);
 }
 
-void Sheet(QPainter& p, const QSize& size, const QString& title)
-{
+void Sheet(QPainter& p, const QSize& size, const QString& title) {
     p.fillRect(QRect(0, 0, size.width(), 44), kTitle);
     Text(p, 16, 30, title, 21, Qt::white, true);
 }
 
 // --- Question pictures (280 x 260) -------------------------------------------------------------
 
-void MeasuringCylinder(QPainter& p)
-{
+void MeasuringCylinder(QPainter& p) {
     auto level = [](int ml) { return 226.0 - ml * 1.9; };
     // Water to 70 ml, with a slight meniscus whose bottom is the reading.
     QPainterPath water;
@@ -154,8 +145,7 @@ void MeasuringCylinder(QPainter& p)
     Text(p, 180, 42, QStringLiteral("мл"), 15);
 }
 
-void Lever(QPainter& p)
-{
+void Lever(QPainter& p) {
     const qreal pivot = 140;
     Box(p, QRectF(20, 96, 240, 8), QColor(190, 150, 90), kInk, 1.5);
     for (int k = -6; k <= 6; ++k)
@@ -180,15 +170,14 @@ void Lever(QPainter& p)
     Centered(p, 140, 40, QStringLiteral("Рычаг в равновесии"), 16);
 }
 
-void SeriesCircuit(QPainter& p)
-{
+void SeriesCircuit(QPainter& p) {
     const qreal left = 40, right = 240, top = 70, bottom = 200, battery = 135;
     Line(p, left, top, right, top);
     Line(p, left, bottom, right, bottom);
     Line(p, left, top, left, battery - 8);
     Line(p, left, battery + 8, left, bottom);
-    Line(p, left - 18, battery - 8, left + 18, battery - 8, kInk, 2);  // long plate: +
-    Line(p, left - 9, battery + 8, left + 9, battery + 8, kInk, 5);    // short plate: −
+    Line(p, left - 18, battery - 8, left + 18, battery - 8, kInk, 2); // long plate: +
+    Line(p, left - 9, battery + 8, left + 9, battery + 8, kInk, 5);   // short plate: −
     Text(p, left - 34, battery - 10, QStringLiteral("+"), 16);
     Text(p, left - 34, battery + 20, QStringLiteral("−"), 16);
     Text(p, left + 14, battery + 6, QStringLiteral("U = 12 В"), 14);
@@ -203,8 +192,7 @@ void SeriesCircuit(QPainter& p)
     Centered(p, 140, 235, QStringLiteral("Найдите силу тока"), 15);
 }
 
-void LensObject(QPainter& p)
-{
+void LensObject(QPainter& p) {
     const qreal axis = 130, lens = 140, f = 50;
     Line(p, 4, axis, 276, axis, kInk, 1.5);
     Lens(p, lens, 35, 225);
@@ -217,8 +205,7 @@ void LensObject(QPainter& p)
     Centered(p, 45, axis - 56, QStringLiteral("предмет"), 13, kRed);
 }
 
-void VelocityGraph(QPainter& p)
-{
+void VelocityGraph(QPainter& p) {
     const qreal x0 = 46, y0 = 222, perSecond = 32, perUnit = 14;
     for (int t = 1; t <= 6; ++t)
         Line(p, x0 + t * perSecond, y0, x0 + t * perSecond, y0 - 12 * perUnit, kGrid, 1);
@@ -233,8 +220,7 @@ void VelocityGraph(QPainter& p)
     Line(p, x0, y0, x0 + 5 * perSecond, y0 - 10 * perUnit, kBlue, 3);
 }
 
-void IsobaricProcess(QPainter& p)
-{
+void IsobaricProcess(QPainter& p) {
     const qreal x0 = 40, y0 = 220, pressure = 100, v1 = 95, v2 = 220;
     Axes(p, x0, y0, 270, 20, QStringLiteral("V"), QStringLiteral("p"), 17);
     Centered(p, x0 - 12, y0 + 12, QStringLiteral("0"), 14);
@@ -255,8 +241,7 @@ const QSize kSheet(600, 450);
 
 // Rows of (left, right) text, left column at x, right column at x + split.
 void Table(QPainter& p, qreal x, qreal y, qreal split, qreal step, const QList<QPair<QString, QString>>& rows,
-           int pixels = 16)
-{
+           int pixels = 16) {
     for (const auto& [name, formula] : rows) {
         Text(p, x, y, name, pixels);
         Text(p, x + split, y, formula, pixels, kBlue, true);
@@ -264,8 +249,7 @@ void Table(QPainter& p, qreal x, qreal y, qreal split, qreal step, const QList<Q
     }
 }
 
-void Notes7(QPainter& p)
-{
+void Notes7(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: величины и формулы, 7 класс"));
     Table(p, 24, 82, 220, 34,
           {{QStringLiteral("Плотность"), QStringLiteral("ρ = m / V      [кг/м³]")},
@@ -279,11 +263,11 @@ void Notes7(QPainter& p)
     Text(p, 24, 348, QStringLiteral("Основные единицы СИ: метр, килограмм, секунда."), 16);
     Text(p, 24, 378, QStringLiteral("1 л = 1 дм³ = 0,001 м³        1 г/см³ = 1000 кг/м³"), 16);
     Text(p, 24, 408, QStringLiteral("1 ч = 60 мин = 3600 с          1 кН = 1000 Н"), 16);
-    Text(p, 24, 438, QStringLiteral("Тело плавает, если его плотность меньше плотности жидкости."), 15, kGreen);
+    Text(p, 24, 438, QStringLiteral("Тело плавает, если его плотность меньше плотности жидкости."), 15,
+         kGreen);
 }
 
-void NotesLever(QPainter& p)
-{
+void NotesLever(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: рычаг и блоки"));
     // A lever with both arms and forces marked.
     const qreal pivot = 300, bar = 140;
@@ -311,8 +295,7 @@ void NotesLever(QPainter& p)
     Text(p, 24, 430, QStringLiteral("в силе, во столько же раз проигрываем в расстоянии."), 16, kGreen);
 }
 
-void NotesHeat(QPainter& p)
-{
+void NotesHeat(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: тепловые явления, 8 класс"));
     Table(p, 24, 84, 250, 34,
           {{QStringLiteral("Нагревание, охлаждение"), QStringLiteral("Q = c·m·(t₂ − t₁)")},
@@ -334,8 +317,7 @@ void NotesHeat(QPainter& p)
     Text(p, 24, 432, QStringLiteral("поэтому оставшаяся жидкость охлаждается."), 15, kGreen);
 }
 
-void NotesOhm(QPainter& p)
-{
+void NotesOhm(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: электрический ток"));
     Text(p, 24, 84, QStringLiteral("Закон Ома для участка цепи:"), 17);
     Text(p, 320, 86, QStringLiteral("I = U / R"), 22, kBlue, true);
@@ -368,8 +350,7 @@ void NotesOhm(QPainter& p)
     Text(p, 24, 410, QStringLiteral("вольтметр — параллельно участку цепи."), 16, kGreen);
 }
 
-void NotesLens(QPainter& p)
-{
+void NotesLens(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: собирающая линза"));
     const qreal axis = 170, lens = 300, f = 70;
     Line(p, 20, axis, 580, axis, kInk, 1.5);
@@ -393,12 +374,12 @@ void NotesLens(QPainter& p)
     Text(p, 24, 346, QStringLiteral("d > 2F:  действительное, уменьшенное, перевёрнутое"), 15);
     Text(p, 24, 372, QStringLiteral("F < d < 2F:  действительное, увеличенное, перевёрнутое"), 15);
     Text(p, 24, 398, QStringLiteral("d < F:  мнимое, увеличенное, прямое"), 15);
-    Text(p, 24, 432, QStringLiteral("Луч, параллельный оси, идёт через фокус; луч через центр не преломляется."),
-         13, kGreen);
+    Text(p, 24, 432,
+         QStringLiteral("Луч, параллельный оси, идёт через фокус; луч через центр не преломляется."), 13,
+         kGreen);
 }
 
-void NotesMotion(QPainter& p)
-{
+void NotesMotion(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: движение"));
     Table(p, 24, 84, 250, 36,
           {{QStringLiteral("Средняя скорость"), QStringLiteral("v = s / t")},
@@ -422,8 +403,7 @@ void NotesMotion(QPainter& p)
     Text(p, 24, 352, QStringLiteral("площадь под графиком — путь."), 16, kGreen);
 }
 
-void NotesMechanics(QPainter& p)
-{
+void NotesMechanics(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: динамика и энергия, 10 класс"));
     Table(p, 24, 84, 250, 34,
           {{QStringLiteral("I закон Ньютона"), QStringLiteral("F = 0  ⇒  v = const")},
@@ -435,17 +415,18 @@ void NotesMechanics(QPainter& p)
            {QStringLiteral("Потенциальная энергия"), QStringLiteral("Eп = m·g·h")}});
     Line(p, 24, 322, 576, 322, kGrid, 1);
     Text(p, 24, 356, QStringLiteral("Закон сохранения энергии (без трения):"), 16);
-    Text(p, 24, 386, QStringLiteral("Eк + Eп = const,   m·v² / 2 = m·g·h  ⇒  h = v² / (2g)"), 17, kBlue, true);
+    Text(p, 24, 386, QStringLiteral("Eк + Eп = const,   m·v² / 2 = m·g·h  ⇒  h = v² / (2g)"), 17, kBlue,
+         true);
     Text(p, 24, 426, QStringLiteral("Массу переводите в килограммы, скорость — в м/с."), 15, kGreen);
 }
 
-void NotesGas(QPainter& p)
-{
+void NotesGas(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: газовые законы"));
     Text(p, 24, 84, QStringLiteral("Уравнение состояния:"), 16);
     Text(p, 230, 84, QStringLiteral("p·V = (m / M)·R·T,   ν = m / M"), 18, kBlue, true);
     Text(p, 24, 116, QStringLiteral("T = t + 273  (кельвины),   R = 8,31 Дж/(моль·К)"), 16);
-    const QStringList names = {QStringLiteral("изотерма"), QStringLiteral("изобара"), QStringLiteral("изохора")};
+    const QStringList names = {QStringLiteral("изотерма"), QStringLiteral("изобара"),
+                               QStringLiteral("изохора")};
     const QStringList laws = {QStringLiteral("T = const"), QStringLiteral("p = const"),
                               QStringLiteral("V = const")};
     const QStringList formulas = {QStringLiteral("p·V = const"), QStringLiteral("V / T = const"),
@@ -473,20 +454,21 @@ void NotesGas(QPainter& p)
     Text(p, 24, 430, QStringLiteral("Законы Бойля — Мариотта, Гей-Люссака и Шарля."), 15, kGreen);
 }
 
-void Notes11(QPainter& p)
-{
+void Notes11(QPainter& p) {
     Sheet(p, kSheet, QStringLiteral("Конспект: поле и атом, 11 класс"));
     Table(p, 24, 84, 230, 34,
           {{QStringLiteral("Сила Ампера"), QStringLiteral("F = B·I·l·sin α")},
            {QStringLiteral("Сила Лоренца"), QStringLiteral("F = q·v·B·sin α")},
            {QStringLiteral("Магнитный поток"), QStringLiteral("Φ = B·S·cos α")},
            {QStringLiteral("ЭДС индукции"), QStringLiteral("ε = −ΔΦ / Δt")}});
-    Text(p, 24, 232, QStringLiteral("Индукционный ток идёт, только пока меняется магнитный поток."), 15, kGreen);
+    Text(p, 24, 232, QStringLiteral("Индукционный ток идёт, только пока меняется магнитный поток."), 15,
+         kGreen);
     Line(p, 24, 252, 576, 252, kGrid, 1);
     // The nucleus: protons and neutrons.
     for (int i = 0; i < 7; ++i) {
         const qreal angle = i * 2 * M_PI / 7;
-        Dot(p, {90 + 14 * std::cos(angle), 340 + 14 * std::sin(angle)}, 8, i % 2 ? kRed : QColor(120, 120, 120));
+        Dot(p, {90 + 14 * std::cos(angle), 340 + 14 * std::sin(angle)}, 8,
+            i % 2 ? kRed : QColor(120, 120, 120));
     }
     Dot(p, {90, 340}, 8, kRed);
     p.setPen(QPen(kInk, 1, Qt::DashLine));
@@ -506,8 +488,7 @@ struct Picture {
 };
 
 // The most frequent colours; everything else goes to the nearest of them.
-QList<QRgb> Palette(const QImage& image)
-{
+QList<QRgb> Palette(const QImage& image) {
     QHash<QRgb, int> counts;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -524,8 +505,7 @@ QList<QRgb> Palette(const QImage& image)
     return palette;
 }
 
-bool Save(const Picture& picture, const QDir& folder)
-{
+bool Save(const Picture& picture, const QDir& folder) {
     QImage image(picture.size, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -534,7 +514,8 @@ bool Save(const Picture& picture, const QDir& folder)
         painter.setRenderHint(QPainter::TextAntialiasing);
         picture.draw(painter);
     }
-    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8, Palette(image), Qt::ThresholdDither);
+    const QImage indexed =
+        image.convertToFormat(QImage::Format_Indexed8, Palette(image), Qt::ThresholdDither);
     const QString path = folder.filePath(QString::fromUtf8(picture.name));
     if (!indexed.save(path, "BMP")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -546,8 +527,7 @@ bool Save(const Picture& picture, const QDir& folder)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

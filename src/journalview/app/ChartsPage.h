@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The «Классы» tab: per class, the grades reached (bars), how far games get (the share of games

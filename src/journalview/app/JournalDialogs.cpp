@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "journalview/app/JournalDialogs.h"
 
 #include <QCalendarWidget>
@@ -81,11 +82,11 @@ JournalDialogs* g_dialogs = &g_real;
 
 } // namespace
 
-JournalDialogs& Dialogs() {
+JournalDialogs& JournalAsks() {
     return *g_dialogs;
 }
 
-void SetDialogs(JournalDialogs* dialogs) {
+void SetJournalAsks(JournalDialogs* dialogs) {
     g_dialogs = dialogs ? dialogs : &g_real;
 }
 

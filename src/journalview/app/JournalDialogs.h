@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Every question the journal window asks, and the programs it starts, behind one seam: tests
@@ -31,8 +32,8 @@ public:
     virtual bool Start(const QString& program, const QStringList& arguments) = 0;
 };
 
-JournalDialogs& Dialogs();
+JournalDialogs& JournalAsks();
 // nullptr restores the real dialogs.
-void SetDialogs(JournalDialogs* dialogs);
+void SetJournalAsks(JournalDialogs* dialogs);
 
 } // namespace bravikon::journalview

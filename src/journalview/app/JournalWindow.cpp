@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "journalview/app/JournalWindow.h"
 
 #include "journalview/CommandLine.h"
@@ -195,8 +196,8 @@ void JournalWindow::buildMenus() {
     add(
         file, QStringLiteral("open"), QStringLiteral("&Открыть папку журнала…"),
         [this] {
-            const QString folder = Dialogs().ChooseFolder(this, QStringLiteral("Папка журнала"),
-                                                          m_folder.isEmpty() ? QDir::homePath() : m_folder);
+            const QString folder = JournalAsks().ChooseFolder(
+                this, QStringLiteral("Папка журнала"), m_folder.isEmpty() ? QDir::homePath() : m_folder);
             if (!folder.isEmpty())
                 OpenFolder(folder);
         },
@@ -720,7 +721,7 @@ void JournalWindow::OpenFolder(const QString& folder) {
     connect(m_worker, &IndexWorker::Failed, this, [this](const QString& message) {
         m_reading = false;
         m_progress->hide();
-        Dialogs().Inform(this, QStringLiteral("Журнал не открыт"), message);
+        JournalAsks().Inform(this, QStringLiteral("Журнал не открыт"), message);
         emit ReadingDone();
     });
     m_reading = true;
@@ -1037,12 +1038,12 @@ void JournalWindow::Export() {
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
             .filePath(QStringLiteral("журнал-%1.xlsx")
                           .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
-    const QString path = Dialogs().ChooseSaveFile(
+    const QString path = JournalAsks().ChooseSaveFile(
         this, QStringLiteral("Экспорт журнала"), start,
         QStringLiteral("Книга Excel (*.xlsx);;Таблица игр для журнала оценок, CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    const int names = Dialogs().Ask(
+    const int names = JournalAsks().Ask(
         this, QStringLiteral("Экспорт журнала"),
         QStringLiteral(
             "Имена учеников в файле оставить или заменить кодами «Ученик 1», «Ученик 2»…? Коды нужны, "
@@ -1058,7 +1059,7 @@ bool JournalWindow::ExportTo(const QString& path, bool codes) {
     QString error;
     if (ExportFile(path, m_journal, m_figures, codes, &error))
         return true;
-    Dialogs().Inform(this, QStringLiteral("Экспорт не удался"), error);
+    JournalAsks().Inform(this, QStringLiteral("Экспорт не удался"), error);
     return false;
 }
 
@@ -1074,11 +1075,11 @@ void JournalWindow::removeFiles(const QStringList& paths, const QString& what) {
         QMetaObject::invokeMethod(
             m_worker, [worker = m_worker, folders] { worker->Touch(folders); }, Qt::QueuedConnection);
     if (!deletion.Failures.isEmpty())
-        Dialogs().Inform(this, QStringLiteral("Не всё удалено"),
-                         QStringLiteral("Удалено %1 из %2 (%3). Не удалось:\n%4")
-                             .arg(deletion.Removed.size())
-                             .arg(paths.size())
-                             .arg(what, deletion.Failures.join(QLatin1Char('\n'))));
+        JournalAsks().Inform(this, QStringLiteral("Не всё удалено"),
+                             QStringLiteral("Удалено %1 из %2 (%3). Не удалось:\n%4")
+                                 .arg(deletion.Removed.size())
+                                 .arg(paths.size())
+                                 .arg(what, deletion.Failures.join(QLatin1Char('\n'))));
     else
         statusBar()->showMessage(
             QStringLiteral("Удалено записей: %1 (%2)").arg(deletion.Removed.size()).arg(what), 10000);
@@ -1104,8 +1105,8 @@ void JournalWindow::DeletePupilRecords() {
         QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
         std::sort(names.begin(), names.end(),
                   [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
-        const QString name = Dialogs().ChooseItem(this, QStringLiteral("Удалить записи ученика"),
-                                                  QStringLiteral("Чьи записи удалить:"), names);
+        const QString name = JournalAsks().ChooseItem(this, QStringLiteral("Удалить записи ученика"),
+                                                      QStringLiteral("Чьи записи удалить:"), names);
         if (name.isEmpty())
             return;
         identity = byName.value(name, -1);
@@ -1114,12 +1115,13 @@ void JournalWindow::DeletePupilRecords() {
         return;
     const QStringList paths = RecordsOf(m_journal, identity);
     const QString name = m_journal.IdentityName(identity);
-    if (Dialogs().Ask(this, QStringLiteral("Удалить записи ученика"),
-                      QStringLiteral("Удалить все записи ученика «%1»: %2 (файлы из папки журнала, со всеми "
-                                     "копиями)? Удалённое не вернуть.")
-                          .arg(name)
-                          .arg(paths.size()),
-                      {QStringLiteral("Удалить %1").arg(paths.size()), QStringLiteral("Отмена")}) != 0)
+    if (JournalAsks().Ask(
+            this, QStringLiteral("Удалить записи ученика"),
+            QStringLiteral("Удалить все записи ученика «%1»: %2 (файлы из папки журнала, со всеми "
+                           "копиями)? Удалённое не вернуть.")
+                .arg(name)
+                .arg(paths.size()),
+            {QStringLiteral("Удалить %1").arg(paths.size()), QStringLiteral("Отмена")}) != 0)
         return;
     removeFiles(paths, name);
 }
@@ -1127,30 +1129,31 @@ void JournalWindow::DeletePupilRecords() {
 void JournalWindow::DeleteOlderRecords() {
     if (m_journal.GameCount() == 0)
         return;
-    const QDate day = Dialogs().ChooseDate(this, QStringLiteral("Удалить старые записи"),
-                                           QStringLiteral("Удалить записи игр, сыгранных раньше этого дня:"),
-                                           QDate::currentDate().addYears(-1));
+    const QDate day = JournalAsks().ChooseDate(
+        this, QStringLiteral("Удалить старые записи"),
+        QStringLiteral("Удалить записи игр, сыгранных раньше этого дня:"), QDate::currentDate().addYears(-1));
     if (!day.isValid())
         return;
     const QStringList paths = RecordsBefore(m_journal, day);
     const QString when = day.toString(QStringLiteral("dd.MM.yyyy"));
     if (paths.isEmpty()) {
-        Dialogs().Inform(this, QStringLiteral("Удалить старые записи"),
-                         QStringLiteral("Игр раньше %1 в журнале нет.").arg(when));
+        JournalAsks().Inform(this, QStringLiteral("Удалить старые записи"),
+                             QStringLiteral("Игр раньше %1 в журнале нет.").arg(when));
         return;
     }
-    if (Dialogs().Ask(this, QStringLiteral("Удалить старые записи"),
-                      QStringLiteral("Удалить записи игр, сыгранных раньше %1: %2 (файлы из папки журнала)? "
-                                     "Удалённое не вернуть.")
-                          .arg(when)
-                          .arg(paths.size()),
-                      {QStringLiteral("Удалить %1").arg(paths.size()), QStringLiteral("Отмена")}) != 0)
+    if (JournalAsks().Ask(
+            this, QStringLiteral("Удалить старые записи"),
+            QStringLiteral("Удалить записи игр, сыгранных раньше %1: %2 (файлы из папки журнала)? "
+                           "Удалённое не вернуть.")
+                .arg(when)
+                .arg(paths.size()),
+            {QStringLiteral("Удалить %1").arg(paths.size()), QStringLiteral("Отмена")}) != 0)
         return;
     removeFiles(paths, QStringLiteral("до %1").arg(when));
 }
 
 void JournalWindow::ChooseQuestionsFolder() {
-    const QString folder = Dialogs().ChooseFolder(
+    const QString folder = JournalAsks().ChooseFolder(
         this,
         QStringLiteral(
             "Папка вопросов: общая папка класса («сеть» или «Бравикон») или папка с файлами вопросов"),
@@ -1171,7 +1174,7 @@ void JournalWindow::OpenInEditor() {
         return;
     const QuestionFigures& q = m_figures.Questions[std::size_t(m_shownQuestion)];
     if (q.File.isEmpty()) {
-        Dialogs().Inform(
+        JournalAsks().Inform(
             this, QStringLiteral("Открыть в редакторе"),
             QStringLiteral("Файлы вопросов этого класса на этом компьютере не найдены. Укажите папку "
                            "вопросов: Файл → Папка вопросов."));
@@ -1181,10 +1184,10 @@ void JournalWindow::OpenInEditor() {
     QString editor = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bravikon-editor"));
     if (!QFileInfo(editor).isExecutable())
         editor = QStringLiteral("bravikon-editor");
-    if (!Dialogs().Start(
+    if (!JournalAsks().Start(
             editor, {q.Folder, QStringLiteral("--at"), QStringLiteral("%1:%2").arg(q.File).arg(q.Record)}))
-        Dialogs().Inform(this, QStringLiteral("Открыть в редакторе"),
-                         QStringLiteral("Редактор вопросов (bravikon-editor) не запустился."));
+        JournalAsks().Inform(this, QStringLiteral("Открыть в редакторе"),
+                             QStringLiteral("Редактор вопросов (bravikon-editor) не запустился."));
 }
 
 void JournalWindow::closeEvent(QCloseEvent* event) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The teacher's journal window: the filters on top, the tabs «Игры», «Ученики», «Вопросы»,
@@ -69,7 +70,7 @@ public:
     QPushButton* EditorButton() const { return m_editorButton; }
     QAction* Action(const QString& name) const;
 
-    // What the menu commands do; each asks what it must through Dialogs().
+    // What the menu commands do; each asks what it must through JournalAsks().
     void Export();
     bool ExportTo(const QString& path, bool codes);
     void DeletePupilRecords();

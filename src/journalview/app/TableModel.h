@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // A table whose columns are functions of a row number: each tab of the window lists its figures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bravikon-journal [FOLDER]: the teacher's journal of games; --report and --export without a window.
 
 #include "journalview/CommandLine.h"
