@@ -5,6 +5,7 @@
 // file gives the constant that is taken off. Prints figures; never fails on them.
 
 #include "BenchCommon.h"
+#include "ChildPeak.h"
 
 #include "cli/Commands.h"
 #include "interchange/Export.h"
@@ -33,20 +34,6 @@ using namespace bravikon::bench;
 
 namespace {
 
-// Peak resident set since this process's exec, in bytes.
-std::int64_t OwnPeak() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long long kb = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
-            break;
-    std::fclose(status);
-    return kb * 1024;
-}
-
 int RunChild(int argc, char** argv) {
     // As the command runs it: the checker's rules measure texts on an off-screen copy of the game.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -67,37 +54,8 @@ int RunChild(int argc, char** argv) {
 
 std::int64_t ChildPeak(const std::string& source, const std::string& to) {
     QFile::remove(QString::fromStdString(to));
-    int fds[2];
-    if (::pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        const char* argv[] = {"bravikon_bench_import_memory", "--child", source.c_str(), to.c_str(), nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        text.append(buffer, std::size_t(got));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    long long peak = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lld", &peak) != 1)
-        throw std::runtime_error("import child failed on " + source);
-    return peak;
+    return bench::ChildPeak({"bravikon_bench_import_memory", "--child", source, to},
+                            "import child failed on " + source);
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

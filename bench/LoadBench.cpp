@@ -4,6 +4,7 @@
 // Also the peak resident memory of each, measured in a fresh child process.
 
 #include "BenchCommon.h"
+#include "ChildPeak.h"
 #include "questions/QuestionBank.h"
 
 #include <QDir>
@@ -125,21 +126,6 @@ double TimeOnce(Method method, const std::string& path, const QString& qpath, st
 
 // ---- peak memory in a child process ------------------------------------------------------------
 
-// Peak resident set of this process so far, in bytes (VmHWM: since the last exec only, unlike
-// ru_maxrss, which keeps the high-water mark of the forked copy of the parent).
-std::int64_t OwnPeak() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status)
-        return -1;
-    char line[256];
-    long long kb = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1)
-            break;
-    std::fclose(status);
-    return kb * 1024;
-}
-
 // The child: reads a one-record file every way first, so that the code of all three readers is
 // paged in for the baseline as well, then reads the file one way (or not at all, "baseline"),
 // keeps it and prints its peak.
@@ -166,39 +152,8 @@ int RunChild(const std::string& mode, const std::string& path, const std::string
 
 // Peak resident set of a fresh child process that reads the file one way, in bytes.
 std::int64_t ChildPeak(const std::string& mode, const std::string& path, const std::string& tinyPath) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        const char* argv[] = {"bravikon_bench_load", "--child",        mode.c_str(),
-                              path.c_str(),          tinyPath.c_str(), nullptr};
-        ::execv("/proc/self/exe", const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        text.append(buffer, std::size_t(got));
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    long long peak = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(text.c_str(), "%lld", &peak) != 1 ||
-        peak < 0)
-        throw std::runtime_error("memory child '" + mode + "' failed");
-    return peak;
+    return bench::ChildPeak({"bravikon_bench_load", "--child", mode, path, tinyPath},
+                            "memory child '" + mode + "' failed");
 }
 
 // ---- the run -----------------------------------------------------------------------------------
