@@ -8,6 +8,7 @@
 #include "journal/JournalFolder.h"
 #include "support/PrivateNetwork.h"
 #include "support/ShareFixtures.h"
+#include "support/Waits.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -183,11 +184,11 @@ void TestJournalShare::serverStoppedThenStarted() {
     QVERIFY(!failed.error.isEmpty());
     QCOMPARE(failed.sent, 0);
     QCOMPARE(journal.Pending(), QStringList{record});
-    QVERIFY2(timer.elapsed() <= 3200, "a delivery waits no longer than a stage lookup");
+    QVERIFY2(timer.elapsed() <= OneLookupMs, "a delivery waits no longer than a stage lookup");
     // Remembered as unreachable: the next try does not wait at all.
     timer.restart();
     QVERIFY(!journal.Deliver(SambaServer::DropBoxUnc()).error.isEmpty());
-    QVERIFY(timer.elapsed() < 100);
+    QVERIFY(timer.elapsed() < NoWaitMs);
 
     QVERIFY2(m_server.Start(), qPrintable(m_server.Error()));
     QTest::qWait(400);

@@ -8,6 +8,7 @@
 #include "support/PrivateNetwork.h"
 #include "support/QuestionFixtures.h"
 #include "support/ShareFixtures.h"
+#include "support/Waits.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -211,8 +212,8 @@ void TestShareServer::everyWaitIsBounded() {
     const qint64 first = lookup();
     const qint64 second = lookup();
     qInfo("%s: first lookup %lld ms, the next one %lld ms", qPrintable(cause), first, second);
-    QVERIFY2(first <= 3200, qPrintable(QString::number(first)));
-    QVERIFY2(second < 100, qPrintable(QString::number(second)));
+    QVERIFY2(first <= OneLookupMs, qPrintable(QString::number(first)));
+    QVERIFY2(second < NoWaitMs, qPrintable(QString::number(second)));
     QVERIFY(!share->FileExists(stage));
 }
 
@@ -252,7 +253,7 @@ void TestShareServer::checkerWaitsNoLongerThanTheGame() {
     qInfo("checker: %lld ms", elapsed);
     QCOMPARE(status, 2);
     QVERIFY2(out.contains("файл не найден"), qPrintable(out));
-    QVERIFY2(elapsed <= 3200, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed <= OneLookupMs, qPrintable(QString::number(elapsed)));
 }
 
 BRAVIKON_PRIVATE_NETWORK_MAIN(TestShareServer)

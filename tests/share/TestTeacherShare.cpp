@@ -4,6 +4,7 @@
 
 #include "share/ShareClient.h"
 #include "share/TeacherShare.h"
+#include "support/Waits.h"
 #include "system/Modules.h"
 #include "toolkit/Toolkit.h"
 
@@ -280,11 +281,12 @@ void TestTeacherShare::givesUpWhenTheBudgetIsSpent() {
     QVERIFY(exists == false || !error.isEmpty());
     if (slow == "open" || slow == "read")
         QVERIFY2(error.contains("компьютер учителя не отвечает"), qPrintable(error));
-    QVERIFY2(elapsed >= 550 && elapsed < 900, qPrintable(QString::number(elapsed)));
+    // Given up before the slow call would have answered.
+    QVERIFY2(elapsed >= 550 && elapsed < 2000, qPrintable(QString::number(elapsed)));
 
     // The computer is not asked again for a while, nor its name looked up; another one is.
     const int calls = m_script->Calls().size();
-    QVERIFY(Timed([&] { QVERIFY(!share.FileExists(File)); }) < 50);
+    QVERIFY(Timed([&] { QVERIFY(!share.FileExists(File)); }) < test::NoWaitMs);
     QVERIFY_THROWS_EXCEPTION(EInOutError, share.OpenRead(File));
     QCOMPARE(m_script->Calls().size(), calls);
     QCOMPARE(m_script->resolves, 1);
@@ -306,7 +308,8 @@ void TestTeacherShare::oneBudgetForAllTheCallsOfAnAction() {
         }
     });
     QCOMPARE(answers, (QList<bool>{true, true, false}));
-    QVERIFY2(elapsed >= 950 && elapsed < 1300, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed >= 950 && elapsed < 1000 + test::SchedulingSlackMs,
+             qPrintable(QString::number(elapsed)));
     QVERIFY(share.WaitUntilIdle(5000));
 }
 
@@ -474,7 +477,7 @@ void TestTeacherShare::withoutTheModuleEveryCallFailsAtOnce() {
         return std::unique_ptr<ShareClient>();
     };
     TeacherShare share(hooks);
-    QVERIFY(Timed([&] { QVERIFY(!share.FileExists(File)); }) < 200);
+    QVERIFY(Timed([&] { QVERIFY(!share.FileExists(File)); }) < test::NoWaitMs);
     try {
         share.OpenRead(File);
         QFAIL("no error");

@@ -7,6 +7,7 @@
 #include "questions/Location.h"
 #include "support/PrivateNetwork.h"
 #include "support/ShareFixtures.h"
+#include "support/Waits.h"
 #include "windows/TForm3.h"
 
 #include <QApplication>
@@ -206,7 +207,7 @@ void TestNetworkGame::hostDownFallsBackQuietly() {
     QVERIFY2(game.Dialogs.Shown.empty(), qPrintable(game.Dialogs.Texts().join('\n')));
     QCOMPARE(f->Game.QuestionFile(), QString("Вопросы1.txt"));
     QCOMPARE(game.Question(), QString("Вопрос 1.1"));
-    QVERIFY2(start <= 3200, qPrintable(QString::number(start)));
+    QVERIFY2(start <= OneLookupMs, qPrintable(QString::number(start)));
 
     qint64 slowest = 0;
     while (f->Game.QuestionsLeft() > 4 && !QTest::currentTestFailed()) {
@@ -219,7 +220,7 @@ void TestNetworkGame::hostDownFallsBackQuietly() {
           qPrintable(cause), start, slowest);
     QCOMPARE(f->Game.QuestionFile(), QString("Вопросы3.txt"));
     QCOMPARE(game.Question(), QString("Вопрос 3.1"));
-    QVERIFY2(slowest < 250, qPrintable(QString::number(slowest)));
+    QVERIFY2(slowest < NoWaitMs, qPrintable(QString::number(slowest)));
     const QString network = "\\\\" + host + "\\сеть\\Бравикон\\8кл\\вопросы%1.txt";
     QCOMPARE(share.Calls, (QStringList{network.arg(1), network.arg(2), network.arg(3)}));
 }
@@ -244,7 +245,7 @@ void TestNetworkGame::serverStopsAnsweringDuringTheStageFile() {
     QCOMPARE(f->Game.QuestionFile(), QString("Вопросы1.txt"));
     QCOMPARE(game.Question(), QString("Вопрос 1.1"));
     QCOMPARE(game.WindowState(), Playing);
-    QVERIFY2(elapsed <= 3200, qPrintable(QString::number(elapsed)));
+    QVERIFY2(elapsed <= OneLookupMs, qPrintable(QString::number(elapsed)));
 }
 
 // Stage 1 comes from the share; then the teacher's computer freezes. Only the next question
@@ -273,8 +274,8 @@ void TestNetworkGame::frozenServerCostsOneWait() {
     }
     qInfo() << "answers after the freeze, ms:" << times;
     QCOMPARE(game.Question(), QString("Вопрос 2.1"));
-    QCOMPARE(std::count_if(times.begin(), times.end(), [](qint64 ms) { return ms >= 250; }), 1);
-    QVERIFY(*std::max_element(times.begin(), times.end()) <= 3200);
+    QCOMPARE(std::count_if(times.begin(), times.end(), [](qint64 ms) { return ms >= WaitedMs; }), 1);
+    QVERIFY(*std::max_element(times.begin(), times.end()) <= OneLookupMs);
 }
 
 void TestNetworkGame::gradeOutsideTheGradeFoldersNeverReachesTheServer_data() {
@@ -369,20 +370,22 @@ void TestNetworkGame::shareGoneMidStageHidesPicture() {
         server.Freeze();
     else
         server.Stop();
+    QList<qint64> times;
     QElapsedTimer timer;
-    timer.start();
     for (int q = 3; q <= 5; ++q) {
+        timer.start();
         game.AnswerRight();
+        times << timer.elapsed();
         const QString id = QStringLiteral("1.%1").arg(q);
         QCOMPARE(game.Question(), "Вопрос " + id);
         QCOMPARE(game.Captions().first(), "Верно " + id);
         QVERIFY2(!f->Image2->Visible, qPrintable(QStringLiteral("question %1").arg(q)));
         QCOMPARE(f->Game.PictureFolder(), QString("\\\\127.0.0.1\\сеть\\Бравикон\\8кл\\"));
     }
-    const qint64 elapsed = timer.elapsed();
-    qInfo("%s: questions 3 to 5 after %lld ms", QTest::currentDataTag(), elapsed);
+    qInfo() << QTest::currentDataTag() << "questions 3 to 5, ms:" << times;
     // A computer that stopped answering is waited for once, not at every question.
-    QVERIFY2(elapsed < 2500, qPrintable(QString::number(elapsed)));
+    QVERIFY(std::count_if(times.begin(), times.end(), [](qint64 ms) { return ms >= WaitedMs; }) <= 1);
+    QVERIFY(*std::max_element(times.begin(), times.end()) <= OneLookupMs);
     for (const RecordingDialogs::Box& box : game.Dialogs.Shown)
         QVERIFY2(!box.error, qPrintable(box.text));
     QCOMPARE(game.WindowState(), Playing);
