@@ -57,10 +57,16 @@ private:
 } // namespace
 
 std::vector<Problem> RecordChecker::CheckWritten(const QuestionRecords& records, const QString& folder) {
+    return CheckWritten(
+        records.size(), [&](std::size_t k) -> const QuestionRecord& { return records[k]; }, folder);
+}
+
+std::vector<Problem> RecordChecker::CheckWritten(std::size_t count, const RecordAt& record,
+                                                 const QString& folder) {
     const Batch batch(m_batch, m_batches);
     std::vector<Problem> problems;
-    for (std::size_t k = 0; k < records.size(); ++k) {
-        const QuestionRecord written = AsWritten(records[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+        const QuestionRecord written = AsWritten(record(k));
         std::vector<Problem> found = CheckRecord(written, int(k) + 1, folder);
         if (!written.IsEmpty())
             CheckScreen(written, int(k) + 1, folder, found);

@@ -33,6 +33,8 @@ public:
     // Records as written into a question file in folder (imported ones, say): every problem of
     // each, numbered by its place in records.
     std::vector<Problem> CheckWritten(const QuestionRecords& records, const QString& folder);
+    // The same for count records held elsewhere, record(k) the k-th from 0.
+    std::vector<Problem> CheckWritten(std::size_t count, const RecordAt& record, const QString& folder);
     // A question file as read: its own problems, then what the game screen shows of its records as
     // they stand, and the stage's notes pictures; by record, the file's first.
     std::vector<Problem> CheckFile(const QuestionFile& file);

@@ -195,6 +195,9 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) 
             errors << QStringLiteral("%1: %2").arg(source.shown, source.result.Error->Message);
             continue;
         }
+        // A question Windows-1251 cannot hold is skipped, naming the characters, before any
+        // picture of its is stored.
+        SkipUnwritable(source.result);
         sources.push_back(std::move(source));
     }
 
@@ -219,7 +222,6 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     struct Kept {
         Source* source;
         ImportedQuestion* question;
-        QString createdPicture; // a picture file this import made for it
     };
     std::vector<Kept> kept;
     QStringList createdPictures;
@@ -237,13 +239,12 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         try {
             for (Source& source : sources) {
                 for (ImportedQuestion& question : source.result.Questions) {
-                    Kept entry{&source, &question, QString()};
                     if (!question.PictureData.isEmpty()) {
                         bool created = false;
                         const QString name = StorePicture(question.PictureData, question.Record.Picture,
                                                           folder, files, &created);
                         if (created)
-                            createdPictures << (entry.createdPicture = folder + name);
+                            createdPictures << folder + name;
                         if (name != question.Record.Picture)
                             question.Changes.push_back({ProblemKind::PictureRenamed, QString(),
                                                         question.Number, RecordField::Picture,
@@ -251,7 +252,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) 
                                                             .arg(question.Record.Picture, name)});
                         question.Record.Picture = name;
                     }
-                    kept.push_back(std::move(entry));
+                    kept.push_back({&source, &question});
                 }
             }
         } catch (const EInOutError& error) {
@@ -259,50 +260,19 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         }
     }
 
-    // Written where they lie: a large bank is not gathered a second time.
-    auto write = [&] {
-        return WriteRecordsAtomically(
-            to, append.head, kept.size(),
-            [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; }, append.tail,
-            files);
-    };
     // Nothing to add leaves the target as it was, or not there at all.
     if (errors.isEmpty() && !kept.empty()) {
         try {
-            WrittenRecords written = write();
-            if (!written.Written()) {
-                // A question Windows-1251 cannot hold is skipped, naming the characters; the rest is
-                // written again without it.
-                std::map<int, QStringList> reasons;
-                for (const Problem& text : written.Refused)
-                    reasons[text.Record] << text.Message;
-                std::vector<Kept> rest;
-                QStringList orphans;
-                for (std::size_t k = 0; k < kept.size(); ++k) {
-                    auto found = reasons.find(int(k) + 1);
-                    if (found == reasons.end()) {
-                        rest.push_back(kept[k]);
-                        continue;
-                    }
-                    kept[k].source->result.Skipped.push_back({ProblemKind::NoStandIn, QString(),
-                                                              kept[k].question->Number, std::nullopt,
-                                                              found->second.join(QStringLiteral("; "))});
-                    if (!kept[k].createdPicture.isEmpty())
-                        orphans << kept[k].createdPicture;
-                }
-                kept = std::move(rest);
-                // A picture made for a skipped question goes, unless a question kept uses it too.
-                for (const QString& path : orphans) {
-                    const bool used = std::any_of(kept.begin(), kept.end(), [&](const Kept& entry) {
-                        const QString& picture = entry.question->Record.Picture;
-                        return !picture.isEmpty() && folder + picture == path;
-                    });
-                    if (!used) {
-                        createdPictures.removeOne(path);
-                        removeCreated(path);
-                    }
-                }
-                written = kept.empty() ? WrittenRecords{} : write();
+            // Written where they lie: a large bank is not gathered a second time.
+            WrittenRecords written = WriteRecordsAtomically(
+                to, append.head, kept.size(),
+                [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; }, append.tail,
+                files);
+            // The unwritable ones were skipped above; a refusal now means the two rules differ.
+            for (const Problem& refused : written.Refused) {
+                const Kept& entry = kept[std::size_t(refused.Record) - 1];
+                errors << QStringLiteral("%1: %2").arg(Place(*entry.source, entry.question->Number),
+                                                       refused.Message);
             }
             for (Problem& change : written.Changes) {
                 ImportedQuestion& question = *kept[std::size_t(change.Record) - 1].question;
@@ -333,11 +303,9 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     }
 
     // The report, with what the checker finds in the questions as written.
-    QuestionRecords added;
-    added.reserve(kept.size());
-    for (const Kept& entry : kept)
-        added.push_back(entry.question->Record);
-    const std::vector<Problem> flagged = RecordChecker().CheckWritten(added, folder);
+    const std::vector<Problem> flagged = RecordChecker().CheckWritten(
+        kept.size(), [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; },
+        folder);
     int skippedCount = 0, changedCount = 0;
     QJsonArray skipped, changed;
     QStringList skippedLines, changedLines;

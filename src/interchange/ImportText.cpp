@@ -531,17 +531,20 @@ std::optional<Problem> UnwritableQuestion(const QuestionRecord& record, int numb
 }
 
 void SkipUnwritable(ImportResult& result) {
-    std::deque<ImportedQuestion> kept;
+    // In place: a large bank is not held twice.
+    auto kept = result.Questions.begin();
     bool skipped = false;
-    for (ImportedQuestion& question : result.Questions) {
-        if (std::optional<Problem> skip = UnwritableQuestion(question.Record, question.Number)) {
+    for (auto it = result.Questions.begin(); it != result.Questions.end(); ++it) {
+        if (std::optional<Problem> skip = UnwritableQuestion(it->Record, it->Number)) {
             result.Skipped.push_back(std::move(*skip));
             skipped = true;
         } else {
-            kept.push_back(std::move(question));
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
         }
     }
-    result.Questions = std::move(kept);
+    result.Questions.erase(kept, result.Questions.end());
     if (skipped)
         std::stable_sort(result.Skipped.begin(), result.Skipped.end(),
                          [](const Problem& a, const Problem& b) { return a.Record < b.Record; });

@@ -322,6 +322,19 @@ void TestImportExport::charactersWithoutStandIn() {
                  message.contains("отброшены: «☺»"),
              qPrintable(message));
     QCOMPARE(GameRecords(dir.filePath("q.txt"))[0].Question, QString("лямбда^2?"));
+
+    // A skipped question's embedded picture is never stored.
+    Write(dir.filePath("b.xml"),
+          "<quiz><question type=\"multichoice\"><questiontext><text><![CDATA[Q ∞ <img "
+          "src=\"@@PLUGINFILE@@/p.bmp\">]]></text><file name=\"p.bmp\" encoding=\"base64\">" +
+              BmpBytes().toBase64() +
+              "</file></questiontext><answer fraction=\"100\"><text>1</text></answer><answer "
+              "fraction=\"0\"><text>2</text></answer><answer fraction=\"0\"><text>3</text></answer>"
+              "<answer fraction=\"0\"><text>4</text></answer></question></quiz>");
+    const Run skipped = Import({"--json", dir.filePath("b.xml"), "--to", dir.filePath("q.txt")});
+    QCOMPARE(skipped.json["imported"].toInt(), 0);
+    QCOMPARE(skipped.json["skipped"].toArray().size(), 1);
+    QVERIFY(!QFile::exists(dir.filePath("p.bmp")));
 }
 
 void TestImportExport::picturesBesideTheQuestionFile() {
