@@ -498,9 +498,16 @@ void EditorWindow::updateTabs() {
         QIcon icon;
         QString tip;
         const std::optional<int> withProblems = model.RecordsWithProblems();
-        if (file.Access != StageAccess::Editable) {
+        if (file.Access == StageAccess::Unreadable) {
             icon = critical;
-            tip = QStringLiteral("Файл этапа открыт только для чтения");
+            tip = QStringLiteral("Файл этапа прочитан не полностью; он открыт только для чтения");
+        } else if (file.Access == StageAccess::NeedsConversion) {
+            icon = LockIcon();
+            tip = QStringLiteral("Файл этапа не в формате игры: он открыт только для чтения, пока вы его "
+                                 "не преобразуете");
+        } else if (file.Access == StageAccess::ReadOnly) {
+            icon = LockIcon();
+            tip = QStringLiteral("Файл этапа только для чтения");
         } else if (model.Count() < needed || !model.FileProblems().empty()) {
             icon = warning;
             tip = QStringLiteral("В этапе мало вопросов");
@@ -533,7 +540,7 @@ void EditorWindow::updateBar() {
     } else if (file.Access == StageAccess::ReadOnly) {
         colour = QColor(255, 215, 215);
         bar = QStringLiteral(
-                  "Файл «%1» открыт только для чтения: %2\nЕго можно смотреть, искать в нём и выгружать, но "
+                  "Файл «%1» нельзя изменить: %2.\nЕго можно смотреть, искать в нём и выгружать, но "
                   "не менять. Когда запись разрешат, нажмите «Прочитать снова».")
                   .arg(FileNameOf(file), file.Faults.join(QStringLiteral("; ")));
     } else if (file.Access == StageAccess::Unreadable) {

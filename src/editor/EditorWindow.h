@@ -119,6 +119,13 @@ private:
 
     // One of the style's icons, read when first drawn.
     static QIcon lazyIcon(int kind);
+
+public:
+    // The stage tabs' mark for a file that may be read but not edited: a state of the file, not a
+    // problem of its questions.
+    static QIcon LockIcon();
+
+private:
     void fitScreen();
     void buildActions();
     QAction* makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys, int icon,

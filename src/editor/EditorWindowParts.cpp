@@ -66,6 +66,32 @@ QIcon EditorWindow::lazyIcon(int kind) {
     return QIcon(new StyleIcon(QStyle::StandardPixmap(kind)));
 }
 
+QIcon EditorWindow::LockIcon() {
+    static const QIcon lock = [] {
+        QIcon icon;
+        for (const int size : {16, 24, 32, 48}) {
+            QPixmap pixmap(size, size);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.scale(size / 16.0, size / 16.0);
+            const QColor metal(96, 96, 104);
+            painter.setPen(QPen(metal, 1.8));
+            painter.drawRoundedRect(QRectF(4.9, 1.9, 6.2, 9), 3.1, 3.1);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(metal);
+            painter.drawRoundedRect(QRectF(2.5, 7, 11, 8), 1.5, 1.5);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QPointF(8, 10.3), 1.3, 1.3);
+            painter.drawRect(QRectF(7.5, 10.5, 1, 2.5));
+            painter.end();
+            icon.addPixmap(pixmap);
+        }
+        return icon;
+    }();
+    return lock;
+}
+
 void EditorWindow::fitScreen() {
     // Room for the list, the form and the game's screen at its size where the screen has it, and
     // never more than the screen's free area, the window's frame included.

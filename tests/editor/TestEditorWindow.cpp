@@ -369,6 +369,10 @@ void TestEditorWindow::readOnlyFilesAreSaidAtOnceAndNeverReplaced() {
     QVERIFY(window->StageBar()->isVisible());
     QVERIFY(!window->Action("addQuestion")->isEnabled());
     QVERIFY(window->Form()->Field(RecordField::Question)->isReadOnly());
+    // Its tab carries a padlock, not the mark of a problem.
+    QCOMPARE(window->Tabs()->tabIcon(2).cacheKey(), EditorWindow::LockIcon().cacheKey());
+    QCOMPARE(window->Tabs()->tabToolTip(2), QStringLiteral("Файл этапа только для чтения"));
+    QVERIFY(window->Tabs()->tabIcon(0).isNull());
 
     // Locked while open: the save says what was saved and what was not, and why, in plain words.
     window->SetCurrentStage(1);
