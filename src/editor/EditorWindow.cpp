@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorWindow.h"
 
+#include "checks/RecordChecker.h"
 #include "editor/EditorDialogs.h"
 #include "editor/FolderSearch.h"
 #include "editor/HelpWindow.h"
@@ -539,10 +540,10 @@ void EditorWindow::updateBar() {
                 .arg(FileNameOf(file), file.Faults.join(QLatin1Char(' ')));
     } else if (file.Access == StageAccess::ReadOnly) {
         colour = QColor(255, 215, 215);
-        bar = QStringLiteral(
-                  "Файл «%1» нельзя изменить: %2.\nЕго можно смотреть, искать в нём и выгружать, но "
-                  "не менять. Когда запись разрешат, нажмите «Прочитать снова».")
-                  .arg(FileNameOf(file), file.Faults.join(QStringLiteral("; ")));
+        bar =
+            QStringLiteral("Файл «%1» нельзя изменить: %2.\nЕго можно смотреть, искать в нём и выгружать, но "
+                           "не менять. Когда запись разрешат, нажмите «Прочитать снова».")
+                .arg(FileNameOf(file), file.Faults.join(QStringLiteral("; ")));
     } else if (file.Access == StageAccess::Unreadable) {
         colour = QColor(255, 215, 215);
         bar =
@@ -593,6 +594,11 @@ void EditorWindow::updateState() {
                      Questions(model.Count()));
     for (const Problem& problem : model.FileProblems())
         info << QStringLiteral("<b>%1</b>").arg(problem.Message.toHtmlEscaped());
+    // As the checker says it; no mark on the tab, since the questions themselves are sound.
+    if (const std::optional<Problem> notes = MissingNotesPictures(model.Records(), stage)) {
+        const QString message = notes->Message;
+        info << (message.left(1).toUpper() + message.mid(1) + QLatin1Char('.')).toHtmlEscaped();
+    }
     m_stageInfo->setText(info.join(QStringLiteral("<br>")));
     updateBar();
     updateActions();

@@ -638,6 +638,9 @@ void TestEditorWindow::tabsMarkStagesWithProblems() {
     QVERIFY2(window->Tabs()->tabToolTip(1).contains(QStringLiteral("в 1 вопросе")),
              qPrintable(window->Tabs()->tabToolTip(1)));
     QVERIFY(window->Tabs()->tabIcon(0).isNull());
+    // A stage without notes pictures is told where the stage is described, as the checker tells it.
+    const QString info = window->findChild<QLabel*>(QStringLiteral("stageInfo"))->text();
+    QVERIFY2(info.contains(QStringLiteral("Ни в одной записи нет картинки конспекта")), qPrintable(info));
     // Mended, the mark goes.
     window->Document().EditField(2, 39, RecordField::RightAnswer, QStringLiteral("ответ"));
     QTRY_VERIFY(window->Tabs()->tabIcon(1).isNull());
