@@ -15,8 +15,6 @@
 #include <iostream>
 #include <sys/stat.h>
 
-extern char** environ;
-
 using namespace bravikon::bench;
 namespace fs = std::filesystem;
 
@@ -77,15 +75,9 @@ int Run(Options options) {
             WriteQuestionFile(large + QStringLiteral("/Вопросы%1.txt").arg(stage), options.records, 0, false)
                 .bytes;
 
-    std::vector<std::string> baseEnv;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("XDG_RUNTIME_DIR=") &&
-            !entry.starts_with("BRAVIKON_STARTUP_PROBE=") && !entry.starts_with("DISPLAY=") &&
-            !entry.starts_with("XDG_CONFIG_HOME=") && !entry.starts_with("XDG_DATA_HOME=") &&
-            !entry.starts_with("HOME="))
-            baseEnv.push_back(entry);
-    }
+    std::vector<std::string> baseEnv =
+        EnvironmentWithout({"QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "BRAVIKON_STARTUP_PROBE=", "DISPLAY=",
+                            "XDG_CONFIG_HOME=", "XDG_DATA_HOME=", "HOME="});
     baseEnv.push_back("XDG_RUNTIME_DIR=" + runtime);
     baseEnv.push_back("HOME=" + work + "/home");
 
@@ -98,23 +90,8 @@ int Run(Options options) {
     std::optional<Xvfb> xvfb;
     int failures = 0;
     for (const std::string& platform : options.platforms) {
-        std::vector<std::string> env = baseEnv;
-        env.push_back("QT_QPA_PLATFORM=" + platform);
-        std::string where = platform;
-        if (platform == "xcb") {
-            const char* display = std::getenv("DISPLAY");
-            if (display && *display) {
-                env.push_back(std::string("DISPLAY=") + display);
-                where += std::string(" on ") + display;
-            } else {
-                if (!xvfb) {
-                    xvfb.emplace();
-                    xvfb->Start();
-                }
-                env.push_back("DISPLAY=" + xvfb->display);
-                where += " on its own Xvfb " + xvfb->display;
-            }
-        }
+        std::string where;
+        const std::vector<std::string> env = PlatformEnvironment(baseEnv, platform, xvfb, &where);
         std::vector<std::string> editorEnv = env;
         editorEnv.push_back("BRAVIKON_STARTUP_PROBE=1");
         std::vector<Contestant> contestants = {
@@ -122,29 +99,7 @@ int Run(Options options) {
             {"editor, samples", {options.editor, samples.toStdString()}, editorEnv},
             {"editor, large folder", {options.editor, large.toStdString()}, editorEnv},
         };
-        // One untimed start of each loads the libraries and fonts into the page cache.
-        for (Contestant& c : contestants) {
-            StartOnce(c, work, options.timeout);
-            c.ms.clear();
-            c.failures = 0;
-        }
-        for (int run = 0; run < options.runs; ++run)
-            for (std::size_t k = 0; k < contestants.size(); ++k)
-                StartOnce(contestants[(std::size_t(run) + k) % contestants.size()], work, options.timeout);
-
-        std::printf("\n== %s\n", where.c_str());
-        std::printf("%-22s %5s %12s %12s %12s  %s\n", "program", "runs", "median ms", "min ms", "max ms",
-                    "its first line");
-        for (const Contestant& c : contestants) {
-            if (c.ms.empty()) {
-                std::printf("%-22s %5d %12s %12s %12s  %s\n", c.name.c_str(), 0, "-", "-", "-",
-                            "no first frame reported");
-                continue;
-            }
-            std::printf("%-22s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
-                        *std::min_element(c.ms.begin(), c.ms.end()),
-                        *std::max_element(c.ms.begin(), c.ms.end()), c.lastLine.c_str());
-        }
+        RaceContestants(contestants, options.runs, work, options.timeout, where);
         const Contestant& text = contestants[0];
         const Contestant& onSamples = contestants[1];
         const Contestant& onLarge = contestants[2];

@@ -6,8 +6,11 @@
 
 #include "BenchCommon.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -15,6 +18,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace bravikon::bench {
 
@@ -156,5 +161,69 @@ struct Xvfb {
         }
     }
 };
+
+// The caller's environment without the variables whose names start with one of drop.
+inline std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& drop) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (std::none_of(drop.begin(), drop.end(),
+                         [&](const std::string& name) { return entry.starts_with(name); }))
+            env.push_back(entry);
+    }
+    return env;
+}
+
+// base with the Qt platform set; for xcb, the caller's display or else an Xvfb of our own, started
+// at first need. *where then says which.
+inline std::vector<std::string> PlatformEnvironment(std::vector<std::string> env, const std::string& platform,
+                                                    std::optional<Xvfb>& xvfb, std::string* where) {
+    env.push_back("QT_QPA_PLATFORM=" + platform);
+    *where = platform;
+    if (platform != "xcb")
+        return env;
+    const char* display = std::getenv("DISPLAY");
+    if (display && *display) {
+        env.push_back(std::string("DISPLAY=") + display);
+        *where += std::string(" on ") + display;
+        return env;
+    }
+    if (!xvfb) {
+        xvfb.emplace();
+        xvfb->Start();
+    }
+    env.push_back("DISPLAY=" + xvfb->display);
+    *where += " on its own Xvfb " + xvfb->display;
+    return env;
+}
+
+// Each contestant started runs times, interleaved and each run starting with a different one so
+// that drift hits all alike, after one untimed start each that loads the libraries and fonts into
+// the page cache; then a table of the times under the heading where.
+inline void RaceContestants(std::vector<Contestant>& contestants, int runs, const std::string& workDir,
+                            double timeout, const std::string& where) {
+    for (Contestant& c : contestants) {
+        StartOnce(c, workDir, timeout);
+        c.ms.clear();
+        c.failures = 0;
+    }
+    for (int run = 0; run < runs; ++run)
+        for (std::size_t k = 0; k < contestants.size(); ++k)
+            StartOnce(contestants[(std::size_t(run) + k) % contestants.size()], workDir, timeout);
+
+    std::printf("\n== %s\n", where.c_str());
+    std::printf("%-22s %5s %12s %12s %12s  %s\n", "program", "runs", "median ms", "min ms", "max ms",
+                "its first line");
+    for (const Contestant& c : contestants) {
+        if (c.ms.empty()) {
+            std::printf("%-22s %5d %12s %12s %12s  %s\n", c.name.c_str(), 0, "-", "-", "-",
+                        "no first frame reported");
+            continue;
+        }
+        std::printf("%-22s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
+                    *std::min_element(c.ms.begin(), c.ms.end()), *std::max_element(c.ms.begin(), c.ms.end()),
+                    c.lastLine.c_str());
+    }
+}
 
 } // namespace bravikon::bench

@@ -13,8 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-extern char** environ;
-
 using namespace bravikon::bench;
 namespace fs = std::filesystem;
 
@@ -65,13 +63,8 @@ int Run(Options options) {
     const std::string runtime = work + "/runtime";
     ::mkdir(runtime.c_str(), 0700);
 
-    std::vector<std::string> baseEnv;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("XDG_RUNTIME_DIR=") &&
-            !entry.starts_with("BRAVIKON_STARTUP_PROBE=") && !entry.starts_with("DISPLAY="))
-            baseEnv.push_back(entry);
-    }
+    std::vector<std::string> baseEnv =
+        EnvironmentWithout({"QT_QPA_PLATFORM=", "XDG_RUNTIME_DIR=", "BRAVIKON_STARTUP_PROBE=", "DISPLAY="});
     baseEnv.push_back("XDG_RUNTIME_DIR=" + runtime);
 
     std::printf(
@@ -82,23 +75,8 @@ int Run(Options options) {
     std::optional<Xvfb> xvfb;
     int failures = 0;
     for (const std::string& platform : options.platforms) {
-        std::vector<std::string> env = baseEnv;
-        env.push_back("QT_QPA_PLATFORM=" + platform);
-        std::string where = platform;
-        if (platform == "xcb") {
-            const char* display = std::getenv("DISPLAY");
-            if (display && *display) {
-                env.push_back(std::string("DISPLAY=") + display);
-                where += std::string(" on ") + display;
-            } else {
-                if (!xvfb) {
-                    xvfb.emplace();
-                    xvfb->Start();
-                }
-                env.push_back("DISPLAY=" + xvfb->display);
-                where += " on its own Xvfb " + xvfb->display;
-            }
-        }
+        std::string where;
+        const std::vector<std::string> env = PlatformEnvironment(baseEnv, platform, xvfb, &where);
         std::vector<std::string> gameEnv = env;
         gameEnv.push_back("BRAVIKON_STARTUP_PROBE=1");
         std::vector<Contestant> contestants = {
@@ -112,30 +90,7 @@ int Run(Options options) {
         Contestant& text = contestants[1];
         Contestant& game = contestants[2];
 
-        // One untimed start of each loads the libraries and fonts into the page cache.
-        for (Contestant& c : contestants) {
-            StartOnce(c, work, options.timeout);
-            c.ms.clear();
-            c.failures = 0;
-        }
-        // Interleaved, each run starting with a different one, so that drift hits all alike.
-        for (int run = 0; run < options.runs; ++run)
-            for (std::size_t k = 0; k < contestants.size(); ++k)
-                StartOnce(contestants[(std::size_t(run) + k) % contestants.size()], work, options.timeout);
-
-        std::printf("\n== %s\n", where.c_str());
-        std::printf("%-22s %5s %12s %12s %12s  %s\n", "program", "runs", "median ms", "min ms", "max ms",
-                    "its first line");
-        for (const Contestant& c : contestants) {
-            if (c.ms.empty()) {
-                std::printf("%-22s %5d %12s %12s %12s  %s\n", c.name.c_str(), 0, "-", "-", "-",
-                            "no first frame reported");
-                continue;
-            }
-            std::printf("%-22s %5zu %12.1f %12.1f %12.1f  %s\n", c.name.c_str(), c.ms.size(), Median(c.ms),
-                        *std::min_element(c.ms.begin(), c.ms.end()),
-                        *std::max_element(c.ms.begin(), c.ms.end()), c.lastLine.c_str());
-        }
+        RaceContestants(contestants, options.runs, work, options.timeout, where);
         if (game.failures)
             std::printf("the game reported no first frame in %d of %d start-ups within %.0f s: is the probe "
                         "(BRAVIKON_STARTUP_PROBE) built in?\n",
