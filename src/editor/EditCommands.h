@@ -4,9 +4,9 @@
 // The edits of a folder's stages, each a command on the document's one history. Only the document
 // makes them; they are the only way to change a stage's records.
 
-#include "editor/Clock.h"
 #include "editor/FolderDocument.h"
 #include "questions/QuestionFile.h"
+#include "system/Clock.h"
 #include "system/FileAccess.h"
 
 #include <QUndoCommand>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/RecoveryKeeper.h"
 
-#include "editor/Clock.h"
 #include "editor/EditorDialogs.h"
 #include "editor/FolderDocument.h"
 #include "editor/MergeQuestions.h"
+#include "system/Clock.h"
 #include "system/Plural.h"
 
 #include <QDir>

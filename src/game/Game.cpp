@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game/Game.h"
 
-#include "game/Clock.h"
 #include "game/StageFiles.h"
 #include "questions/Location.h"
+#include "system/Clock.h"
 #include "system/FileAccess.h"
 #include "system/RandomSource.h"
 

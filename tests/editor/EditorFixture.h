@@ -4,10 +4,10 @@
 // What the editor's tests share: scripted answers to its dialogs, a private home for its settings
 // and recovery copies, and question folders to open.
 
-#include "editor/Clock.h"
 #include "editor/EditorDialogs.h"
 #include "editor/EditorWindow.h"
 #include "questions/FileText.h"
+#include "system/Clock.h"
 #include "system/FileAccess.h"
 
 #include <QDir>
@@ -86,10 +86,10 @@ private:
 };
 
 // The editor's clock, moved on by the test; it starts on a school morning.
-class ScriptedEditorClock : public editor::EditorClock {
+class ScriptedEditorClock : public WallClock {
 public:
-    ScriptedEditorClock() : m_now(QDate(2024, 9, 2), QTime(8, 0)) { editor::SetClock(this); }
-    ~ScriptedEditorClock() override { editor::SetClock(nullptr); }
+    ScriptedEditorClock() : m_now(QDate(2024, 9, 2), QTime(8, 0)) { SetClock(this); }
+    ~ScriptedEditorClock() override { SetClock(nullptr); }
     QDateTime Now() const override { return m_now; }
     void Advance(qint64 ms) { m_now = m_now.addMSecs(ms); }
 

@@ -3,7 +3,7 @@
 
 // Test stand-ins for the game's seams. Each installs itself for its lifetime.
 
-#include "game/Clock.h"
+#include "system/Clock.h"
 #include "system/RandomSource.h"
 #include "toolkit/Toolkit.h"
 
@@ -90,11 +90,11 @@ inline std::deque<int> DrawsForLoad(int records, const QList<int>& rightSlots) {
 }
 
 // The time a test says it is: stands still until the test moves it. Installs itself.
-class ScriptedClock : public game::WallClock {
+class ScriptedClock : public WallClock {
 public:
-    ScriptedClock() { game::SetClock(this); }
-    ~ScriptedClock() override { game::SetClock(nullptr); }
-    QDateTime Now() override { return Time; }
+    ScriptedClock() { SetClock(this); }
+    ~ScriptedClock() override { SetClock(nullptr); }
+    QDateTime Now() const override { return Time; }
     void Advance(int seconds) { Time = Time.addSecs(seconds); }
 
     // Pi day at nine in the morning, three hours ahead of UTC.

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "game/Clock.h"
+#include "system/Clock.h"
 
-namespace bravikon::game {
+namespace bravikon {
 
 namespace {
 
 class SystemClock : public WallClock {
 public:
-    QDateTime Now() override {
+    QDateTime Now() const override {
         // A fixed offset rather than local time: the time reads the same wherever it is formatted,
         // with the offset in it.
         const QDateTime local = QDateTime::currentDateTime();
@@ -15,17 +15,17 @@ public:
     }
 };
 
-SystemClock g_system;
-WallClock* g_clock = &g_system;
+const SystemClock g_system;
+const WallClock* g_clock = &g_system;
 
 } // namespace
 
-WallClock& Clock() {
+const WallClock& Clock() {
     return *g_clock;
 }
 
-void SetClock(WallClock* clock) {
+void SetClock(const WallClock* clock) {
     g_clock = clock ? clock : &g_system;
 }
 
-} // namespace bravikon::game
+} // namespace bravikon
