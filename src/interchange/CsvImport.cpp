@@ -177,24 +177,29 @@ bool HeaderLayout(const Row& row, Layout& layout) {
         if (cell.isEmpty())
             continue;
         int number = 0;
+        // The first column of a kind is the one read.
+        auto take = [k](int& column) {
+            if (column < 0)
+                column = k;
+        };
         switch (ColumnOf(cell, number)) {
         case Question:
-            found.question = found.question < 0 ? k : found.question;
+            take(found.question);
             break;
         case Right:
-            found.right = found.right < 0 ? k : found.right;
+            take(found.right);
             break;
         case Wrong:
             wrongs.push_back({number > 0 ? number : 1000 + k, k});
             break;
         case Picture:
-            found.picture = found.picture < 0 ? k : found.picture;
+            take(found.picture);
             break;
         case Hint:
-            found.hint = found.hint < 0 ? k : found.hint;
+            take(found.hint);
             break;
         case Notes:
-            found.notes = found.notes < 0 ? k : found.notes;
+            take(found.notes);
             break;
         case Unknown:
             return false;

@@ -69,6 +69,21 @@ QStringList Problems(const QJsonObject& object) {
     return problems;
 }
 
+// Where found, as Problems() gives it, differs from expected, whose entries are "K piece": the
+// same record number and the piece somewhere in the message. Empty when they agree.
+QString ProblemsDiffer(const QStringList& found, const QStringList& expected) {
+    if (found.size() != expected.size())
+        return QStringLiteral("%1 problems, expected %2: %3")
+            .arg(found.size())
+            .arg(expected.size())
+            .arg(found.join(" | "));
+    for (int i = 0; i < expected.size(); ++i)
+        if (!found[i].startsWith(expected[i].section(' ', 0, 0) + ' ') ||
+            !found[i].contains(expected[i].section(' ', 1)))
+            return found[i] + " / " + expected[i];
+    return {};
+}
+
 Records Five() {
     Records records;
     for (const char* tag : {"a", "b", "c", "d", "e"})
@@ -198,12 +213,8 @@ void TestChecker::problems() {
 
     const Run run = Check({"--json", dir.filePath(name)});
     QCOMPARE(run.objects.size(), 1);
-    const QStringList found = Problems(run.objects[0]);
-    QCOMPARE(found.size(), problems.size());
-    for (int i = 0; i < problems.size(); ++i)
-        QVERIFY2(found[i].startsWith(problems[i].section(' ', 0, 0) + ' ') &&
-                     found[i].contains(problems[i].section(' ', 1)),
-                 qPrintable(found[i] + " / " + problems[i]));
+    const QString differ = ProblemsDiffer(Problems(run.objects[0]), problems);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
     QCOMPARE(run.status, status);
 }
 
@@ -357,12 +368,8 @@ void TestChecker::screenRules() {
     }
     const Run run = Check({"--json", dir.path()});
     QCOMPARE(run.objects.size(), 3);
-    const QStringList found = Problems(run.objects[0]);
-    QCOMPARE(found.size(), problems.size());
-    for (int i = 0; i < problems.size(); ++i)
-        QVERIFY2(found[i].startsWith(problems[i].section(' ', 0, 0) + ' ') &&
-                     found[i].contains(problems[i].section(' ', 1)),
-                 qPrintable(found[i] + " / " + problems[i]));
+    const QString differ = ProblemsDiffer(Problems(run.objects[0]), problems);
+    QVERIFY2(differ.isEmpty(), qPrintable(differ));
     // The other stage files are missing: status 2 whatever the first holds; alone, 1 for a problem.
     QCOMPARE(run.status, 2);
     QCOMPARE(Check({dir.filePath("Вопросы1.txt")}).status, problems.isEmpty() ? 0 : 1);

@@ -6,9 +6,8 @@
 #include "editor/EditorFixture.h"
 #include "editor/FolderDocument.h"
 #include "editor/StageImport.h"
+#include "support/Pictures.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QUrl>
 
 using namespace bravikon;
@@ -18,13 +17,7 @@ using namespace bravikon::test;
 namespace {
 
 QByteArray Png(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return FilledPicture("PNG", size, Qt::darkGreen);
 }
 
 // A Moodle XML question with four answers and, when picture is given, that picture embedded.

@@ -22,15 +22,20 @@ inline QByteArray SmallPicture(const char* format, QSize size = {8, 6}) {
     return bytes;
 }
 
-// The bytes of a white Windows bitmap of that size: a picture the game opens.
-inline QByteArray BmpBytes(int width = 8, int height = 8) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
+// A picture of that format and size in one colour.
+inline QByteArray FilledPicture(const char* format, QSize size, Qt::GlobalColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
+    image.save(&buffer, format);
     return bytes;
+}
+
+// The bytes of a white Windows bitmap of that size: a picture the game opens.
+inline QByteArray BmpBytes(int width = 8, int height = 8) {
+    return FilledPicture("BMP", QSize(width, height), Qt::white);
 }
 
 } // namespace bravikon::test

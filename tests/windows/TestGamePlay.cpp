@@ -5,8 +5,7 @@
 
 #include "lifelines/TForm2.h"
 #include "support/FakeFiles.h"
-
-#include <QBuffer>
+#include "support/Pictures.h"
 
 using namespace bravikon;
 using namespace bravikon::test;
@@ -30,13 +29,7 @@ QString Earned(const QString& grade) {
 
 // A bitmap whose size tells which picture it is.
 QByteArray Bitmap(QSize size) {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
-    return bytes;
+    return FilledPicture("BMP", size, Qt::darkCyan);
 }
 
 QSize PictureSize(int record) {
