@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditorWindow.h"
 
-#include "checks/RecordChecker.h"
 #include "editor/EditorDialogs.h"
 #include "editor/FolderSearch.h"
 #include "editor/HelpWindow.h"
@@ -595,8 +594,8 @@ void EditorWindow::updateState() {
     for (const Problem& problem : model.FileProblems())
         info << QStringLiteral("<b>%1</b>").arg(problem.Message.toHtmlEscaped());
     // As the checker says it; no mark on the tab, since the questions themselves are sound.
-    if (const std::optional<Problem> notes = MissingNotesPictures(model.Records(), stage)) {
-        const QString message = notes->Message;
+    if (const std::optional<Problem>& notes = model.NotesProblem()) {
+        const QString& message = notes->Message;
         info << (message.left(1).toUpper() + message.mid(1) + QLatin1Char('.')).toHtmlEscaped();
     }
     m_stageInfo->setText(info.join(QStringLiteral("<br>")));

@@ -67,6 +67,9 @@ public:
     PreviewPane* Preview() const { return m_preview; }
     QTreeView* List() const { return m_list; }
     QTabBar* Tabs() const { return m_tabs; }
+    // The stage tabs' mark for a file that may be read but not edited: a state of the file, not a
+    // problem of its questions.
+    static QIcon LockIcon();
     QWidget* StageBar() const { return m_bar; }
     QPlainTextEdit* Report() const { return m_report; }
     // The warning in the status bar while unsaved work has no recovery copy.
@@ -120,12 +123,6 @@ private:
     // One of the style's icons, read when first drawn.
     static QIcon lazyIcon(int kind);
 
-public:
-    // The stage tabs' mark for a file that may be read but not edited: a state of the file, not a
-    // problem of its questions.
-    static QIcon LockIcon();
-
-private:
     void fitScreen();
     void buildActions();
     QAction* makeAction(const char* name, const QString& text, const QList<QKeySequence>& keys, int icon,

@@ -47,6 +47,12 @@ const std::vector<Problem>& StageModel::FileProblems() const {
     return *m_fileProblems;
 }
 
+const std::optional<Problem>& StageModel::NotesProblem() const {
+    if (!m_notesProblem)
+        m_notesProblem = MissingNotesPictures(m_records, m_stage);
+    return *m_notesProblem;
+}
+
 bool StageModel::CheckSome(int budget) const {
     for (int row = 0; row < Count(); ++row) {
         if (m_problems[std::size_t(row)])
@@ -139,6 +145,7 @@ void StageModel::SetRecords(QuestionRecords records) {
     m_records = std::move(records);
     m_problems.assign(m_records.size(), std::nullopt);
     m_fileProblems.reset();
+    m_notesProblem.reset();
     endResetModel();
     emit changed();
 }
@@ -193,13 +200,16 @@ void StageModel::MoveRecord(int from, int to) {
 }
 
 void StageModel::invalidate(int row) {
-    // The file-wide rules count records; a changed text leaves them as they were.
+    // The file-wide rules count records; a changed text leaves them as they were. A notes
+    // picture is a text too.
     m_problems[std::size_t(row)].reset();
+    m_notesProblem.reset();
 }
 
 void StageModel::invalidateAll() {
     m_problems.assign(m_records.size(), std::nullopt);
     m_fileProblems.reset();
+    m_notesProblem.reset();
 }
 
 } // namespace bravikon::editor

@@ -36,6 +36,9 @@ public:
     // The problems of a record (numbered from 1 in the messages), and of the file as a whole.
     const std::vector<Problem>& Problems(int row) const;
     const std::vector<Problem>& FileProblems() const;
+    // The stage's records without a notes picture, as the checker says it: the notes window would
+    // stay empty for them.
+    const std::optional<Problem>& NotesProblem() const;
     // Checks up to `budget` records not checked yet; false while some remain.
     bool CheckSome(int budget) const;
     // How many records have problems, once all are checked.
@@ -74,6 +77,7 @@ private:
     QuestionRecords m_records;
     mutable std::vector<std::optional<std::vector<Problem>>> m_problems;
     mutable std::optional<std::vector<Problem>> m_fileProblems;
+    mutable std::optional<std::optional<Problem>> m_notesProblem;
 };
 
 } // namespace bravikon::editor

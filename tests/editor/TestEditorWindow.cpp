@@ -639,8 +639,12 @@ void TestEditorWindow::tabsMarkStagesWithProblems() {
              qPrintable(window->Tabs()->tabToolTip(1)));
     QVERIFY(window->Tabs()->tabIcon(0).isNull());
     // A stage without notes pictures is told where the stage is described, as the checker tells it.
-    const QString info = window->findChild<QLabel*>(QStringLiteral("stageInfo"))->text();
-    QVERIFY2(info.contains(QStringLiteral("Ни в одной записи нет картинки конспекта")), qPrintable(info));
+    auto* info = window->findChild<QLabel*>(QStringLiteral("stageInfo"));
+    QVERIFY2(info->text().contains(QStringLiteral("Ни в одной записи нет картинки конспекта")),
+             qPrintable(info->text()));
+    window->Document().EditField(1, 0, RecordField::NotesPicture, QStringLiteral("конспект.bmp"));
+    QVERIFY2(info->text().contains(QStringLiteral("Нет картинки конспекта в 4 записях (2, 3, 4, 5)")),
+             qPrintable(info->text()));
     // Mended, the mark goes.
     window->Document().EditField(2, 39, RecordField::RightAnswer, QStringLiteral("ответ"));
     QTRY_VERIFY(window->Tabs()->tabIcon(1).isNull());
