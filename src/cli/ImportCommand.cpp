@@ -260,14 +260,15 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         }
     }
 
+    // Written and checked where they lie: a large bank is not gathered a second time.
+    const RecordAt keptRecord = [&](std::size_t k) -> const QuestionRecord& {
+        return kept[k].question->Record;
+    };
     // Nothing to add leaves the target as it was, or not there at all.
     if (errors.isEmpty() && !kept.empty()) {
         try {
-            // Written where they lie: a large bank is not gathered a second time.
-            WrittenRecords written = WriteRecordsAtomically(
-                to, append.head, kept.size(),
-                [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; }, append.tail,
-                files);
+            WrittenRecords written =
+                WriteRecordsAtomically(to, append.head, kept.size(), keptRecord, append.tail, files);
             // The unwritable ones were skipped above; a refusal now means the two rules differ.
             for (const Problem& refused : written.Refused) {
                 const Kept& entry = kept[std::size_t(refused.Record) - 1];
@@ -303,9 +304,7 @@ int RunImport(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     }
 
     // The report, with what the checker finds in the questions as written.
-    const std::vector<Problem> flagged = RecordChecker().CheckWritten(
-        kept.size(), [&](std::size_t k) -> const QuestionRecord& { return kept[k].question->Record; },
-        folder);
+    const std::vector<Problem> flagged = RecordChecker().CheckWritten(kept.size(), keptRecord, folder);
     int skippedCount = 0, changedCount = 0;
     QJsonArray skipped, changed;
     QStringList skippedLines, changedLines;
