@@ -523,17 +523,14 @@ void TestEditorWindow::unsavedChangesPrompt() {
     auto window = openWindow(m_folder->path());
     type(*window, RecordField::Question, QStringLiteral("!"));
 
-    m_dialogs->Answers = {answer};
-    if (answer.isEmpty())
-        m_dialogs->Answers = {QStringLiteral("(Escape)")};
+    m_dialogs->Answers = {answer.isEmpty() ? ScriptedDialogs::Escape : answer};
     bool wentOn;
     if (when == QLatin1String("close"))
         wentOn = window->close();
     else
         wentOn = window->OpenFolder(other.path());
-    if (answer.isEmpty())
-        --m_dialogs->Unexpected; // "(Escape)" is no button: -1, as Escape gives
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
+    QCOMPARE(m_dialogs->EscapeCaption(), QStringLiteral("Отмена"));
     QCOMPARE(
         m_dialogs->Questions.front().buttons,
         QStringList({QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"), QStringLiteral("Отмена")}));
