@@ -519,6 +519,8 @@ void EditorWindow::updateTabs() {
         }
         m_tabs->setTabIcon(stage - 1, icon);
         m_tabs->setTabToolTip(stage - 1, tip);
+        // The padlock and the marks are pictures: a screen reader hears what they mean.
+        m_tabs->setAccessibleTabName(stage - 1, tip.isEmpty() ? text : text + QStringLiteral(". ") + tip);
     }
 }
 

@@ -122,6 +122,19 @@ public:
     }
 };
 
+// A window of the game. One never shown on screen (the editor's copy of the game screen) is not
+// there for a screen reader.
+class WindowAccessible : public QAccessibleWidget {
+public:
+    explicit WindowAccessible(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget()->testAttribute(Qt::WA_DontShowOnScreen))
+            state.invisible = true;
+        return state;
+    }
+};
+
 QString LabelCaption(const QWidget* widget) {
     return static_cast<const LabelWidget*>(widget)->caption;
 }
@@ -141,6 +154,8 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
         return new PictureAccessible(image);
     if (auto* announcer = dynamic_cast<AnnouncerWidget*>(object))
         return new QAccessibleWidget(announcer, QAccessible::Notification);
+    if (auto* window = dynamic_cast<FormWidget*>(object))
+        return new WindowAccessible(window);
     if (auto* box = qobject_cast<QMessageBox*>(object); box && box->property(kAlertBox).toBool())
         return new AlertAccessible(box);
     return nullptr;

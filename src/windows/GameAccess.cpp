@@ -40,6 +40,8 @@ GameAccess::GameAccess(TForm1& form) : m_form(form) {
                       AnswerButton(form, ButtonAtPlace(4)), form.Button1, form.Button2});
     form.Label7->SetFocus();
 
+    // The window has no title bar; its blank title is no name for a screen reader.
+    form.Widget()->setAccessibleName(QStringLiteral("Бравикон"));
     Name(form.Label7, QStringLiteral("Игра"), QStringLiteral("Начать игру (F2)"));
     Name(form.Label8, QStringLiteral("Настройки"), QStringLiteral("Откуда брать вопросы (F3)"));
     Name(form.Label10, QStringLiteral("О программе"), QStringLiteral("F1"));

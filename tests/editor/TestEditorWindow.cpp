@@ -373,6 +373,10 @@ void TestEditorWindow::readOnlyFilesAreSaidAtOnceAndNeverReplaced() {
     QCOMPARE(window->Tabs()->tabIcon(2).cacheKey(), EditorWindow::LockIcon().cacheKey());
     QCOMPARE(window->Tabs()->tabToolTip(2), QStringLiteral("Файл этапа только для чтения"));
     QVERIFY(window->Tabs()->tabIcon(0).isNull());
+    // A screen reader hears what the padlock says.
+    QVERIFY2(window->Tabs()->accessibleTabName(2).endsWith(QStringLiteral(". Файл этапа только для чтения")),
+             qPrintable(window->Tabs()->accessibleTabName(2)));
+    QVERIFY(window->Tabs()->accessibleTabName(0).startsWith(QStringLiteral("Этап 1 · ")));
 
     // Locked while open: the save says what was saved and what was not, and why, in plain words.
     window->SetCurrentStage(1);
