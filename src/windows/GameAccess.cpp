@@ -38,7 +38,9 @@ GameAccess::GameAccess(TForm1& form) : m_form(form) {
                       form.Label2, form.Label1, form.Label3, form.Memo1, AnswerButton(form, ButtonAtPlace(1)),
                       AnswerButton(form, ButtonAtPlace(2)), AnswerButton(form, ButtonAtPlace(3)),
                       AnswerButton(form, ButtonAtPlace(4)), form.Button1, form.Button2});
-    form.Label7->SetFocus();
+    // Until a key is used, the keyboard rests on the window itself, where Space and Enter press
+    // nothing: a mouse player's stray key changes nothing. Tab goes on from «Игра».
+    form.Widget()->setFocus();
 
     // The window has no title bar; its blank title is no name for a screen reader.
     form.Widget()->setAccessibleName(QStringLiteral("Бравикон"));
@@ -111,7 +113,10 @@ bool GameAccess::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Show && watched == m_form.Button1->Widget()) {
         m_form.Announce(m_form.Memo1->Text.Get().replace(QLatin1String("\r\n"), QLatin1String(" ")) +
                         QStringLiteral(". ") + m_form.label5->Caption.Get());
-        m_form.Button1->SetFocus();
+        if (m_form.KeyboardUsed())
+            m_form.Button1->SetFocus();
+        else
+            m_form.Widget()->setFocus();
     } else if (event->type() == QEvent::Hide &&
                m_form.Widget()->focusWidget() == static_cast<QWidget*>(watched)) {
         // Fifty-fifty took away the answer that had the focus: Qt would pass it on along the Tab
@@ -146,6 +151,10 @@ void GameAccess::nameGrades() {
 void GameAccess::focusAnswers() {
     if (m_form.Game.CurrentPhase() != Phase::Playing)
         return;
+    if (!m_form.KeyboardUsed()) {
+        m_form.Widget()->setFocus();
+        return;
+    }
     TSpeedButton* first = nullptr;
     for (int place = 1; place <= 4; ++place) {
         TSpeedButton* button = AnswerButton(m_form, ButtonAtPlace(place));

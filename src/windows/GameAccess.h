@@ -5,7 +5,8 @@
 // Tab goes, the names a screen reader reads for every control, what it is told as a game goes (a
 // new question, what fifty-fifty left, how the game ended), and where the focus goes when the
 // controls under it change. It follows the game model's reports and the restart prompt; no
-// handler knows of it, and a mouse player sees nothing of it.
+// handler knows of it, and a mouse player sees nothing of it (until a key is pressed, the focus
+// stays on the window itself, so a stray Space presses nothing).
 
 #include <QObject>
 
@@ -23,7 +24,8 @@ protected:
 private:
     void nameLifelines(bool fiftyFiftyUsed, bool textbookUsed, bool notesUsed);
     void nameGrades();
-    // The focus goes to the first answer on screen, unless it is on one already.
+    // The focus goes to the first answer on screen, unless it is on one already; before any key
+    // was used, back to the window itself.
     void focusAnswers();
 
     TForm1& m_form;

@@ -103,7 +103,7 @@ void TestKeyboardGame::aWinWithEveryLifeline() {
     press(Qt::Key_F2);
     QCOMPARE(m_game->WindowState(), Playing);
     // The focus waits on the first answer as read.
-    QVERIFY(game::AnswerButton(*form, 1)->Focused());
+    QTRY_VERIFY(game::AnswerButton(*form, 1)->Focused());
 
     // 50:50: two answers go; the arrows reach only those on screen, and Enter chooses.
     press(Qt::Key_5);
@@ -258,18 +258,24 @@ void TestKeyboardGame::theOtherWindowsByKeyboard() {
 void TestKeyboardGame::focusIsDrawnOnlyOnceAKeyWasUsed() {
     TForm1* form = m_game->Form1;
     form->Label7->Click(); // a mouse player starts
+    QCoreApplication::processEvents();
     TSpeedButton* first = game::AnswerButton(*form, 1);
-    QTRY_VERIFY(first->Focused());
     QVERIFY(!form->KeyboardUsed());
+    QVERIFY(!first->Focused());
     const QImage byMouse = first->Widget()->grab().toImage();
-    // What a mouse player sees: the bar as it is without the focus.
-    first->Widget()->clearFocus();
+
+    // The keyboard rests on the window: a stray Space or Enter presses nothing and marks nothing.
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_game->WindowState(), Playing);
+    QCOMPARE(form->Game.QuestionNumber(), 1);
+    QVERIFY(m_boxes->Texts.isEmpty());
+    QVERIFY(form->KeyboardUsed());
     QCOMPARE(first->Widget()->grab().toImage(), byMouse);
 
-    first->SetFocus();
-    press(Qt::Key_Right); // to the bar beside
-    press(Qt::Key_Left);  // and back
-    QVERIFY(form->KeyboardUsed());
+    // An arrow takes the first answer, and now its frame shows.
+    press(Qt::Key_Down);
     QVERIFY(first->Focused());
     QVERIFY(first->Widget()->grab().toImage() != byMouse);
 }

@@ -112,7 +112,8 @@ void TestScreenReader::nothingOnTheWindowIsANamelessFiller() {
 void TestScreenReader::aGameAsAScreenReaderFollowsIt() {
     TForm1* form = m_game->Form1;
     form->Show();
-    form->Label7->Click();
+    // A pupil with a screen reader plays by keyboard.
+    QTest::keyClick(form->Widget()->windowHandle(), Qt::Key_F2);
     // The new question is announced; the answers are named with their place and text.
     QCOMPARE(Announced(form), QStringLiteral("Вопрос 1 из 15. Вопрос 1.1"));
     for (int n = 1; n <= 4; ++n)

@@ -131,9 +131,18 @@ def answers(app):
     return found if len(found) == 4 else None
 
 
+def key(keysym):
+    """A key pressed on the keyboard, as the X server gets it."""
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    pump(0.2)
+
+
 def play(app):
+    # The pupil presses Tab: the keyboard reaches «Игра», then Enter starts the game.
     start = wait_for(lambda: find_all(app, pyatspi.ROLE_PUSH_BUTTON, lambda n: n == "Игра")[0], "«Игра»")
-    press(start)
+    key(0xFF09)  # Tab
+    wait_for(lambda: start.getState().contains(pyatspi.STATE_FOCUSED), "the focus on «Игра»")
+    key(0xFF0D)  # Return
 
     # Question 1: announced, its text readable, four answers by place and text.
     bars = wait_for(lambda: answers(app), "four answers")
@@ -143,12 +152,12 @@ def play(app):
                         "the question")
     asked = text_of(question)
     check(asked.startswith("Вопрос 1.") and asked.endswith("?"), f"question text: {asked!r}")
-    key = asked[len("Вопрос "):-1]
+    number = asked[len("Вопрос "):-1]
     pump(0.5)
     check(f"Вопрос 1 из 15. {asked}" in heard, f"question 1 announced: {heard}")
 
     # The right answer chosen through the action interface: the grade is told in an alert.
-    right = [bar for bar in bars if bar.name.endswith(": верно " + key)]
+    right = [bar for bar in bars if bar.name.endswith(": верно " + number)]
     check(len(right) == 1, f"one right answer among {[bar.name for bar in bars]}")
     press(right[0])
     alert = wait_for(lambda: alert_saying(app, "осенку"), "the right answer's alert")
