@@ -16,8 +16,8 @@ namespace {
 // A label or a speed button: a button when a click does something, else plain text.
 class ControlAccessible : public QAccessibleWidget {
 public:
-    ControlAccessible(QWidget* widget, TControl* control, QString (*caption)(const QWidget*))
-        : QAccessibleWidget(widget), m_control(control), m_caption(caption) {}
+    ControlAccessible(KeyClickWidget* widget, QString (*caption)(const QWidget*))
+        : QAccessibleWidget(widget), m_control(widget->control()), m_caption(caption) {}
 
     QAccessible::Role role() const override {
         return clickable() ? QAccessible::Button : QAccessible::StaticText;
@@ -145,9 +145,9 @@ QString SpeedButtonCaption(const QWidget* widget) {
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (auto* label = dynamic_cast<LabelWidget*>(object); label && label->label)
-        return new ControlAccessible(label, label->label, LabelCaption);
+        return new ControlAccessible(label, LabelCaption);
     if (auto* button = dynamic_cast<SpeedButtonWidget*>(object); button && button->button)
-        return new ControlAccessible(button, button->button, SpeedButtonCaption);
+        return new ControlAccessible(button, SpeedButtonCaption);
     if (auto* gauge = dynamic_cast<GaugeWidget*>(object); gauge && gauge->gauge)
         return new GaugeAccessible(gauge, gauge->gauge);
     if (auto* image = dynamic_cast<ImageWidget*>(object))

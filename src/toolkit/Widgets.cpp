@@ -70,9 +70,31 @@ bool ShowsFocus(const QWidget* widget) {
     return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
+// ---- controls that keys click ------------------------------------------------------------------
+
+void KeyClickWidget::keyPressEvent(QKeyEvent* event) {
+    TControl* clicked = control();
+    if (!IsClickKey(event) || !clicked) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat())
+        clicked->Click();
+}
+
+void KeyClickWidget::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void KeyClickWidget::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 // ---- label -------------------------------------------------------------------------------------
 
-LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent) {}
+LabelWidget::LabelWidget(QWidget* parent) : KeyClickWidget(parent) {}
 
 void LabelWidget::setCaption(const QString& text) {
     caption = text;
@@ -147,25 +169,6 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
         label->Click();
 }
 
-void LabelWidget::keyPressEvent(QKeyEvent* event) {
-    if (!IsClickKey(event) || !label) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    if (!event->isAutoRepeat())
-        label->Click();
-}
-
-void LabelWidget::focusInEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void LabelWidget::focusOutEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusOutEvent(event);
-}
-
 void LabelWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange)
         fitToCaption();
@@ -177,7 +180,7 @@ void LabelWidget::changeEvent(QEvent* event) {
 
 // ---- speed button ------------------------------------------------------------------------------
 
-SpeedButtonWidget::SpeedButtonWidget(QWidget* parent) : QWidget(parent) {}
+SpeedButtonWidget::SpeedButtonWidget(QWidget* parent) : KeyClickWidget(parent) {}
 
 void SpeedButtonWidget::setCaption(const QString& text) {
     caption = text;
@@ -254,25 +257,6 @@ void SpeedButtonWidget::enterEvent(QEnterEvent*) {
 void SpeedButtonWidget::leaveEvent(QEvent*) {
     m_hover = false;
     update();
-}
-
-void SpeedButtonWidget::keyPressEvent(QKeyEvent* event) {
-    if (!IsClickKey(event) || !button) {
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    if (!event->isAutoRepeat())
-        button->Click();
-}
-
-void SpeedButtonWidget::focusInEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusInEvent(event);
-}
-
-void SpeedButtonWidget::focusOutEvent(QFocusEvent* event) {
-    update();
-    QWidget::focusOutEvent(event);
 }
 
 void SpeedButtonWidget::changeEvent(QEvent* event) {

@@ -36,10 +36,24 @@ void InstallAccessibility();
 // Set on a message box that a screen reader should read out as an alert.
 inline constexpr char kAlertBox[] = "bravikonAlert";
 
+// A hand-drawn control that keys click: Space or Enter while it has the focus, as a click would
+// (a key held down clicks once). It repaints as the focus comes and goes.
+class KeyClickWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual TControl* control() const = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+};
+
 // Caption of a label: one line at the top-left, optionally on its own background.
-class LabelWidget : public QWidget {
+class LabelWidget : public KeyClickWidget {
 public:
     explicit LabelWidget(QWidget* parent);
+    TControl* control() const override { return label; }
     TLabel* label = nullptr;
     QString caption;
     bool autoSize = true;
@@ -59,9 +73,6 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:
@@ -74,9 +85,10 @@ private:
 void SettleSize(QWidget* widget);
 void ForgetOwedSize(QWidget* widget);
 
-class SpeedButtonWidget : public QWidget {
+class SpeedButtonWidget : public KeyClickWidget {
 public:
     explicit SpeedButtonWidget(QWidget* parent);
+    TControl* control() const override { return button; }
     TSpeedButton* button = nullptr;
     QString caption;
     bool hovered() const { return m_hover; }
@@ -90,9 +102,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
-    void keyPressEvent(QKeyEvent*) override;
-    void focusInEvent(QFocusEvent*) override;
-    void focusOutEvent(QFocusEvent*) override;
     void changeEvent(QEvent*) override;
 
 private:
