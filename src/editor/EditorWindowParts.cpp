@@ -276,8 +276,9 @@ QWidget* EditorWindow::buildEditor() {
     // The next and the previous stage from anywhere in the window, as tabs go in other programs.
     for (const auto& [key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, 2}}) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), page);
-        connect(shortcut, &QShortcut::activated, this,
-                [this, step] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + step) % m_tabs->count()); });
+        connect(shortcut, &QShortcut::activated, this, [this, by = step] {
+            m_tabs->setCurrentIndex((m_tabs->currentIndex() + by) % m_tabs->count());
+        });
     }
 
     m_stageInfo = new QLabel(page);
