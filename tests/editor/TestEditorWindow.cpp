@@ -117,6 +117,7 @@ private slots:
     void whatTheProgramIsGiven();
     void numbersOfLargeStagesFit();
     void tabsMarkStagesWithProblems();
+    void stagesByKeyboard();
     void startingWithoutAFolder_data();
     void startingWithoutAFolder();
     void recoveryProblemsAreSaidAndShown();
@@ -625,6 +626,18 @@ void TestEditorWindow::numbersOfLargeStagesFit() {
     auto* empty = window->Form()->findChild<QLabel*>(QStringLiteral("emptyForm"));
     QVERIFY(empty && empty->isVisible());
     QVERIFY2(!empty->text().contains(QStringLiteral("Ctrl+N")), qPrintable(empty->text()));
+}
+
+void TestEditorWindow::stagesByKeyboard() {
+    WriteStages(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    // From a field of the form as from anywhere: the next stage, and round from the first to the last.
+    window->Form()->Field(RecordField::Hint)->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(window->CurrentStage(), 2);
+    QTest::keyClick(window->windowHandle(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(window->windowHandle(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(window->CurrentStage(), 3);
 }
 
 void TestEditorWindow::tabsMarkStagesWithProblems() {
