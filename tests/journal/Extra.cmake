@@ -6,3 +6,5 @@ foreach(test TestJournalShare)
   add_dependencies(${test} bravikon_journal_helper)
   target_compile_definitions(${test} PRIVATE BRAVIKON_JOURNAL_HELPER="$<TARGET_FILE:bravikon_journal_helper>")
 endforeach()
+# Where records go without a lab's settings.
+target_compile_definitions(TestJournalPlaces PRIVATE BRAVIKON_TEACHER_HOST="${BRAVIKON_TEACHER_HOST}")
