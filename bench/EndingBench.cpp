@@ -143,7 +143,9 @@ double RestartAfterHungDelivery(bool journalOn, const QString& folder) {
         ms = SecondsSince(start) * 1e3;
     }
     journal::SetGameJournal(nullptr);
-    journal.Stop(0);
+    // The journal's threads use the share: they are done before it goes.
+    journal.WaitUntilIdle(10000);
+    journal.Stop();
     share.WaitUntilIdle(5000);
     SetNetworkFiles(nullptr);
     return ms;

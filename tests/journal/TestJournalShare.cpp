@@ -148,12 +148,19 @@ void TestJournalShare::dropBoxTakesRecordsAsAGuest() {
     later.Started = later.Started.addSecs(3600);
     const QStringList records{journal.Write(SampleRecord("7кл", 5)), journal.Write(later),
                               journal.Write(SampleRecord("7кл"))};
+    // A pupil's file named like a class, and a folder named like another: nothing stops.
+    QFile probe(m_dir->filePath("probe"));
+    QVERIFY(probe.open(QIODevice::WriteOnly) && probe.write("x") == 1);
+    probe.close();
+    int status = -1;
+    const QString put = Pupil("put " + probe.fileName() + " 7кл; mkdir 10кл", &status);
+    QVERIFY2(status == 0, qPrintable(put));
 
     const JournalFolder::Delivery delivery = journal.Deliver(SambaServer::DropBoxUnc());
     QVERIFY2(delivery.error.isEmpty(), qPrintable(delivery.error));
     QCOMPARE(delivery.sent, 3);
     QVERIFY(journal.Pending().isEmpty());
-    QCOMPARE(FilesUnder(m_server.DropBoxRoot()).size(), 3);
+    QCOMPARE(FilesUnder(m_server.DropBoxRoot()).size(), 4);
     for (const QString& record : records) {
         QCOMPARE(Read(Drop(record)), Read(m_dir->filePath("journal/sent/" + record)));
         // Made by the guest account, which every pupil shares, and readable by the teacher.

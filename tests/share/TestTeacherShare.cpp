@@ -618,6 +618,9 @@ void TestTeacherShare::aGameStartsAsFastAfterADeliveryThatHangs() {
         qInfo("%s: the stage lookup took %lld ms, %d calls to the server",
               withJournal ? "a delivery hangs" : "journal off", *ms, asked);
         QCOMPARE(asked, withJournal ? 0 : 1);
+        // The journal's threads use the share: they are done before it goes.
+        if (games)
+            QVERIFY(games->WaitUntilIdle(10000));
     };
     qint64 alone = 0, afterGame = 0;
     lookup(nullptr, &alone);
