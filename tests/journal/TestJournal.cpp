@@ -5,6 +5,7 @@
 #include "journal/Journal.h"
 #include "journal/JournalFixtures.h"
 #include "journal/JournalFolder.h"
+#include "support/FileTree.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
@@ -20,15 +21,6 @@ using namespace bravikon::journal;
 using namespace bravikon::test;
 
 namespace {
-
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 // What this process writes to standard error while it lives.
 class CapturedErrors {

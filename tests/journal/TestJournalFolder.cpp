@@ -5,6 +5,7 @@
 #include "journal/JournalFixtures.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalPlaces.h"
+#include "support/FileTree.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -17,21 +18,6 @@ using namespace bravikon::journal;
 using namespace bravikon::test;
 
 namespace {
-
-// Every file under folder, relative to it, dot names included.
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The record's name at the teacher's, where no class has a folder.
 QString Arrived(const QString& relative) {
@@ -83,11 +69,11 @@ void TestJournalFolder::aRenameNeverReplaces() {
     const QString a = m_dir->filePath("a"), b = m_dir->filePath("b"), c = m_dir->filePath("c");
     QVERIFY(write(a, "первый") && write(b, "второй"));
     QVERIFY(!m_disk.RenameNew(a, b));
-    QCOMPARE(Read(a), QByteArray("первый"));
-    QCOMPARE(Read(b), QByteArray("второй"));
+    QCOMPARE(ReadBytes(a), QByteArray("первый"));
+    QCOMPARE(ReadBytes(b), QByteArray("второй"));
     QVERIFY(m_disk.RenameNew(a, c));
     QVERIFY(!QFile::exists(a));
-    QCOMPARE(Read(c), QByteArray("первый"));
+    QCOMPARE(ReadBytes(c), QByteArray("первый"));
     QVERIFY_THROWS_EXCEPTION(EInOutError, m_disk.RenameNew(a, m_dir->filePath("d")));
     m_disk.MakeFolder(m_dir->filePath("e"));
     m_disk.MakeFolder(m_dir->filePath("e"));                     // there already: no error
@@ -112,7 +98,7 @@ void TestJournalFolder::writesOneWholeFileUnderItsClass() {
     QVERIFY2(written.startsWith(folder + "/20250314-100500-kab12-pc03-"), qPrintable(written));
     QCOMPARE(FilesUnder(m_journal), QStringList{written});
     QCOMPARE(journal.Pending(), QStringList{written});
-    const std::optional<GameRecord> read = FromJson(Read(m_journal + '/' + written));
+    const std::optional<GameRecord> read = FromJson(ReadBytes(m_journal + '/' + written));
     QVERIFY(read);
     QVERIFY(*read == record);
     QCOMPARE(read->Class, classText);
@@ -160,7 +146,7 @@ void TestJournalFolder::deliversOldestFirstAndOnce() {
     QCOMPARE(FilesUnder(m_journal),
              (QStringList{".lock", "sent/" + second, "sent/" + third, "sent/" + first}));
     for (const QString& record : {first, second, third})
-        QCOMPARE(Read(m_teacher + '/' + Arrived(record)), Read(m_journal + "/sent/" + record));
+        QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(record)), ReadBytes(m_journal + "/sent/" + record));
 
     // Nothing pending: nothing is written.
     counter->log.clear();
@@ -177,7 +163,7 @@ void TestJournalFolder::aFailureAtAnyStepLosesAndDoublesNothing() {
         QVERIFY(QDir(m_journal).removeRecursively() && QDir(m_teacher).removeRecursively() &&
                 QDir().mkpath(m_teacher));
         const QString record = JournalFolder(m_journal, m_disk, nullptr).Write(SampleRecord());
-        const QByteArray bytes = Read(m_journal + '/' + record);
+        const QByteArray bytes = ReadBytes(m_journal + '/' + record);
         *counter = {};
         counter->mode = StepSwitch::Throw;
         counter->failAt = failAt;
@@ -194,12 +180,12 @@ void TestJournalFolder::aFailureAtAnyStepLosesAndDoublesNothing() {
         // Whatever the failure left, no file without a dot at the front is less than the record.
         for (const QString& file : FilesUnder(m_teacher)) {
             if (!QFileInfo(file).fileName().startsWith('.'))
-                QCOMPARE(Read(m_teacher + '/' + file), bytes);
+                QCOMPARE(ReadBytes(m_teacher + '/' + file), bytes);
         }
         const JournalFolder::Delivery next = JournalFolder(m_journal, m_disk, nullptr).Deliver(m_teacher);
         QVERIFY2(next.error.isEmpty() && next.sent == 1 - failed.sent, qPrintable(next.error + '\n' + steps));
         QCOMPARE(FilesUnder(m_teacher), QStringList{Arrived(record)});
-        QCOMPARE(Read(m_teacher + '/' + Arrived(record)), bytes);
+        QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(record)), bytes);
         QCOMPARE(FilesUnder(m_journal), (QStringList{".lock", "sent/" + record}));
     }
 }
@@ -211,14 +197,14 @@ void TestJournalFolder::aCopyAlreadyThereIsNotSentAgain() {
     const QString record = journal.Write(SampleRecord());
     QCOMPARE(journal.Deliver(m_teacher).sent, 1);
     QVERIFY(QFile::rename(m_journal + "/sent/" + record, m_journal + '/' + record));
-    const QByteArray copy = Read(m_teacher + '/' + Arrived(record));
+    const QByteArray copy = ReadBytes(m_teacher + '/' + Arrived(record));
 
     auto counter = std::make_shared<StepSwitch::Counter>();
     StepSwitch disk(m_disk, counter);
     QCOMPARE(JournalFolder(m_journal, disk, nullptr).Deliver(m_teacher).sent, 1);
     QCOMPARE(counter->log.filter(" create ").size(), 0);
     QCOMPARE(FilesUnder(m_teacher), QStringList{Arrived(record)});
-    QCOMPARE(Read(m_teacher + '/' + Arrived(record)), copy);
+    QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(record)), copy);
     QCOMPARE(FilesUnder(m_journal), (QStringList{".lock", "sent/" + record}));
 }
 
@@ -236,8 +222,8 @@ void TestJournalFolder::aRecordThatCannotGoHoldsBackNoOther() {
     QCOMPARE(delivery.left, 1);
     QVERIFY2(delivery.error.contains(Arrived(blocked)), qPrintable(delivery.error));
     QCOMPARE(journal.Pending(), QStringList{blocked});
-    QCOMPARE(Read(m_teacher + '/' + Arrived(older)), Read(m_journal + "/sent/" + older));
-    QCOMPARE(Read(m_teacher + '/' + Arrived(newer)), Read(m_journal + "/sent/" + newer));
+    QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(older)), ReadBytes(m_journal + "/sent/" + older));
+    QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(newer)), ReadBytes(m_journal + "/sent/" + newer));
 
     QVERIFY(QDir(m_teacher).rmdir(Arrived(blocked)));
     QCOMPARE(journal.Deliver(m_teacher).sent, 1);
@@ -267,7 +253,7 @@ void TestJournalFolder::leftoversOfAWriteThatDidNotFinish() {
     QCOMPARE(journal.Deliver(m_teacher).sent, 2);
     const QString recovered = "8кл/20250314-101000-kab12-pc03-0000abcd.json";
     QCOMPARE(FilesUnder(m_teacher), (QStringList{Arrived(record), Arrived(recovered)}));
-    QCOMPARE(Read(m_teacher + '/' + Arrived(recovered)), whole);
+    QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(recovered)), whole);
     QCOMPARE(FilesUnder(m_journal), (QStringList{".lock", "sent/" + record, "sent/" + recovered}));
 }
 

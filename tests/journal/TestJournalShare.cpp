@@ -6,6 +6,7 @@
 
 #include "journal/JournalFixtures.h"
 #include "journal/JournalFolder.h"
+#include "support/FileTree.h"
 #include "support/PrivateNetwork.h"
 #include "support/ShareFixtures.h"
 #include "support/Waits.h"
@@ -30,23 +31,9 @@ using namespace bravikon::test;
 
 namespace {
 
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
 // The record's name in the drop box, where no class has a folder.
 QString Arrived(const QString& relative) {
     return QFileInfo(relative).fileName();
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 struct Run {
@@ -162,7 +149,7 @@ void TestJournalShare::dropBoxTakesRecordsAsAGuest() {
     QVERIFY(journal.Pending().isEmpty());
     QCOMPARE(FilesUnder(m_server.DropBoxRoot()).size(), 4);
     for (const QString& record : records) {
-        QCOMPARE(Read(Drop(record)), Read(m_dir->filePath("journal/sent/" + record)));
+        QCOMPARE(ReadBytes(Drop(record)), ReadBytes(m_dir->filePath("journal/sent/" + record)));
         // Made by the guest account, which every pupil shares, and readable by the teacher.
         const QFileInfo file(Drop(record));
         QCOMPARE(file.ownerId(), uint(65534));
@@ -190,7 +177,7 @@ void TestJournalShare::pupilsCannotListTheDropBox() {
     int status = -1;
     const QString put = Pupil("put " + probe.fileName() + " проверка.txt", &status);
     QVERIFY2(status == 0, qPrintable(put));
-    QCOMPARE(Read(Drop("проверка.txt")), QByteArray("проверка"));
+    QCOMPARE(ReadBytes(Drop("проверка.txt")), QByteArray("проверка"));
 }
 
 // The teacher's computer is off when a game ends: the record waits, one line says so, and the
@@ -231,7 +218,7 @@ void TestJournalShare::readOnlyShareKeepsRecordsLocal() {
     TeacherShare share(ShareOnPort(m_server.Port()));
     JournalFolder journal(m_dir->filePath("journal"), m_disk, &share);
     const QString record = journal.Write(SampleRecord());
-    const QByteArray bytes = Read(m_dir->filePath("journal/" + record));
+    const QByteArray bytes = ReadBytes(m_dir->filePath("journal/" + record));
     const QStringList before = FilesUnder(m_server.ShareRoot());
     for (int attempt = 0; attempt < 2; ++attempt) {
         const JournalFolder::Delivery delivery = journal.Deliver(SambaServer::Unc());
@@ -240,7 +227,7 @@ void TestJournalShare::readOnlyShareKeepsRecordsLocal() {
     }
     QCOMPARE(FilesUnder(m_server.ShareRoot()), before);
     QCOMPARE(journal.Pending(), QStringList{record});
-    QCOMPARE(Read(m_dir->filePath("journal/" + record)), bytes);
+    QCOMPARE(ReadBytes(m_dir->filePath("journal/" + record)), bytes);
     QVERIFY(share.WaitUntilIdle(5000));
 }
 
@@ -292,7 +279,7 @@ void TestJournalShare::thirtyComputersAtOneMoment() {
     QCOMPARE(files.size(), 30);
     for (const QString& file : files) {
         QVERIFY2(file.startsWith("20250314-100500-kab12-pc03-") && file.endsWith(".json"), qPrintable(file));
-        const std::optional<GameRecord> record = FromJson(Read(Drop(file)));
+        const std::optional<GameRecord> record = FromJson(ReadBytes(Drop(file)));
         QVERIFY2(record && record->Questions.size() == 15, qPrintable(file));
     }
     for (int i = 0; i < 10; ++i) {
@@ -320,7 +307,7 @@ void TestJournalShare::killedAtEveryStep() {
         const QString arrived = share ? m_server.DropBoxRoot() : teacher;
         const QString journal = m_dir->filePath(classText);
         const QString record = JournalFolder(journal, m_disk, nullptr).Write(SampleRecord(classText));
-        const QByteArray bytes = Read(journal + '/' + record);
+        const QByteArray bytes = ReadBytes(journal + '/' + record);
         // This record's files only: the name with a dot at the front, or without.
         const auto ofRecord = [&] {
             return FilesUnder(arrived).filter(QFileInfo(record).completeBaseName());
@@ -336,12 +323,12 @@ void TestJournalShare::killedAtEveryStep() {
         // A name without a dot at the front is there only whole.
         for (const QString& file : ofRecord()) {
             if (!QFileInfo(file).fileName().startsWith('.'))
-                QCOMPARE(Read(arrived + '/' + file), bytes);
+                QCOMPARE(ReadBytes(arrived + '/' + file), bytes);
         }
         const Run next = Helper({"--folder", journal, "--deliver", destination});
         QVERIFY2(next.status == 0 && next.out.contains("sent 1 left 0"), qPrintable(next.out + next.err));
         QCOMPARE(ofRecord(), QStringList{Arrived(record)});
-        QCOMPARE(Read(arrived + '/' + Arrived(record)), bytes);
+        QCOMPARE(ReadBytes(arrived + '/' + Arrived(record)), bytes);
         QCOMPARE(FilesUnder(journal), (QStringList{".lock", "sent/" + record}));
     }
     qInfo("killed before each of %d steps", steps);
@@ -361,7 +348,7 @@ void TestJournalShare::anOrdinaryUsersProgram() {
         Helper({"--folder", journal, "--write", "6кл", "--deliver", SambaServer::DropBoxUnc()}, "65534");
     QVERIFY2(run.status == 0 && run.out.contains("sent 1 left 0"), qPrintable(run.out + run.err));
     const QString record = run.out.section("written ", 1).section('\n', 0, 0);
-    QCOMPARE(Read(Drop(record)), Read(journal + "/sent/" + record));
+    QCOMPARE(ReadBytes(Drop(record)), ReadBytes(journal + "/sent/" + record));
     QCOMPARE(QFileInfo(journal + "/sent/" + record).ownerId(), uint(65534));
 }
 
@@ -409,9 +396,9 @@ void TestJournalShare::aRecordStaysAsItArrived() {
     QCOMPARE(pupilJournal.Deliver(SambaServer::DropBoxUnc()).sent, 1);
     QVERIFY(share.WaitUntilIdle(5000));
     const QString name = Arrived(record);
-    const QByteArray bytes = Read(m_dir->filePath("journal/sent/" + record));
+    const QByteArray bytes = ReadBytes(m_dir->filePath("journal/sent/" + record));
     QVERIFY2(collected(name), qPrintable(collector.readAll()));
-    QCOMPARE(Read(journalFolder + '/' + name), bytes);
+    QCOMPARE(ReadBytes(journalFolder + '/' + name), bytes);
 
     // The pupil knows the name from their own sent/ folder.
     const QString copy = m_dir->filePath("copy"), forged = m_dir->filePath("forged");
@@ -431,7 +418,7 @@ void TestJournalShare::aRecordStaysAsItArrived() {
     const QString put = Pupil("put " + forged + ' ' + name, &status);
     QVERIFY2(status == 0, qPrintable(put));
     QVERIFY(collected(QFileInfo(name).completeBaseName() + "-2.json"));
-    QCOMPARE(Read(journalFolder + '/' + name), bytes);
+    QCOMPARE(ReadBytes(journalFolder + '/' + name), bytes);
 
     // A class's folder, as older versions of the game make one: emptied into the journal.
     GameRecord older = SampleRecord("8кл");

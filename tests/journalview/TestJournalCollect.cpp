@@ -4,6 +4,7 @@
 // the copy.
 
 #include "journalview/Collect.h"
+#include "support/FileTree.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -15,24 +16,11 @@
 #include <unistd.h>
 
 using namespace bravikon::journalview;
+using namespace bravikon::test;
 
 namespace {
 
 const QByteArray Record = "{\"format\": \"bravikon-journal\", \"version\": 1, \"id\": \"a\"}\n";
-
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool Write(const QString& path, const QByteArray& bytes, int ageSeconds = 0) {
     QDir().mkpath(QFileInfo(path).path());
@@ -131,12 +119,12 @@ void TestJournalCollect::whatLiesInTheDropBox() {
     QVERIFY2(timer.elapsed() < 5000, "nothing in the drop box makes it wait");
     QVERIFY2(round.error.isEmpty(), qPrintable(round.error));
     QCOMPARE(round.collected, collectedAs.isEmpty() ? 1 : 2);
-    QCOMPARE(Read(m_journal + "/other.json"), Record + " ");
+    QCOMPARE(ReadBytes(m_journal + "/other.json"), Record + " ");
 
     QStringList expected{"other.json"};
     if (!collectedAs.isEmpty()) {
         expected << collectedAs;
-        QCOMPARE(Read(m_journal + '/' + collectedAs), Record);
+        QCOMPARE(ReadBytes(m_journal + '/' + collectedAs), Record);
         QCOMPARE(QFileInfo(m_journal + '/' + collectedAs).lastModified(), arrived);
         QVERIFY(!QFileInfo::exists(path));
     } else {
@@ -146,7 +134,7 @@ void TestJournalCollect::whatLiesInTheDropBox() {
     QCOMPARE(FilesUnder(m_journal), expected);
     // The class's folder goes once it is empty.
     QCOMPARE(QFileInfo::exists(m_drop + "/8кл"), entry.startsWith("8кл/deep"));
-    QCOMPARE(Read(outside), Record);
+    QCOMPARE(ReadBytes(outside), Record);
     if (problem.isEmpty()) {
         QVERIFY2(round.problems.isEmpty(), qPrintable(round.problems.join('\n')));
     } else {
@@ -179,8 +167,8 @@ void TestJournalCollect::aRecordSentTwiceAndOneWithOtherContents() {
         QVERIFY2(again.problems[0].contains("другое содержимое"), qPrintable(again.problems[0]));
     }
     QCOMPARE(FilesUnder(m_journal), (QStringList{"a-2.json", "a-3.json", "a.json"}));
-    QCOMPARE(Read(m_journal + "/a.json"), Record);
-    QCOMPARE(Read(m_journal + "/a-2.json"), forged);
+    QCOMPARE(ReadBytes(m_journal + "/a.json"), Record);
+    QCOMPARE(ReadBytes(m_journal + "/a-2.json"), forged);
 }
 
 // Through the share a pupil may keep the record open and write later: the journal's copy is a
@@ -192,7 +180,7 @@ void TestJournalCollect::aPupilHoldingTheFileOpenChangesNothing() {
     QCOMPARE(Collector({m_drop, m_journal}).Collect().collected, 1);
     QVERIFY(::pwrite(held, "{\"forged\": true}", 16, 0) == 16);
     ::close(held);
-    QCOMPARE(Read(m_journal + "/a.json"), Record);
+    QCOMPARE(ReadBytes(m_journal + "/a.json"), Record);
 }
 
 void TestJournalCollect::aCopyLeftByACollectorKilledMidway() {
@@ -209,7 +197,7 @@ void TestJournalCollect::theCommandLine() {
     QTextStream out(&outText), err(&errText);
     QCOMPARE(RunCollect({m_drop, "--into", m_journal}, out, err), 0);
     QVERIFY2(outText.contains("собрано записей: 1"), qPrintable(outText));
-    QCOMPARE(Read(m_journal + "/a.json"), Record);
+    QCOMPARE(ReadBytes(m_journal + "/a.json"), Record);
     QCOMPARE(RunCollect({m_drop}, out, err), 2);
     QCOMPARE(RunCollect({m_dir->filePath("нет"), "--into", m_journal}, out, err), 2);
     QVERIFY2(errText.contains("ящик"), qPrintable(errText));

@@ -4,6 +4,8 @@
 // ends, whatever the variant, and when the pupil's home cannot take it.
 
 #include "journal/GameRecord.h"
+#include "recording/PlayedProgram.h"
+#include "support/FileTree.h"
 #include "support/PrivateNetwork.h"
 #include "support/SambaServer.h"
 
@@ -16,24 +18,6 @@
 
 using namespace bravikon;
 using namespace bravikon::test;
-
-namespace {
-
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestLabJournal : public QObject {
     Q_OBJECT
@@ -56,7 +40,7 @@ void TestLabJournal::initTestCase() {
     // The teacher's question files are the samples.
     const QDir samples(qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/samples");
     for (const QString& name : samples.entryList(QDir::Files))
-        m_server.AddFile("Бравикон/7кл/" + name.toLower(), Read(samples.filePath(name)));
+        m_server.AddFile("Бравикон/7кл/" + name.toLower(), ReadBytes(samples.filePath(name)));
 }
 
 void TestLabJournal::everyGameReachesTheTeacher_data() {
@@ -91,31 +75,20 @@ void TestLabJournal::everyGameReachesTheTeacher() {
         QVERIFY(blocker.open(QIODevice::WriteOnly));
     }
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    environment.insert("QT_PLUGIN_PATH", BRAVIKON_DRIVER_PLUGINS);
-    environment.insert("QT_QPA_GENERIC_PLUGINS", "bravikondriver");
     // «Игра», an answer and its message box, «СТОП» if the game goes on, «НЕТ» right away.
-    environment.insert("BRAVIKON_DRIVER_SCRIPT", "click Label7; answer; ok; click-if Label4; click Button2");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/samples");
-    program.start(BRAVIKON_PROGRAM, QStringList());
-    QVERIFY(program.waitForStarted());
-    QVERIFY2(program.waitForFinished(120000), "the program did not end");
-    const QString errors = QString::fromUtf8(program.readAllStandardError());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(program.exitCode() == 0, qPrintable(errors));
+    const ProgramRun run = PlayProgram(home.path(), qEnvironmentVariable("BRAVIKON_SOURCE_DIR") + "/samples",
+                                       "click Label7; answer; ok; click-if Label4; click Button2");
+    const QString& errors = run.errors;
+    QVERIFY2(run.ended, "the program did not end");
+    QCOMPARE(run.exit, QProcess::NormalExit);
+    QVERIFY2(run.status == 0, qPrintable(errors));
 
     // On the share once the program has ended, in the drop box's own folder.
     QStringList arrived = FilesUnder(m_server.DropBoxRoot());
     for (const QString& old : before)
         arrived.removeAll(old);
     QCOMPARE(arrived.size(), 1);
-    const QByteArray bytes = Read(m_server.DropBoxRoot() + '/' + arrived[0]);
+    const QByteArray bytes = ReadBytes(m_server.DropBoxRoot() + '/' + arrived[0]);
     QString error;
     const std::optional<journal::GameRecord> record = journal::FromJson(bytes, &error);
     QVERIFY2(record, qPrintable(error));
@@ -124,7 +97,7 @@ void TestLabJournal::everyGameReachesTheTeacher() {
     QCOMPARE(record->Source.startsWith(QStringLiteral("\\\\127.0.0.1\\сеть\\Бравикон\\7кл")), network);
     if (homeWritable) {
         QVERIFY2(!errors.contains("журнал"), qPrintable(errors));
-        QCOMPARE(Read(journalFolder + "/sent/7кл/" + arrived[0]), bytes);
+        QCOMPARE(ReadBytes(journalFolder + "/sent/7кл/" + arrived[0]), bytes);
     } else {
         // What standard error says is what happened.
         QVERIFY2(errors.contains("игра не записана в " + journalFolder) &&
