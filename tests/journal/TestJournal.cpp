@@ -71,6 +71,8 @@ private slots:
 
 private:
     Journal::Setup SetupFor(Destination destination);
+    // The destination asked at each record: the test changes it as it goes.
+    Journal::Setup SetupFor(const std::shared_ptr<Destination>& destination);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_journal, m_teacher;
@@ -81,6 +83,12 @@ void TestJournal::init() {
     m_journal = m_dir->filePath("journal");
     m_teacher = m_dir->filePath("teacher");
     QVERIFY(QDir().mkpath(m_teacher));
+}
+
+Journal::Setup TestJournal::SetupFor(const std::shared_ptr<Destination>& destination) {
+    Journal::Setup setup = SetupFor(Destination{});
+    setup.destination = [destination](bool) { return *destination; };
+    return setup;
 }
 
 Journal::Setup TestJournal::SetupFor(Destination destination) {
@@ -171,9 +179,7 @@ void TestJournal::withoutALocalJournal() {
     auto destination = std::make_shared<Destination>(
         teacher == "none" ? Destination{Destination::LocalOnly, {}}
                           : Destination{Destination::Folder, teacher == "open" ? m_teacher : blocked});
-    Journal::Setup setup = SetupFor({});
-    setup.destination = [destination](bool) { return *destination; };
-    Journal journal(setup);
+    Journal journal(SetupFor(destination));
 
     CapturedErrors errors;
     journal.Record(SampleRecord());
@@ -206,9 +212,7 @@ void TestJournal::aRefusedDeliveryCostsOneLineAndIsTriedAgain() {
     blocker.close();
     auto destination =
         std::make_shared<Destination>(Destination{Destination::Folder, blocker.fileName() + "/журнал"});
-    Journal::Setup setup = SetupFor({});
-    setup.destination = [destination](bool) { return *destination; };
-    Journal journal(setup);
+    Journal journal(SetupFor(destination));
 
     CapturedErrors errors;
     journal.Record(SampleRecord());
