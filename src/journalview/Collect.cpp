@@ -167,7 +167,23 @@ Collector::Round Collector::Collect() {
         ::open(QFile::encodeName(m_places.dropBox).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!from.ok())
         return fail(QStringLiteral("ящик %1 не открыть: %2").arg(m_places.dropBox, Why()));
+    // One inside the other, a record would be taken for its own copy and removed: looked at as
+    // written, and as they are on disk once the journal's folder is there.
+    const auto nested = [](QString a, QString b) {
+        a += QLatin1Char('/');
+        b += QLatin1Char('/');
+        return a.startsWith(b) || b.startsWith(a);
+    };
+    const auto refuse = [&] {
+        return fail(QStringLiteral("ящик %1 и папка журнала %2 — одна в другой: журнал должен быть вне ящика")
+                        .arg(m_places.dropBox, m_places.journal));
+    };
+    if (nested(QDir::cleanPath(QDir(m_places.dropBox).absolutePath()),
+               QDir::cleanPath(QDir(m_places.journal).absolutePath())))
+        return refuse();
     QDir().mkpath(m_places.journal);
+    if (nested(QDir(m_places.dropBox).canonicalPath(), QDir(m_places.journal).canonicalPath()))
+        return refuse();
     const Fd into(
         ::open(QFile::encodeName(m_places.journal).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!into.ok())

@@ -199,6 +199,13 @@ void TestJournalCollect::theCommandLine() {
     QVERIFY2(outText.contains("собрано записей: 1"), qPrintable(outText));
     QCOMPARE(ReadBytes(m_journal + "/a.json"), Record);
     QCOMPARE(RunCollect({m_drop}, out, err), 2);
+    // A journal inside the drop box, or the drop box itself, would lose every record.
+    QVERIFY(Write(m_drop + "/b.json", Record));
+    for (const QString& journal : {m_drop, m_drop + "/журнал"})
+        QCOMPARE(RunCollect({m_drop, "--into", journal}, out, err), 2);
+    QCOMPARE(FilesUnder(m_drop), QStringList{"b.json"});
+    QVERIFY(!QFileInfo::exists(m_drop + "/журнал"));
+    QVERIFY2(errText.contains("одна в другой"), qPrintable(errText));
     QCOMPARE(RunCollect({m_dir->filePath("нет"), "--into", m_journal}, out, err), 2);
     QVERIFY2(errText.contains("ящик"), qPrintable(errText));
 }
