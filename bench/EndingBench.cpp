@@ -6,11 +6,16 @@
 // inside the handler; the whole handler is timed around it, and the journal's own threads then
 // write each record and deliver it to a folder.
 //
-//   bravikon_bench_ending [--rounds N]
+// Then «ДА» right after a game whose delivery hangs, against «ДА» with the journal off, in the
+// network variant, the teacher's computer hanging on every call for the share module's own timeout.
+//
+//   bravikon_bench_ending [--rounds N] [--hung-rounds N]
 
 #include "BenchCommon.h"
 #include "journal/Journal.h"
 #include "recording/GameRecorder.h"
+#include "share/ShareClient.h"
+#include "share/TeacherShare.h"
 #include "support/Seams.h"
 #include "windows/Forms.h"
 
@@ -18,10 +23,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <thread>
 
 using namespace bravikon;
 using namespace bravikon::bench;
@@ -79,21 +86,91 @@ struct Bracket {
     }
 };
 
+// A teacher's computer that hangs: each call waits as long as the share module waits for an answer,
+// then the client says the server is gone.
+class HungClient : public ShareClient {
+public:
+    bool FileExists(const QString&, const QString&) override {
+        Hang();
+        return false;
+    }
+    std::unique_ptr<FileReader> OpenRead(const QString& path, const QString&) override {
+        Hang();
+        throw InOutError(FileOperation::Open, path, QStringLiteral("нет ответа"));
+    }
+    std::unique_ptr<FileWriter> CreateNew(const QString& path, const QString&) override {
+        Hang();
+        throw InOutError(FileOperation::Create, path, QStringLiteral("нет ответа"));
+    }
+    bool ServerLost() const override { return m_lost; }
+
+private:
+    void Hang() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        m_lost = true;
+    }
+    bool m_lost = false;
+};
+
+// «ДА» right after «СТОП», in the network variant against a hung teacher's computer, with the
+// journal delivering to it or off. Milliseconds of the click on «ДА».
+double RestartAfterHungDelivery(bool journalOn, const QString& folder) {
+    TeacherShare::Hooks hooks;
+    hooks.openClient = [](QString*) { return std::make_unique<HungClient>(); };
+    hooks.resolve = [](const QString&) { return QStringLiteral("10.0.0.1"); };
+    // Forgotten while the game is played, so that the game's end finds it hanging anew.
+    hooks.forgetAfterMs = 500;
+    TeacherShare share(hooks);
+    SetNetworkFiles(&share);
+    journal::Journal::Setup setup;
+    setup.folder = folder;
+    setup.network = [&share] { return &share; };
+    setup.destination = [](bool) {
+        return journal::Destination{journal::Destination::Folder, QStringLiteral("\\\\teacher\\журнал")};
+    };
+    journal::Journal journal(setup);
+    journal::SetGameJournal(journalOn ? &journal : nullptr);
+    double ms = 0;
+    {
+        Forms forms;
+        forms.Form3->RadioButton1->Checked = true;
+        forms.Form1->Label7->Click();
+        QThread::msleep(700);
+        forms.Form1->Label4->Click(); // «СТОП»: the record goes to the journal
+        QThread::msleep(50);
+        const Clock::time_point start = Clock::now();
+        forms.Form1->Button1->Click(); // «ДА»
+        ms = SecondsSince(start) * 1e3;
+    }
+    journal::SetGameJournal(nullptr);
+    // The journal's threads use the share: they are done before it goes.
+    journal.WaitUntilIdle(10000);
+    journal.Stop();
+    share.WaitUntilIdle(5000);
+    SetNetworkFiles(nullptr);
+    return ms;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int rounds = 150;
+    int hungRounds = 5;
     try {
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--rounds") == 0)
                 rounds = std::max(3, std::stoi(OptionValue(argc, argv, i)));
+            else if (std::strcmp(argv[i], "--hung-rounds") == 0)
+                hungRounds = std::max(1, std::stoi(OptionValue(argc, argv, i)));
             else if (std::strcmp(argv[i], "--help") != 0)
                 throw std::runtime_error(std::string("unknown option ") + argv[i]);
             else
                 throw std::runtime_error("");
         }
     } catch (const std::exception& error) {
-        std::cerr << error.what() << "\nusage: bravikon_bench_ending [--rounds N]   (games, default 150)\n";
+        std::cerr
+            << error.what()
+            << "\nusage: bravikon_bench_ending [--rounds N] [--hung-rounds N]   (games, default 150 and 5)\n";
         return 2;
     }
     QApplication app(argc, argv);
@@ -197,6 +274,22 @@ int main(int argc, char** argv) {
                 "(99%% %.4f ms "
                 "of wall time, at most %.4f ms of its own)\n",
                 GoalMs, share99 <= GoalMs && cpuMax <= GoalMs ? "met" : "MISSED", share99, cpuMax);
+
+    // «ДА» after a delivery that hangs, interleaved with «ДА» with the journal off.
+    std::vector<double> restartOff, restartHung;
+    for (int round = 0; round < hungRounds; ++round) {
+        QDir::setCurrent(dir.path());
+        restartOff.push_back(RestartAfterHungDelivery(false, dir.filePath("hung-journal")));
+        restartHung.push_back(RestartAfterHungDelivery(true, dir.filePath("hung-journal")));
+        QDir::setCurrent(oldCurrent);
+    }
+    std::printf("«ДА» in the network variant, the teacher's computer hanging (%d rounds):\n", hungRounds);
+    Print("journal off", restartOff);
+    Print("right after a game whose delivery hangs", restartHung);
+    const double slower = Median(restartHung) / std::max(1.0, Median(restartOff));
+    std::printf("Goal: «ДА» after a hung delivery as fast as with the journal off (at most 1.1 times): %s "
+                "(%.2f times)\n",
+                slower <= 1.1 ? "met" : "MISSED", slower);
 
     int delivered = 0;
     for (QDirIterator it(teacher, {"*.json"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();

@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
         "Goal: the ending handler's thread spends at most %.1f ms on the journal: %s (99%% %.4f ms of "
         "wall time, at most %.4f ms of its own)\n",
         GoalMs, wall99 <= GoalMs && cpuMax <= GoalMs ? "met" : "MISSED", wall99, cpuMax);
-    const int delivered = int(QDir(teacher + "/8кл").entryList(QDir::Files).size());
+    const int delivered = int(QDir(teacher).entryList({QStringLiteral("*.json")}, QDir::Files).size());
     if (delivered != 2 * rounds) {
         std::fprintf(stderr, "only %d of %d records arrived\n", delivered, 2 * rounds);
         return 1;

@@ -33,6 +33,13 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/samples)
                          PATTERN "*.png" PATTERN "*.jpg" PATTERN "*.jpeg" PATTERN "*.gif")
 endif()
 
+# ---- the journal's collector ---------------------------------------------------------------------
+# A service per teacher that takes records out of the drop box (systemctl enable --now
+# bravikon-journal-collect@LOGIN); nothing runs until the administrator enables it.
+if(TARGET bravikon-journal)
+  install(FILES ${pkg}/bravikon-journal-collect@.service DESTINATION lib/systemd/system)
+endif()
+
 # ---- manual pages, changelog, copyright -----------------------------------------------------------
 # The changelog's newest entry must be this version: a release gets its entry before its packages.
 file(STRINGS ${pkg}/changelog newest LIMIT_COUNT 1)
@@ -114,7 +121,7 @@ set(CPACK_RPM_POST_INSTALL_SCRIPT_FILE ${out}/rpm/post)
 set(CPACK_RPM_POST_UNINSTALL_SCRIPT_FILE ${out}/rpm/postun)
 # Folders that belong to the distribution's own packages, not to this one.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
-    /usr/share/applications /usr/share/icons /usr/share/icons/hicolor /usr/share/man /usr/share/man/man1
+    /usr/lib/systemd /usr/lib/systemd/system /usr/share/applications /usr/share/icons /usr/share/icons/hicolor /usr/share/man /usr/share/man/man1
     /usr/share/metainfo)
 foreach(size 16 32 48 64 128 256)
   list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION

@@ -32,6 +32,26 @@ void Background() {
 
 } // namespace
 
+// One finished game on its way.
+struct Item {
+    GameRecord record;
+    QString name;           // its file name, chosen once: a copy that went anyway is never sent twice
+    QString localError;     // why the local journal did not take it
+    QString sendError;      // why the destination did not
+    bool announced = false; // a line said the program holds it
+};
+
+void Say(const QString& text) {
+    std::fprintf(stderr, "bravikon: журнал: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+}
+
+QString RetryLater() {
+    return QStringLiteral(
+        "программа хранит её в памяти и попробует снова в начале и в конце следующей игры и "
+        "при выходе.");
+}
+
 struct Journal::State {
     Setup setup;
     LocalFileSystem ownLocal;
@@ -39,19 +59,33 @@ struct Journal::State {
 
     std::mutex mutex;
     std::condition_variable toWriter, toSender, done;
-    std::deque<GameRecord> records;   // handed over, not written yet
-    std::deque<GameRecord> unwritten; // their write failed: tried again at the next hand-over
+    std::deque<Item> records; // handed over, not written yet
+    std::deque<Item> direct;  // the local journal did not take them: they go straight to the teacher
+    std::deque<Item> held;    // nothing took them yet: tried again at the next hand-over and at the end
     bool writing = false;
     std::optional<bool> sendFor; // a delivery asked for, for a game in that variant
     bool sending = false;
     bool senderDone = false;
+    int lost = 0; // records nothing took by the program's end
     std::atomic<bool> stopping = false;
     std::chrono::steady_clock::time_point stopBy; // once stopping: deliveries end then
+
     std::thread writer, sender;
 
     // A delivery asked for after the sender ended waits for the next run.
-    bool Idle() const { return records.empty() && !writing && !sending && (!sendFor || senderDone); }
+    bool Idle() const {
+        return records.empty() && direct.empty() && !writing && !sending && (!sendFor || senderDone);
+    }
     bool OutOfTime() const { return stopping && std::chrono::steady_clock::now() >= stopBy; }
+    // What a delivery may still take, in milliseconds.
+    int TimeLeft() {
+        const std::lock_guard lock(mutex);
+        if (!stopping)
+            return NetworkWaitBudget::DefaultMs;
+        return int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(stopBy - std::chrono::steady_clock::now())
+                .count());
+    }
 
     // With the mutex held.
     void Start(const std::shared_ptr<State>& self) {
@@ -67,11 +101,26 @@ struct Journal::State {
         });
     }
 
+    // With the mutex held.
     void Retry() {
-        while (!unwritten.empty()) {
-            records.push_back(std::move(unwritten.front()));
-            unwritten.pop_front();
+        while (!held.empty()) {
+            records.push_back(std::move(held.front()));
+            held.pop_front();
         }
+    }
+
+    // With the mutex held: one line for each record nothing took by the program's end.
+    void ReportLost(std::deque<Item>& items) {
+        for (const Item& item : items) {
+            QString text = QStringLiteral("игра потеряна: к выходу из программы она не записана в %1 (%2)")
+                               .arg(setup.folder, item.localError.isEmpty() ? QStringLiteral("не успела")
+                                                                            : item.localError);
+            if (!item.sendError.isEmpty())
+                text += QStringLiteral(" и не отправлена учителю (%1)").arg(item.sendError);
+            Say(text + QLatin1Char('.'));
+        }
+        lost += int(items.size());
+        items.clear();
     }
 
     void WriteLoop() {
@@ -80,36 +129,72 @@ struct Journal::State {
             toWriter.wait(lock, [this] { return !records.empty() || stopping; });
             if (records.empty())
                 return;
-            GameRecord record = std::move(records.front());
+            Item item = std::move(records.front());
             records.pop_front();
             writing = true;
             lock.unlock();
 
-            const Destination destination = setup.destination(record.Network);
+            const Destination destination = setup.destination(item.record.Network);
             bool written = destination.kind == Destination::Off;
             if (!written) {
                 try {
-                    JournalFolder(setup.folder, *local, nullptr).Write(record);
+                    JournalFolder(setup.folder, *local, nullptr).Write(item.record, item.name);
                     written = true;
+                    if (item.announced)
+                        Say(QStringLiteral("игра, не записанная раньше, теперь записана в %1.")
+                                .arg(setup.folder));
                 } catch (const EInOutError& error) {
-                    std::fprintf(stderr,
-                                 "bravikon: журнал: игра не записана в %s: %s; запись повторится после "
-                                 "следующей игры.\n",
-                                 qUtf8Printable(setup.folder), qUtf8Printable(error.Message));
-                    std::fflush(stderr);
+                    item.localError = error.Message;
                 }
             }
 
             lock.lock();
             writing = false;
-            if (!written)
-                unwritten.push_back(std::move(record));
-            else if (destination.kind == Destination::Folder)
-                sendFor = record.Network;
+            if (written) {
+                if (destination.kind == Destination::Folder)
+                    sendFor = item.record.Network;
+            } else if (destination.kind == Destination::Folder) {
+                direct.push_back(std::move(item));
+            } else {
+                if (!std::exchange(item.announced, true))
+                    Say(QStringLiteral("игра не записана в %1 (%2); %3")
+                            .arg(setup.folder, item.localError, RetryLater()));
+                held.push_back(std::move(item));
+            }
             lock.unlock();
             toSender.notify_one();
             done.notify_all();
         }
+    }
+
+    // A record the local journal did not take, straight to the teacher.
+    void SendDirect(Item item) {
+        const Destination destination = setup.destination(item.record.Network);
+        bool sent = false;
+        if (destination.kind == Destination::Folder) {
+            const NetworkWaitBudget budget(std::min(TimeLeft(), NetworkWaitBudget::DefaultMs));
+            try {
+                JournalFolder(setup.folder, *local, setup.network ? setup.network() : NetworkFiles())
+                    .Send(destination.folder, item.name, ToJson(item.record));
+                sent = true;
+            } catch (const EInOutError& error) {
+                item.sendError = error.Message;
+            }
+        }
+        if (sent) {
+            Say(item.announced
+                    ? QStringLiteral("игра, не записанная раньше, отправлена в %1.").arg(destination.folder)
+                    : QStringLiteral("игра не записана в %1 (%2); она отправлена прямо в %3.")
+                          .arg(setup.folder, item.localError, destination.folder));
+            return;
+        }
+        const std::lock_guard lock(mutex);
+        if (!stopping && !std::exchange(item.announced, true))
+            Say(QStringLiteral("игра не записана ни в %1 (%2), ни в %3 (%4); %5")
+                    .arg(setup.folder, item.localError, destination.folder, item.sendError, RetryLater()));
+        held.push_back(std::move(item));
+        if (stopping)
+            ReportLost(held);
     }
 
     void SendLoop() {
@@ -117,7 +202,7 @@ struct Journal::State {
             std::unique_lock lock(mutex);
             // Once the program is ending, what was handed over still goes while there is time.
             for (;;) {
-                if (sendFor && !OutOfTime())
+                if ((sendFor || !direct.empty()) && !OutOfTime())
                     break;
                 if (stopping && ((records.empty() && !writing) || OutOfTime())) {
                     senderDone = true;
@@ -130,35 +215,41 @@ struct Journal::State {
                 else
                     toSender.wait(lock);
             }
-            const bool networkVariant = *sendFor;
-            sendFor.reset();
             sending = true;
-            lock.unlock();
-
-            const Destination destination = setup.destination(networkVariant);
-            if (destination.kind == Destination::Folder) {
-                JournalFolder folder(setup.folder, *local, setup.network ? setup.network() : NetworkFiles());
-                folder.SetLeftoverAgeSeconds(setup.leftoverAgeSeconds);
-                const JournalFolder::Delivery delivery = folder.Deliver(destination.folder, [this] {
-                    const std::lock_guard lock(mutex);
-                    return OutOfTime();
-                });
-                if (!delivery.error.isEmpty()) {
-                    std::fprintf(stderr,
-                                 "bravikon: журнал: в %s не отправлено: %s (%s); отправка повторится в "
-                                 "начале или в конце следующей игры.\n",
-                                 qUtf8Printable(destination.folder),
-                                 qUtf8Printable(CountOf(delivery.left, QStringLiteral("запись"),
-                                                        QStringLiteral("записи"), QStringLiteral("записей"))),
-                                 qUtf8Printable(delivery.error));
-                    std::fflush(stderr);
-                }
+            if (!direct.empty()) {
+                Item item = std::move(direct.front());
+                direct.pop_front();
+                lock.unlock();
+                SendDirect(std::move(item));
+            } else {
+                const bool networkVariant = *sendFor;
+                sendFor.reset();
+                lock.unlock();
+                SendPending(networkVariant);
             }
-
             lock.lock();
             sending = false;
             lock.unlock();
             done.notify_all();
+        }
+    }
+
+    // What the local journal holds, each record on its own.
+    void SendPending(bool networkVariant) {
+        const Destination destination = setup.destination(networkVariant);
+        if (destination.kind != Destination::Folder)
+            return;
+        JournalFolder folder(setup.folder, *local, setup.network ? setup.network() : NetworkFiles());
+        folder.SetLeftoverAgeSeconds(setup.leftoverAgeSeconds);
+        const JournalFolder::Delivery delivery =
+            folder.Deliver(destination.folder, [this] { return TimeLeft(); });
+        if (!delivery.error.isEmpty()) {
+            Say(QStringLiteral(
+                    "в %1 не отправлено: %2 (%3); отправка повторится в начале или в конце следующей игры.")
+                    .arg(destination.folder,
+                         CountOf(delivery.left, QStringLiteral("запись"), QStringLiteral("записи"),
+                                 QStringLiteral("записей")),
+                         delivery.error));
         }
     }
 };
@@ -188,10 +279,13 @@ Journal::~Journal() {
 }
 
 void Journal::Record(GameRecord record) {
+    Item item;
+    item.name = RecordFileName(record);
+    item.record = std::move(record);
     {
         const std::lock_guard lock(m_state->mutex);
         m_state->Retry();
-        m_state->records.push_back(std::move(record));
+        m_state->records.push_back(std::move(item));
         m_state->Start(m_state);
     }
     m_state->toWriter.notify_one();
@@ -210,18 +304,26 @@ void Journal::SendPending(bool networkVariant) {
 
 bool Journal::Stop(int timeoutMs) {
     std::unique_lock lock(m_state->mutex);
-    m_state->stopBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    m_state->stopping = true;
+    if (!m_state->stopping) {
+        m_state->stopBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        m_state->stopping = true;
+        // The last try for what nothing took during the run.
+        m_state->Retry();
+    }
     m_state->toWriter.notify_one();
     m_state->toSender.notify_one();
     if (!m_state->writer.joinable())
         return true;
-    return m_state->done.wait_until(lock, m_state->stopBy, [this] { return m_state->Idle(); });
+    const bool idle = m_state->done.wait_until(lock, m_state->stopBy, [this] { return m_state->Idle(); });
+    m_state->ReportLost(m_state->held);
+    m_state->ReportLost(m_state->records);
+    m_state->ReportLost(m_state->direct);
+    return idle && m_state->lost == 0;
 }
 
 bool Journal::Busy() const {
     const std::lock_guard lock(m_state->mutex);
-    return !m_state->records.empty() || m_state->writing || m_state->sending;
+    return !m_state->records.empty() || !m_state->direct.empty() || m_state->writing || m_state->sending;
 }
 
 bool Journal::WaitUntilIdle(int ms) const {

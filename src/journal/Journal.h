@@ -13,8 +13,9 @@ namespace bravikon::journal {
 // The results journal as the game uses it: the pupil's thread only hands records over. A thread
 // of the journal writes each into the local journal; another delivers what is pending to the
 // place the settings name, through the teacher's share (its 3-second bound, its memory of a
-// computer that does not answer). A write that fails costs one line on standard error and is
-// tried again at the next hand-over or SendPending.
+// computer that does not answer), each record on its own. A record the local journal does not
+// take goes straight to that place; one that neither takes is kept in memory and tried again at
+// the next hand-over, SendPending and Stop. Standard error says, a line each, what became of it.
 class Journal {
 public:
     struct Setup {
@@ -41,9 +42,11 @@ public:
     // starts the journal's threads, so that the hand-over at the game's end only queues.
     void SendPending(bool networkVariant);
 
-    // The program is ending (its windows are gone): waits at most timeoutMs until every record
-    // handed over is written locally and delivered; a delivery still going then stops after the
-    // record it is sending. False when something was left for the next run.
+    // The program is ending (its windows are gone): tries once more what nothing took, and waits
+    // at most timeoutMs until every record handed over is written locally or delivered; a
+    // delivery still going then stops after the record it is sending. A record only in memory by
+    // then is lost, one line each on standard error. False when something was left for the next
+    // run or lost.
     bool Stop(int timeoutMs = 3000);
     // Whether a record is still being written or delivered.
     bool Busy() const;

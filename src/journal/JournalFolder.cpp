@@ -76,7 +76,7 @@ bool IsShare(const QString& path) {
 JournalFolder::JournalFolder(QString folder, FileSystem& local, FileSystem* network)
     : m_folder(std::move(folder)), m_local(local), m_network(network) {}
 
-QString JournalFolder::Write(const GameRecord& record) {
+QString JournalFolder::Write(const GameRecord& record, const QString& preferred) {
     const QString classFolder = ClassFolderName(record.Class);
     const QString folder = m_folder + QLatin1Char('/') + classFolder;
     // Each missing folder from the top, through the seam, so that a failure says why.
@@ -91,7 +91,7 @@ QString JournalFolder::Write(const GameRecord& record) {
 
     const QByteArray json = ToJson(record);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const QString name = RecordFileName(record);
+        const QString name = attempt == 0 && !preferred.isEmpty() ? preferred : RecordFileName(record);
         const QString temporary = folder + QStringLiteral("/.") + Stem(name) + QStringLiteral(".tmp");
         std::unique_ptr<FileWriter> writer = m_local.CreateNew(temporary);
         if (!writer)
@@ -159,10 +159,13 @@ void JournalFolder::RecoverLeftovers() {
     }
 }
 
-JournalFolder::Delivery JournalFolder::Deliver(const QString& destination,
-                                               const std::function<bool()>& stop) {
+FileSystem* JournalFolder::Target(const QString& destination) const {
+    return IsShare(destination) ? m_network : &m_local;
+}
+
+JournalFolder::Delivery JournalFolder::Deliver(const QString& destination, const TimeLeft& timeLeft) {
     Delivery result;
-    FileSystem* target = IsShare(destination) ? m_network : &m_local;
+    const auto stop = [&timeLeft] { return timeLeft && timeLeft() <= 0; };
     if (!QDir().mkpath(m_folder))
         return result;
     FolderLock lock;
@@ -173,74 +176,94 @@ JournalFolder::Delivery JournalFolder::Deliver(const QString& destination,
     }
     RecoverLeftovers();
     const QStringList pending = Pending();
+    FileSystem* target = Target(destination);
     for (const QString& relative : pending) {
-        if (stop && stop())
+        if (stop())
             break;
         if (!target) {
             result.error = QStringLiteral("на этом компьютере нет клиента общих папок");
             break;
         }
-        // Each record may wait for the other computer as long as a stage may.
-        const NetworkWaitBudget budget;
+        // Each record may wait for the other computer as long as a stage may, and no longer than
+        // the program has left.
+        const NetworkWaitBudget budget(timeLeft ? std::min(timeLeft(), NetworkWaitBudget::DefaultMs)
+                                                : NetworkWaitBudget::DefaultMs);
         try {
-            DeliverOne(*target, destination, relative);
+            Put(*target, destination, relative.section(QLatin1Char('/'), 1),
+                [&] { return m_local.ReadAll(m_folder + QLatin1Char('/') + relative); });
+            MoveToSent(relative);
             ++result.sent;
         } catch (const EInOutError& error) {
-            result.error = error.Message;
-            break;
+            // The next one may still go: one record that cannot holds back no other.
+            if (result.error.isEmpty())
+                result.error = error.Message;
         }
     }
     result.left = int(pending.size()) - result.sent;
     return result;
 }
 
-void JournalFolder::DeliverOne(FileSystem& files, const QString& base, const QString& relative) {
-    const QString classFolder = relative.section(QLatin1Char('/'), 0, 0);
-    const QString name = relative.section(QLatin1Char('/'), 1);
-    const QChar separator = IsShare(base) ? u'\\' : u'/';
-    const QString folder = base + separator + classFolder;
-    const QString target = folder + separator + name;
+void JournalFolder::Send(const QString& destination, const QString& name, const QByteArray& bytes) {
+    FileSystem* target = Target(destination);
+    if (!target)
+        throw InOutError(FileOperation::Create, destination,
+                         QStringLiteral("на этом компьютере нет клиента общих папок"));
+    Put(*target, destination, name, [&bytes] { return bytes; });
+}
 
+void JournalFolder::Put(FileSystem& files, const QString& base, const QString& name,
+                        const std::function<QByteArray()>& bytes) {
+    const QChar separator = IsShare(base) ? u'\\' : u'/';
+    const QString target = base + separator + name;
     // A copy there already was made by a process killed before it could move the record to sent/.
-    if (!files.FileExists(target)) {
-        const QByteArray bytes = m_local.ReadAll(m_folder + QLatin1Char('/') + relative);
-        QString temporary = folder + separator + QLatin1Char('.') + Stem(name) + QStringLiteral(".tmp");
-        std::unique_ptr<FileWriter> writer;
+    if (files.FileExists(target))
+        return;
+    QString temporary = base + separator + QLatin1Char('.') + Stem(name) + QStringLiteral(".tmp");
+    const QByteArray contents = bytes();
+    std::unique_ptr<FileWriter> writer;
+    try {
+        writer = files.CreateNew(temporary);
+    } catch (const EInOutError& first) {
+        // The folder the setting Journal names may not be there yet; if it cannot be made, the
+        // first error says why.
         try {
-            writer = files.CreateNew(temporary);
+            files.MakeFolder(base);
         } catch (const EInOutError&) {
-            // The class's folder is not there yet (anything else fails again below).
-            files.MakeFolder(folder);
-            writer = files.CreateNew(temporary);
+            throw first;
         }
-        if (!writer) {
-            // Left by an attempt that did not finish: the name belongs to this record.
-            RemoveQuietly(files, temporary);
-            writer = files.CreateNew(temporary);
-        }
-        if (!writer) {
-            temporary = folder + separator + QLatin1Char('.') + Stem(name) + QLatin1Char('-') +
-                        QString::number(QRandomGenerator::system()->generate(), 16) + QStringLiteral(".tmp");
-            writer = files.CreateNew(temporary);
-            if (!writer)
-                throw InOutError(FileOperation::Create, temporary,
-                                 QStringLiteral("файл с таким именем уже есть"));
-        }
-        try {
-            writer->Write(bytes);
-            writer->Sync();
-            writer->Close();
-            writer.reset();
-            // False: the record got there meanwhile; either way it is there once.
-            if (!files.RenameNew(temporary, target))
-                RemoveQuietly(files, temporary);
-        } catch (const EInOutError&) {
-            writer.reset();
-            RemoveQuietly(files, temporary);
-            throw;
-        }
+        writer = files.CreateNew(temporary);
     }
-    MoveToSent(relative);
+    if (!writer) {
+        // Left by an attempt that did not finish: the name belongs to this record.
+        RemoveQuietly(files, temporary);
+        writer = files.CreateNew(temporary);
+    }
+    if (!writer) {
+        temporary = base + separator + QLatin1Char('.') + Stem(name) + QLatin1Char('-') +
+                    QString::number(QRandomGenerator::system()->generate(), 16) + QStringLiteral(".tmp");
+        writer = files.CreateNew(temporary);
+        if (!writer)
+            throw InOutError(FileOperation::Create, temporary,
+                             QStringLiteral("файл с таким именем уже есть"));
+    }
+    try {
+        writer->Write(contents);
+        writer->Sync();
+        writer->Close();
+        writer.reset();
+        // False: the record got there meanwhile; either way it is there once. Unless what has
+        // its name is no file (a folder): then it did not go.
+        if (!files.RenameNew(temporary, target)) {
+            RemoveQuietly(files, temporary);
+            if (!files.FileExists(target))
+                throw InOutError(FileOperation::Rename, target,
+                                 QStringLiteral("на месте записи что-то другое"));
+        }
+    } catch (const EInOutError&) {
+        writer.reset();
+        RemoveQuietly(files, temporary);
+        throw;
+    }
 }
 
 void JournalFolder::MoveToSent(const QString& relative) {

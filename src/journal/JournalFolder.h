@@ -17,7 +17,8 @@ namespace bravikon::journal {
 //   <class>/<name>.json        written, not yet delivered (or kept here only)
 //   sent/<class>/<name>.json   delivered
 //   .lock, <class>/.<...>.tmp  readers skip every name that starts with a dot
-// and at the destination the same <class>/<name>.json, created as <class>/.<stem>.tmp first.
+// and at the destination <name>.json, created as .<stem>.tmp first, with no folder of its own: a
+// folder on a drop box is every pupil's to rename or replace, which would stop a whole class.
 class JournalFolder {
 public:
     // folder: the local journal, a local path. local: its file system (the seam for failures).
@@ -27,8 +28,9 @@ public:
     QString Folder() const { return m_folder; }
 
     // Writes the record as <class>/<name>.json, atomically: a temporary file, synced, renamed
-    // to a name nothing has. Returns "<class>/<name>.json". Throws EInOutError.
-    QString Write(const GameRecord& record);
+    // to a name nothing has; under name when given and free. Returns "<class>/<name>.json".
+    // Throws EInOutError.
+    QString Write(const GameRecord& record, const QString& name = {});
 
     // The records not yet delivered, "<class>/<name>.json", oldest first.
     QStringList Pending() const;
@@ -36,14 +38,20 @@ public:
     struct Delivery {
         int sent = 0;
         int left = 0;  // still pending
-        QString error; // why the destination took no more, or empty
+        QString error; // why the destination did not take a record (the first), or empty
     };
+    // How long a delivery may still take, in milliseconds, asked between records; <= 0 stops it.
+    using TimeLeft = std::function<int()>;
     // Copies the pending records to destination (a local folder or "\\host\share\folder"), oldest
-    // first, each under the same <class>/<name>.json, then moves it to sent/. Stops at the first
-    // the destination does not take, or when stop says so (asked between records). One process
-    // at a time delivers from a journal; killed at any point, nothing is lost and nothing sent
-    // twice: a record whose copy is there already only moves to sent/.
-    Delivery Deliver(const QString& destination, const std::function<bool()>& stop = {});
+    // first, each as <name>.json, then moves it to sent/. Each goes on its own: one the destination
+    // does not take holds back none after it. One process at a time delivers from a journal;
+    // killed at any point, nothing is lost and nothing sent twice: a record whose copy is there
+    // already only moves to sent/.
+    Delivery Deliver(const QString& destination, const TimeLeft& timeLeft = {});
+
+    // Puts one record that is in no local journal at destination as <name>, the same way (a
+    // copy there already counts as sent). Throws EInOutError.
+    void Send(const QString& destination, const QString& name, const QByteArray& bytes);
 
     // A temporary file left behind by a process killed between writing a record and naming it is
     // looked at once it is this old: a whole record gets its name, anything else goes.
@@ -51,7 +59,10 @@ public:
 
 private:
     void RecoverLeftovers();
-    void DeliverOne(FileSystem& destination, const QString& base, const QString& relative);
+    FileSystem* Target(const QString& destination) const;
+    // Creates base/<name> through files unless it is there; bytes is asked only then.
+    void Put(FileSystem& files, const QString& base, const QString& name,
+             const std::function<QByteArray()>& bytes);
     void MoveToSent(const QString& relative);
 
     QString m_folder;

@@ -3,6 +3,7 @@
 
 #include "questions/Location.h"
 #include "system/Settings.h"
+#include "system/TeacherHost.h"
 
 #include <QDir>
 #include <QMutex>
@@ -96,7 +97,9 @@ Destination JournalDestination(bool networkVariant) {
             return {Destination::Folder, folder};
         WarnOnce(value);
     }
-    if (networkVariant)
+    // A lab machine sends every game to the teacher: the variant says where the questions come
+    // from, not where results go.
+    if (networkVariant || TeacherHostIsSet())
         return {Destination::Folder, QStringLiteral("\\\\%1\\журнал").arg(TeacherHost())};
     return {Destination::LocalOnly, {}};
 }

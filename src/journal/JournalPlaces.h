@@ -25,9 +25,10 @@ struct Destination {
 };
 
 // For a game in the given variant: Journal=off; Journal=<folder>, local or "\\host\share\folder"
-// (or "//host/share/folder"); without it, "\\<TeacherHost>\журнал" in the network variant and the
-// local journal only in the local one. A value that names no usable folder counts as unset, and
-// one line on standard error says so (once per value).
+// (or "//host/share/folder"); without it, "\\<TeacherHost>\журнал" in the network variant, and in
+// the local one where a settings file names TeacherHost (a lab machine), else the local journal
+// only. A value that names no usable folder counts as unset, and one line on standard error says
+// so (once per value).
 Destination JournalDestination(bool networkVariant);
 
 // JournalAskName=true: the game asks «Фамилия и имя» before the first question; never with

@@ -125,6 +125,29 @@ std::unique_ptr<ShareClient> OpenModuleClient(quint16 port, QString* error) {
 // How long the share's thread waits for another call before it tells the clients it is idle.
 constexpr int IdleAfterMs = 300;
 
+// The computers that stopped answering, by host name in lower case: since when. Read by the
+// share's thread too, just before it makes a call.
+struct TeacherShare::Memory {
+    std::mutex mutex;
+    QHash<QString, Clock::time_point> unreachable;
+    int forgetAfterMs = 60000;
+
+    bool Unreachable(const QString& host) {
+        const std::lock_guard lock(mutex);
+        const auto it = unreachable.find(host.toLower());
+        if (it == unreachable.end())
+            return false;
+        if (Clock::now() - *it < milliseconds(forgetAfterMs))
+            return true;
+        unreachable.erase(it);
+        return false;
+    }
+    void Mark(const QString& host) {
+        const std::lock_guard lock(mutex);
+        unreachable.insert(host.toLower(), Clock::now());
+    }
+};
+
 // One TeacherShare's client, made and used on the share's thread only.
 struct TeacherShare::Slot {
     std::function<std::unique_ptr<ShareClient>(QString*)> open;
@@ -138,9 +161,14 @@ struct TeacherShare::Job : Completion {
     std::shared_ptr<Slot> slot;
     std::function<void(ShareClient&, Job&)> work; // cleared on the share's thread once run
     bool release = false;                         // ends the slot's client instead
+    // The computer the call goes to: a call whose computer was found unreachable while it waited
+    // for its turn is not made. Empty for the calls that always run (loading, releasing).
+    QString host;
+    std::shared_ptr<Memory> memory;
     // Results, read by the caller once done.
     std::exception_ptr error;
     bool lost = false;     // the client says the computer did not answer
+    bool skipped = false;  // not made: the computer was found unreachable meanwhile
     bool noClient = false; // the client could not be made
     QString clientError;
     bool exists = false;
@@ -225,6 +253,8 @@ private:
             if (!slot.client) {
                 job.noClient = true;
                 job.clientError = slot.openError;
+            } else if (job.work && !job.host.isEmpty() && job.memory->Unreachable(job.host)) {
+                job.skipped = true;
             } else if (job.work) {
                 called = true;
                 try {
@@ -233,6 +263,9 @@ private:
                     job.error = std::current_exception();
                 }
                 job.lost = slot.client->ServerLost();
+                // Remembered before the next call is taken: it may be for the same computer.
+                if (job.lost && !job.host.isEmpty())
+                    job.memory->Mark(job.host);
                 // Once the library has set itself up, the process's end waits for a call still
                 // running in it before the library's own exit handlers, registered before this, run.
                 static std::once_flag registered;
@@ -345,9 +378,11 @@ private:
 TeacherShare::TeacherShare() : TeacherShare(Hooks{}) {}
 
 TeacherShare::TeacherShare(Hooks hooks)
-    : m_hooks(std::move(hooks)), m_owner(std::this_thread::get_id()), m_slot(std::make_shared<Slot>()) {
+    : m_hooks(std::move(hooks)), m_owner(std::this_thread::get_id()), m_slot(std::make_shared<Slot>()),
+      m_memory(std::make_shared<Memory>()) {
     if (!m_hooks.resolve)
         m_hooks.resolve = SystemResolve;
+    m_memory->forgetAfterMs = m_hooks.forgetAfterMs;
 }
 
 TeacherShare::~TeacherShare() {
@@ -376,6 +411,7 @@ bool TeacherShare::WaitUntilIdle(int ms) const {
 std::shared_ptr<TeacherShare::Job> TeacherShare::NewJob() const {
     auto job = std::make_shared<Job>();
     job->slot = m_slot;
+    job->memory = m_memory;
     return job;
 }
 
@@ -425,19 +461,11 @@ bool TeacherShare::Run(const std::shared_ptr<Job>& job) {
 }
 
 bool TeacherShare::Unreachable(const QString& host) {
-    const std::lock_guard lock(m_mutex);
-    const auto it = m_unreachable.find(host.toLower());
-    if (it == m_unreachable.end())
-        return false;
-    if (Clock::now() - *it < milliseconds(m_hooks.forgetAfterMs))
-        return true;
-    m_unreachable.erase(it);
-    return false;
+    return m_memory->Unreachable(host);
 }
 
 void TeacherShare::MarkUnreachable(const QString& host) {
-    const std::lock_guard lock(m_mutex);
-    m_unreachable.insert(host.toLower(), Clock::now());
+    m_memory->Mark(host);
 }
 
 TeacherShare::Target TeacherShare::Prepare(const QString& path) {
@@ -501,6 +529,8 @@ bool TeacherShare::Judge(const QString& host, const Job& job, bool finished) {
         MarkUnreachable(host);
         return false;
     }
+    if (job.skipped)
+        return false;
     if (job.noClient) {
         if (const std::lock_guard lock(m_mutex); !std::exchange(m_reportedMissingClient, true)) {
             std::fprintf(stderr, "bravikon: %s (%s); сетевой вариант берёт вопросы из текущей папки.\n",
@@ -519,6 +549,7 @@ bool TeacherShare::FileExists(const QString& path) {
     if (!target.ok)
         return false;
     auto job = NewJob();
+    job->host = target.host;
     job->work = [path, server = target.server](ShareClient& client, Job& self) {
         self.exists = client.FileExists(path, server);
     };
@@ -538,6 +569,7 @@ std::unique_ptr<FileReader> TeacherShare::OpenRead(const QString& path) {
     if (!target.ok)
         throw InOutError(FileOperation::Open, path, target.failure);
     auto job = NewJob();
+    job->host = target.host;
     job->work = [path, server = target.server](ShareClient& client, Job& self) {
         self.reader = client.OpenRead(path, server);
     };
@@ -556,7 +588,8 @@ void TeacherShare::Continue(const QString& host, const QString& path, FileOperat
                             const std::shared_ptr<Job>& job) {
     if (Unreachable(host) || NetworkWaitBudget::RemainingMs() <= 0)
         throw InOutError(operation, path, NoAnswer());
-    if (!Run(job)) {
+    job->host = host;
+    if (!Run(job) || job->skipped) {
         MarkUnreachable(host);
         throw InOutError(operation, path, NoAnswer());
     }
@@ -571,6 +604,7 @@ QString TeacherShare::Call(const QString& path, FileOperation operation, const s
     const Target target = Prepare(path);
     if (!target.ok)
         throw InOutError(operation, path, target.failure);
+    job->host = target.host;
     job->work = [work = std::move(work), server = target.server](ShareClient& client, Job& self) {
         work(client, server, self);
     };

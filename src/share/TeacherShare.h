@@ -33,7 +33,9 @@ class ShareClient;
 // - Other threads may call too (the results journal writes from its own): each waits within its
 //   own thread's budget, shows nothing, and its calls wait on the share's thread behind those of
 //   the thread that made the share, so that writing never holds up a stage lookup. The memory
-//   of unreachable computers is one for all.
+//   of unreachable computers is one for all, and a call still waiting for its turn when its
+//   computer is found unreachable is not made: a stage lookup behind a journal's call that a
+//   hung server kept waiting waits for that one call, not for a second.
 //
 // A machine without the module plays on: every call then fails at once, as for an unreachable
 // computer, and one line on standard error says why.
@@ -80,6 +82,7 @@ public:
     class Worker;
     struct Slot;
     struct Job;
+    struct Memory;
     class Reader;
     class Writer;
 
@@ -122,7 +125,7 @@ private:
     const std::shared_ptr<Slot> m_slot;
     mutable std::mutex m_mutex; // guards what follows: calls may come from several threads
     bool m_started = false;
-    QHash<QString, Clock::time_point> m_unreachable; // by host, in lower case: since when
+    const std::shared_ptr<Memory> m_memory; // of unreachable computers, shared with queued calls
     struct Address {
         QString text;
         Clock::time_point found;

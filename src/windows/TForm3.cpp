@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/TForm3.h"
 
+#include "system/TeacherHost.h"
 #include "windows/TForm1.h"
 
 namespace bravikon {
@@ -28,8 +29,11 @@ TForm3::TForm3()
     RadioButton2->Width = 137;
     RadioButton2->Height = 17;
     RadioButton2->Caption = QStringLiteral("Локальный вариант");
-    // Every run starts in the local variant.
-    RadioButton2->Checked = true;
+    // Every run starts in the local variant, unless the lab's administrator set Variant=network
+    // in the read-only settings files; nothing chosen here is saved.
+    const bool network = NetworkVariantAtStart();
+    RadioButton1->Checked = network;
+    RadioButton2->Checked = !network;
 
     OnKeyDown = [this](TObject* sender, int& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
 }

@@ -5,8 +5,10 @@
 #include "journal/Journal.h"
 #include "journal/JournalFixtures.h"
 #include "journal/JournalFolder.h"
+#include "support/FileTree.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,15 +21,6 @@ using namespace bravikon::journal;
 using namespace bravikon::test;
 
 namespace {
-
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
 
 // What this process writes to standard error while it lives.
 class CapturedErrors {
@@ -71,11 +64,15 @@ private slots:
     void whatTheSettingsSay_data();
     void whatTheSettingsSay();
     void aFailedWriteCostsOneLineAndIsTriedAgain();
+    void withoutALocalJournal_data();
+    void withoutALocalJournal();
     void aRefusedDeliveryCostsOneLineAndIsTriedAgain();
     void theLastGameIsDeliveredAsTheProgramEnds();
 
 private:
     Journal::Setup SetupFor(Destination destination);
+    // The destination asked at each record: the test changes it as it goes.
+    Journal::Setup SetupFor(const std::shared_ptr<Destination>& destination);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_journal, m_teacher;
@@ -86,6 +83,12 @@ void TestJournal::init() {
     m_journal = m_dir->filePath("journal");
     m_teacher = m_dir->filePath("teacher");
     QVERIFY(QDir().mkpath(m_teacher));
+}
+
+Journal::Setup TestJournal::SetupFor(const std::shared_ptr<Destination>& destination) {
+    Journal::Setup setup = SetupFor(Destination{});
+    setup.destination = [destination](bool) { return *destination; };
+    return setup;
 }
 
 Journal::Setup TestJournal::SetupFor(Destination destination) {
@@ -118,6 +121,8 @@ void TestJournal::whatTheSettingsSay() {
     QCOMPARE(FilesUnder(m_teacher).size(), delivered);
 }
 
+// A write that fails: the game is kept in memory, one line says so, and the next hand-over writes
+// it, which a second line says.
 void TestJournal::aFailedWriteCostsOneLineAndIsTriedAgain() {
     LocalFileSystem disk;
     auto counter = std::make_shared<StepSwitch::Counter>();
@@ -135,9 +140,69 @@ void TestJournal::aFailedWriteCostsOneLineAndIsTriedAgain() {
     journal.Record(SampleRecord("9кл"));
     QVERIFY(journal.WaitUntilIdle(10000));
     const QStringList lines = errors.Lines();
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].startsWith("bravikon: журнал: игра не записана в " + m_journal), qPrintable(lines[0]));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].startsWith("bravikon: журнал: игра не записана в " + m_journal) &&
+                 lines[0].contains("хранит её в памяти"),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains("теперь записана в " + m_journal), qPrintable(lines[1]));
     QCOMPARE(FilesUnder(m_journal).size(), 2);
+}
+
+void TestJournal::withoutALocalJournal_data() {
+    QTest::addColumn<QString>("teacher");
+    QTest::addColumn<bool>("arrives");
+    QTest::addColumn<QStringList>("lines"); // what each line on standard error says, in order
+    QTest::newRow("straight to the teacher")
+        << "open" << true << QStringList{"не записана в JOURNAL (.*); она отправлена прямо в TEACHER"};
+    QTest::newRow("the teacher's folder takes it as the program ends")
+        << "opens at the end" << true
+        << QStringList{"не записана ни в JOURNAL (.*), ни в .*хранит её в памяти",
+                       "не записанная раньше, отправлена в TEACHER"};
+    QTest::newRow("nothing takes it: lost, and said so")
+        << "blocked" << false
+        << QStringList{"хранит её в памяти", "игра потеряна: .* не записана в JOURNAL (.*) и не отправлена"};
+    QTest::newRow("no lab: nowhere else to go")
+        << "none" << false << QStringList{"хранит её в памяти", "игра потеряна: .* не записана в JOURNAL"};
+}
+
+// The pupil's home cannot take the record (here a file where the journal's folder goes, which
+// stops root as well) and the program ends right after the game.
+void TestJournal::withoutALocalJournal() {
+    QFETCH(QString, teacher);
+    QFETCH(bool, arrives);
+    QFETCH(QStringList, lines);
+    QVERIFY(QDir().mkpath(QFileInfo(m_journal).path()));
+    QFile file(m_journal);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString blocked = m_journal + "/журнал"; // a folder under a file: nobody can make it
+    auto destination = std::make_shared<Destination>(
+        teacher == "none" ? Destination{Destination::LocalOnly, {}}
+                          : Destination{Destination::Folder, teacher == "open" ? m_teacher : blocked});
+    Journal journal(SetupFor(destination));
+
+    CapturedErrors errors;
+    journal.Record(SampleRecord());
+    QVERIFY(journal.WaitUntilIdle(10000));
+    if (teacher == "opens at the end")
+        *destination = {Destination::Folder, m_teacher};
+    QCOMPARE(journal.Stop(), arrives);
+    const QStringList arrived = FilesUnder(m_teacher);
+    QCOMPARE(arrived.size(), arrives ? 1 : 0);
+    if (arrives) {
+        QFile copy(m_teacher + '/' + arrived[0]);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QVERIFY(FromJson(copy.readAll()) == SampleRecord());
+    }
+    const QStringList said = errors.Lines();
+    QCOMPARE(said.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString pattern = QRegularExpression::escape(lines[i])
+                                    .replace("\\.\\*", ".*")
+                                    .replace("JOURNAL", QRegularExpression::escape(m_journal))
+                                    .replace("TEACHER", QRegularExpression::escape(m_teacher));
+        QVERIFY2(QRegularExpression(pattern).match(said[i]).hasMatch(), qPrintable(pattern + "\n" + said[i]));
+    }
 }
 
 void TestJournal::aRefusedDeliveryCostsOneLineAndIsTriedAgain() {
@@ -147,9 +212,7 @@ void TestJournal::aRefusedDeliveryCostsOneLineAndIsTriedAgain() {
     blocker.close();
     auto destination =
         std::make_shared<Destination>(Destination{Destination::Folder, blocker.fileName() + "/журнал"});
-    Journal::Setup setup = SetupFor({});
-    setup.destination = [destination](bool) { return *destination; };
-    Journal journal(setup);
+    Journal journal(SetupFor(destination));
 
     CapturedErrors errors;
     journal.Record(SampleRecord());

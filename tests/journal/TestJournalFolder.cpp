@@ -5,6 +5,7 @@
 #include "journal/JournalFixtures.h"
 #include "journal/JournalFolder.h"
 #include "journal/JournalPlaces.h"
+#include "support/FileTree.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
@@ -18,19 +19,9 @@ using namespace bravikon::test;
 
 namespace {
 
-// Every file under folder, relative to it, dot names included.
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+// The record's name at the teacher's, where no class has a folder.
+QString Arrived(const QString& relative) {
+    return QFileInfo(relative).fileName();
 }
 
 GameRecord StartedAt(const QString& classText, int minute) {
@@ -53,6 +44,7 @@ private slots:
     void deliversOldestFirstAndOnce();
     void aFailureAtAnyStepLosesAndDoublesNothing();
     void aCopyAlreadyThereIsNotSentAgain();
+    void aRecordThatCannotGoHoldsBackNoOther();
     void leftoversOfAWriteThatDidNotFinish();
     void twoDeliveriesAtOnceSendEachRecordOnce();
 
@@ -77,11 +69,11 @@ void TestJournalFolder::aRenameNeverReplaces() {
     const QString a = m_dir->filePath("a"), b = m_dir->filePath("b"), c = m_dir->filePath("c");
     QVERIFY(write(a, "первый") && write(b, "второй"));
     QVERIFY(!m_disk.RenameNew(a, b));
-    QCOMPARE(Read(a), QByteArray("первый"));
-    QCOMPARE(Read(b), QByteArray("второй"));
+    QCOMPARE(ReadBytes(a), QByteArray("первый"));
+    QCOMPARE(ReadBytes(b), QByteArray("второй"));
     QVERIFY(m_disk.RenameNew(a, c));
     QVERIFY(!QFile::exists(a));
-    QCOMPARE(Read(c), QByteArray("первый"));
+    QCOMPARE(ReadBytes(c), QByteArray("первый"));
     QVERIFY_THROWS_EXCEPTION(EInOutError, m_disk.RenameNew(a, m_dir->filePath("d")));
     m_disk.MakeFolder(m_dir->filePath("e"));
     m_disk.MakeFolder(m_dir->filePath("e"));                     // there already: no error
@@ -106,7 +98,7 @@ void TestJournalFolder::writesOneWholeFileUnderItsClass() {
     QVERIFY2(written.startsWith(folder + "/20250314-100500-kab12-pc03-"), qPrintable(written));
     QCOMPARE(FilesUnder(m_journal), QStringList{written});
     QCOMPARE(journal.Pending(), QStringList{written});
-    const std::optional<GameRecord> read = FromJson(Read(m_journal + '/' + written));
+    const std::optional<GameRecord> read = FromJson(ReadBytes(m_journal + '/' + written));
     QVERIFY(read);
     QVERIFY(*read == record);
     QCOMPARE(read->Class, classText);
@@ -146,13 +138,15 @@ void TestJournalFolder::deliversOldestFirstAndOnce() {
     QVERIFY(delivery.error.isEmpty());
     const QStringList renames = counter->log.filter(" rename " + m_teacher);
     QCOMPARE(renames.size(), 3);
-    QVERIFY(renames[0].endsWith(first) && renames[1].endsWith(second) && renames[2].endsWith(third));
+    QVERIFY(renames[0].endsWith(m_teacher + '/' + Arrived(first)) &&
+            renames[1].endsWith(m_teacher + '/' + Arrived(second)) &&
+            renames[2].endsWith(m_teacher + '/' + Arrived(third)));
 
-    QCOMPARE(FilesUnder(m_teacher), (QStringList{second, third, first}));
+    QCOMPARE(FilesUnder(m_teacher), (QStringList{Arrived(first), Arrived(second), Arrived(third)}));
     QCOMPARE(FilesUnder(m_journal),
              (QStringList{".lock", "sent/" + second, "sent/" + third, "sent/" + first}));
     for (const QString& record : {first, second, third})
-        QCOMPARE(Read(m_teacher + '/' + record), Read(m_journal + "/sent/" + record));
+        QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(record)), ReadBytes(m_journal + "/sent/" + record));
 
     // Nothing pending: nothing is written.
     counter->log.clear();
@@ -169,7 +163,7 @@ void TestJournalFolder::aFailureAtAnyStepLosesAndDoublesNothing() {
         QVERIFY(QDir(m_journal).removeRecursively() && QDir(m_teacher).removeRecursively() &&
                 QDir().mkpath(m_teacher));
         const QString record = JournalFolder(m_journal, m_disk, nullptr).Write(SampleRecord());
-        const QByteArray bytes = Read(m_journal + '/' + record);
+        const QByteArray bytes = ReadBytes(m_journal + '/' + record);
         *counter = {};
         counter->mode = StepSwitch::Throw;
         counter->failAt = failAt;
@@ -179,19 +173,19 @@ void TestJournalFolder::aFailureAtAnyStepLosesAndDoublesNothing() {
             break;
         }
         const QString steps = counter->log.join('\n');
-        // A failed first create is taken for a class folder not there yet, and tried again.
+        // A failed first create is taken for a destination folder not there yet, and tried again.
         QVERIFY2(failed.error.isEmpty() ? failed.sent == 1 && failed.left == 0
                                         : failed.sent == 0 && failed.left == 1,
                  qPrintable(steps));
         // Whatever the failure left, no file without a dot at the front is less than the record.
         for (const QString& file : FilesUnder(m_teacher)) {
             if (!QFileInfo(file).fileName().startsWith('.'))
-                QCOMPARE(Read(m_teacher + '/' + file), bytes);
+                QCOMPARE(ReadBytes(m_teacher + '/' + file), bytes);
         }
         const JournalFolder::Delivery next = JournalFolder(m_journal, m_disk, nullptr).Deliver(m_teacher);
         QVERIFY2(next.error.isEmpty() && next.sent == 1 - failed.sent, qPrintable(next.error + '\n' + steps));
-        QCOMPARE(FilesUnder(m_teacher), QStringList{record});
-        QCOMPARE(Read(m_teacher + '/' + record), bytes);
+        QCOMPARE(FilesUnder(m_teacher), QStringList{Arrived(record)});
+        QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(record)), bytes);
         QCOMPARE(FilesUnder(m_journal), (QStringList{".lock", "sent/" + record}));
     }
 }
@@ -203,15 +197,37 @@ void TestJournalFolder::aCopyAlreadyThereIsNotSentAgain() {
     const QString record = journal.Write(SampleRecord());
     QCOMPARE(journal.Deliver(m_teacher).sent, 1);
     QVERIFY(QFile::rename(m_journal + "/sent/" + record, m_journal + '/' + record));
-    const QByteArray copy = Read(m_teacher + '/' + record);
+    const QByteArray copy = ReadBytes(m_teacher + '/' + Arrived(record));
 
     auto counter = std::make_shared<StepSwitch::Counter>();
     StepSwitch disk(m_disk, counter);
     QCOMPARE(JournalFolder(m_journal, disk, nullptr).Deliver(m_teacher).sent, 1);
     QCOMPARE(counter->log.filter(" create ").size(), 0);
-    QCOMPARE(FilesUnder(m_teacher), QStringList{record});
-    QCOMPARE(Read(m_teacher + '/' + record), copy);
+    QCOMPARE(FilesUnder(m_teacher), QStringList{Arrived(record)});
+    QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(record)), copy);
     QCOMPARE(FilesUnder(m_journal), (QStringList{".lock", "sent/" + record}));
+}
+
+// Something else where one record's file goes (here a folder of its name): that record stays
+// pending, named in the error, and an older and a newer one of another class go all the same.
+void TestJournalFolder::aRecordThatCannotGoHoldsBackNoOther() {
+    JournalFolder journal(m_journal, m_disk, nullptr);
+    const QString older = journal.Write(StartedAt("7кл", 1));
+    const QString blocked = journal.Write(StartedAt("8кл", 2));
+    const QString newer = journal.Write(StartedAt("7кл", 3));
+    QVERIFY(QDir(m_teacher).mkdir(Arrived(blocked)));
+
+    const JournalFolder::Delivery delivery = journal.Deliver(m_teacher);
+    QCOMPARE(delivery.sent, 2);
+    QCOMPARE(delivery.left, 1);
+    QVERIFY2(delivery.error.contains(Arrived(blocked)), qPrintable(delivery.error));
+    QCOMPARE(journal.Pending(), QStringList{blocked});
+    QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(older)), ReadBytes(m_journal + "/sent/" + older));
+    QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(newer)), ReadBytes(m_journal + "/sent/" + newer));
+
+    QVERIFY(QDir(m_teacher).rmdir(Arrived(blocked)));
+    QCOMPARE(journal.Deliver(m_teacher).sent, 1);
+    QCOMPARE(FilesUnder(m_teacher), (QStringList{Arrived(older), Arrived(blocked), Arrived(newer)}));
 }
 
 // A temporary file at the teacher's from an attempt killed midway is replaced, and one in the
@@ -221,8 +237,7 @@ void TestJournalFolder::leftoversOfAWriteThatDidNotFinish() {
     journal.SetLeftoverAgeSeconds(0);
     const QString record = journal.Write(SampleRecord());
     const QString stem = QFileInfo(record).completeBaseName();
-    QVERIFY(QDir().mkpath(m_teacher + "/8кл"));
-    QFile half(m_teacher + "/8кл/." + stem + ".tmp");
+    QFile half(m_teacher + "/." + stem + ".tmp");
     QVERIFY(half.open(QIODevice::WriteOnly) && half.write("{\"format\": \"bravi") > 0);
     half.close();
 
@@ -237,8 +252,8 @@ void TestJournalFolder::leftoversOfAWriteThatDidNotFinish() {
 
     QCOMPARE(journal.Deliver(m_teacher).sent, 2);
     const QString recovered = "8кл/20250314-101000-kab12-pc03-0000abcd.json";
-    QCOMPARE(FilesUnder(m_teacher), (QStringList{record, recovered}));
-    QCOMPARE(Read(m_teacher + '/' + recovered), whole);
+    QCOMPARE(FilesUnder(m_teacher), (QStringList{Arrived(record), Arrived(recovered)}));
+    QCOMPARE(ReadBytes(m_teacher + '/' + Arrived(recovered)), whole);
     QCOMPARE(FilesUnder(m_journal), (QStringList{".lock", "sent/" + record, "sent/" + recovered}));
 }
 

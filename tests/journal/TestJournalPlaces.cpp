@@ -96,10 +96,17 @@ void TestJournalPlaces::destination_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("folder");
     const QByteArray host = "[General]\nTeacherHost=kab12-teacher\n";
-    QTest::newRow("local variant, no setting")
-        << host << QByteArray() << false << int(Destination::LocalOnly) << "";
-    QTest::newRow("network variant, no setting")
+    const QString builtIn = QStringLiteral("\\\\" BRAVIKON_TEACHER_HOST "\\журнал");
+    QTest::newRow("no lab set up, local variant: the local journal only")
+        << QByteArray() << QByteArray() << false << int(Destination::LocalOnly) << "";
+    QTest::newRow("no lab set up, network variant: the built-in teacher")
+        << QByteArray() << QByteArray() << true << int(Destination::Folder) << builtIn;
+    QTest::newRow("a lab, local variant: the teacher all the same")
+        << host << QByteArray() << false << int(Destination::Folder) << "\\\\kab12-teacher\\журнал";
+    QTest::newRow("a lab, network variant")
         << host << QByteArray() << true << int(Destination::Folder) << "\\\\kab12-teacher\\журнал";
+    QTest::newRow("a blank TeacherHost is no lab") << QByteArray("[General]\nTeacherHost= \n") << QByteArray()
+                                                   << false << int(Destination::LocalOnly) << "";
     QTest::newRow("off") << host + "Journal=off\n" << QByteArray() << true << int(Destination::Off) << "";
     QTest::newRow("OFF, local variant") << host + "Journal=OFF\n"
                                         << QByteArray() << false << int(Destination::Off) << "";
@@ -119,10 +126,11 @@ void TestJournalPlaces::destination_data() {
     QTest::newRow("single backslashes")
         << host + "Journal=\\\\srv\\журнал\n"
         << QByteArray() << true << int(Destination::Folder) << "\\\\kab12-teacher\\журнал";
-    QTest::newRow("a computer without a share") << host + "Journal=//srv\n"
-                                                << QByteArray() << false << int(Destination::LocalOnly) << "";
-    QTest::newRow("an empty folder name") << host + "Journal=//srv//журнал\n"
-                                          << QByteArray() << false << int(Destination::LocalOnly) << "";
+    QTest::newRow("a computer without a share") << QByteArray("[General]\nJournal=//srv\n") << QByteArray()
+                                                << false << int(Destination::LocalOnly) << "";
+    QTest::newRow("an empty folder name")
+        << host + "Journal=//srv//журнал\n"
+        << QByteArray() << false << int(Destination::Folder) << "\\\\kab12-teacher\\журнал";
     QTest::newRow("a relative path") << host + "Journal=журнал\n"
                                      << QByteArray() << true << int(Destination::Folder)
                                      << "\\\\kab12-teacher\\журнал";

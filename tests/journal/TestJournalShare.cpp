@@ -6,6 +6,7 @@
 
 #include "journal/JournalFixtures.h"
 #include "journal/JournalFolder.h"
+#include "support/FileTree.h"
 #include "support/PrivateNetwork.h"
 #include "support/ShareFixtures.h"
 #include "support/Waits.h"
@@ -13,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
@@ -28,18 +31,9 @@ using namespace bravikon::test;
 
 namespace {
 
-QStringList FilesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+// The record's name in the drop box, where no class has a folder.
+QString Arrived(const QString& relative) {
+    return QFileInfo(relative).fileName();
 }
 
 struct Run {
@@ -64,10 +58,13 @@ private slots:
     void killedAtEveryStep_data();
     void killedAtEveryStep();
     void anOrdinaryUsersProgram();
+    void aRecordStaysAsItArrived();
 
 private:
     Run Helper(const QStringList& arguments, const QString& user = {});
-    QString ClassFolder(const QString& name) const { return m_server.DropBoxRoot() + '/' + name; }
+    QString Drop(const QString& relative) const { return m_server.DropBoxRoot() + '/' + Arrived(relative); }
+    // smbclient as a pupil's computer runs it, a guest; its output.
+    QString Pupil(const QString& command, int* status = nullptr);
 
     SambaServer m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -85,6 +82,26 @@ void TestJournalShare::initTestCase() {
 void TestJournalShare::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    // Each test looks at an empty drop box.
+    const QDir drop(m_server.DropBoxRoot());
+    for (const QFileInfo& entry :
+         drop.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}
+
+QString TestJournalShare::Pupil(const QString& command, int* status) {
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start("smbclient",
+                 m_server.ClientArguments(SambaServer::DropBoxUnc()) + QStringList{"--command=" + command});
+    client.waitForFinished(20000);
+    if (status)
+        *status = client.exitCode();
+    return QString::fromLocal8Bit(client.readAll());
 }
 
 Run TestJournalShare::Helper(const QStringList& arguments, const QString& user) {
@@ -118,24 +135,31 @@ void TestJournalShare::dropBoxTakesRecordsAsAGuest() {
     later.Started = later.Started.addSecs(3600);
     const QStringList records{journal.Write(SampleRecord("7кл", 5)), journal.Write(later),
                               journal.Write(SampleRecord("7кл"))};
+    // A pupil's file named like a class, and a folder named like another: nothing stops.
+    QFile probe(m_dir->filePath("probe"));
+    QVERIFY(probe.open(QIODevice::WriteOnly) && probe.write("x") == 1);
+    probe.close();
+    int status = -1;
+    const QString put = Pupil("put " + probe.fileName() + " 7кл; mkdir 10кл", &status);
+    QVERIFY2(status == 0, qPrintable(put));
 
     const JournalFolder::Delivery delivery = journal.Deliver(SambaServer::DropBoxUnc());
     QVERIFY2(delivery.error.isEmpty(), qPrintable(delivery.error));
     QCOMPARE(delivery.sent, 3);
     QVERIFY(journal.Pending().isEmpty());
-    QCOMPARE(FilesUnder(ClassFolder("7кл")).size() + FilesUnder(ClassFolder("10кл")).size(), 3);
+    QCOMPARE(FilesUnder(m_server.DropBoxRoot()).size(), 4);
     for (const QString& record : records) {
-        QCOMPARE(Read(ClassFolder(record)), Read(m_dir->filePath("journal/sent/" + record)));
+        QCOMPARE(ReadBytes(Drop(record)), ReadBytes(m_dir->filePath("journal/sent/" + record)));
         // Made by the guest account, which every pupil shares, and readable by the teacher.
-        const QFileInfo file(ClassFolder(record));
+        const QFileInfo file(Drop(record));
         QCOMPARE(file.ownerId(), uint(65534));
         QVERIFY(file.permissions() & QFileDevice::ReadOther);
     }
     QVERIFY(share.WaitUntilIdle(5000));
 }
 
-// The README's drop box: a guest creates files in it and in the class folders the game makes,
-// but cannot list either, so never learns the name of anyone's record.
+// The README's drop box: a guest creates files in it but cannot list it, so never learns the name
+// of anyone's record.
 void TestJournalShare::pupilsCannotListTheDropBox() {
     TeacherShare share(ShareOnPort(m_server.Port()));
     JournalFolder journal(m_dir->filePath("journal"), m_disk, &share);
@@ -143,27 +167,17 @@ void TestJournalShare::pupilsCannotListTheDropBox() {
     QCOMPARE(journal.Deliver(SambaServer::DropBoxUnc()).sent, 1);
     QVERIFY(share.WaitUntilIdle(5000));
 
-    for (const QString& command : {QStringLiteral("ls"), QStringLiteral("ls 11кл/*")}) {
-        QProcess client;
-        client.setProcessChannelMode(QProcess::MergedChannels);
-        client.start("smbclient", m_server.ClientArguments(SambaServer::DropBoxUnc()) +
-                                      QStringList{"--command=" + command});
-        QVERIFY(client.waitForFinished(20000));
-        const QString output = QString::fromLocal8Bit(client.readAll());
-        QVERIFY2(output.contains("NT_STATUS_ACCESS_DENIED"), qPrintable(command + ":\n" + output));
-        QVERIFY2(!output.contains(QFileInfo(record).fileName()), qPrintable(output));
-    }
+    const QString listing = Pupil("ls");
+    QVERIFY2(listing.contains("NT_STATUS_ACCESS_DENIED"), qPrintable(listing));
+    QVERIFY2(!listing.contains(Arrived(record)), qPrintable(listing));
     // What the README has a teacher try from a pupil's machine.
     QFile probe(m_dir->filePath("probe"));
     QVERIFY(probe.open(QIODevice::WriteOnly) && probe.write("проверка") > 0);
     probe.close();
-    QProcess client;
-    client.setProcessChannelMode(QProcess::MergedChannels);
-    client.start("smbclient", m_server.ClientArguments(SambaServer::DropBoxUnc()) +
-                                  QStringList{"--command=put " + probe.fileName() + " проверка.txt"});
-    QVERIFY(client.waitForFinished(20000));
-    QVERIFY2(client.exitCode() == 0, client.readAll().constData());
-    QCOMPARE(Read(ClassFolder("проверка.txt")), QByteArray("проверка"));
+    int status = -1;
+    const QString put = Pupil("put " + probe.fileName() + " проверка.txt", &status);
+    QVERIFY2(status == 0, qPrintable(put));
+    QCOMPARE(ReadBytes(Drop("проверка.txt")), QByteArray("проверка"));
 }
 
 // The teacher's computer is off when a game ends: the record waits, one line says so, and the
@@ -196,7 +210,7 @@ void TestJournalShare::serverStoppedThenStarted() {
     QVERIFY2(delivered.error.isEmpty(), qPrintable(delivered.error));
     QCOMPARE(delivered.sent, 1);
     QCOMPARE(journal.Deliver(SambaServer::DropBoxUnc()).sent, 0);
-    QCOMPARE(FilesUnder(ClassFolder("9кл")), QStringList{QFileInfo(record).fileName()});
+    QCOMPARE(FilesUnder(m_server.DropBoxRoot()), QStringList{Arrived(record)});
     QVERIFY(share.WaitUntilIdle(5000));
 }
 
@@ -204,7 +218,7 @@ void TestJournalShare::readOnlyShareKeepsRecordsLocal() {
     TeacherShare share(ShareOnPort(m_server.Port()));
     JournalFolder journal(m_dir->filePath("journal"), m_disk, &share);
     const QString record = journal.Write(SampleRecord());
-    const QByteArray bytes = Read(m_dir->filePath("journal/" + record));
+    const QByteArray bytes = ReadBytes(m_dir->filePath("journal/" + record));
     const QStringList before = FilesUnder(m_server.ShareRoot());
     for (int attempt = 0; attempt < 2; ++attempt) {
         const JournalFolder::Delivery delivery = journal.Deliver(SambaServer::Unc());
@@ -213,7 +227,7 @@ void TestJournalShare::readOnlyShareKeepsRecordsLocal() {
     }
     QCOMPARE(FilesUnder(m_server.ShareRoot()), before);
     QCOMPARE(journal.Pending(), QStringList{record});
-    QCOMPARE(Read(m_dir->filePath("journal/" + record)), bytes);
+    QCOMPARE(ReadBytes(m_dir->filePath("journal/" + record)), bytes);
     QVERIFY(share.WaitUntilIdle(5000));
 }
 
@@ -261,11 +275,11 @@ void TestJournalShare::thirtyComputersAtOneMoment() {
             QTest::qWait(1000);
     }
 
-    const QStringList files = FilesUnder(ClassFolder("8кл"));
+    const QStringList files = FilesUnder(m_server.DropBoxRoot());
     QCOMPARE(files.size(), 30);
     for (const QString& file : files) {
         QVERIFY2(file.startsWith("20250314-100500-kab12-pc03-") && file.endsWith(".json"), qPrintable(file));
-        const std::optional<GameRecord> record = FromJson(Read(ClassFolder("8кл/" + file)));
+        const std::optional<GameRecord> record = FromJson(ReadBytes(Drop(file)));
         QVERIFY2(record && record->Questions.size() == 15, qPrintable(file));
     }
     for (int i = 0; i < 10; ++i) {
@@ -290,10 +304,14 @@ void TestJournalShare::killedAtEveryStep() {
     for (int killAt = 1;; ++killAt) {
         const QString classText = QStringLiteral("k%1-%2").arg(share).arg(killAt);
         const QString destination = share ? SambaServer::DropBoxUnc() : teacher;
-        const QString arrived = share ? m_server.DropBoxRoot() + '/' + classText : teacher + '/' + classText;
+        const QString arrived = share ? m_server.DropBoxRoot() : teacher;
         const QString journal = m_dir->filePath(classText);
         const QString record = JournalFolder(journal, m_disk, nullptr).Write(SampleRecord(classText));
-        const QByteArray bytes = Read(journal + '/' + record);
+        const QByteArray bytes = ReadBytes(journal + '/' + record);
+        // This record's files only: the name with a dot at the front, or without.
+        const auto ofRecord = [&] {
+            return FilesUnder(arrived).filter(QFileInfo(record).completeBaseName());
+        };
 
         const Run killed =
             Helper({"--folder", journal, "--deliver", destination, "--kill-at", QString::number(killAt)});
@@ -303,14 +321,14 @@ void TestJournalShare::killedAtEveryStep() {
         }
         steps = killAt;
         // A name without a dot at the front is there only whole.
-        for (const QString& file : FilesUnder(arrived)) {
+        for (const QString& file : ofRecord()) {
             if (!QFileInfo(file).fileName().startsWith('.'))
-                QCOMPARE(Read(arrived + '/' + file), bytes);
+                QCOMPARE(ReadBytes(arrived + '/' + file), bytes);
         }
         const Run next = Helper({"--folder", journal, "--deliver", destination});
         QVERIFY2(next.status == 0 && next.out.contains("sent 1 left 0"), qPrintable(next.out + next.err));
-        QCOMPARE(FilesUnder(arrived), QStringList{QFileInfo(record).fileName()});
-        QCOMPARE(Read(arrived + '/' + QFileInfo(record).fileName()), bytes);
+        QCOMPARE(ofRecord(), QStringList{Arrived(record)});
+        QCOMPARE(ReadBytes(arrived + '/' + Arrived(record)), bytes);
         QCOMPARE(FilesUnder(journal), (QStringList{".lock", "sent/" + record}));
     }
     qInfo("killed before each of %d steps", steps);
@@ -330,8 +348,111 @@ void TestJournalShare::anOrdinaryUsersProgram() {
         Helper({"--folder", journal, "--write", "6кл", "--deliver", SambaServer::DropBoxUnc()}, "65534");
     QVERIFY2(run.status == 0 && run.out.contains("sent 1 left 0"), qPrintable(run.out + run.err));
     const QString record = run.out.section("written ", 1).section('\n', 0, 0);
-    QCOMPARE(Read(ClassFolder(record)), Read(journal + "/sent/" + record));
+    QCOMPARE(ReadBytes(Drop(record)), ReadBytes(journal + "/sent/" + record));
     QCOMPARE(QFileInfo(journal + "/sent/" + record).ownerId(), uint(65534));
+}
+
+// The README's drop box with the teacher's collector running as the teacher, an ordinary user:
+// within ten seconds of a record's arrival a pupil (a guest, as every pupil is) can neither read,
+// change, rename nor delete it through the share; the teacher deletes it; the journal shows it as
+// it arrived.
+void TestJournalShare::aRecordStaysAsItArrived() {
+    if (QStandardPaths::findExecutable("setpriv").isEmpty())
+        QSKIP("setpriv is not installed");
+    const QString teacher = QString::number(SambaServer::TeacherUid);
+    const auto asTeacher = [&teacher](const QString& program, const QStringList& arguments) {
+        return QStringList{"--reuid=" + teacher, "--regid=" + teacher, "--clear-groups", program} + arguments;
+    };
+    const QString journalFolder = m_dir->filePath("teacher/журнал");
+    QVERIFY(QDir().mkpath(journalFolder));
+    QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0755) == 0);
+    for (const QString& path : {m_dir->filePath("teacher"), journalFolder})
+        QVERIFY(::chown(QFile::encodeName(path).constData(), SambaServer::TeacherUid,
+                        SambaServer::TeacherUid) == 0);
+    QProcess collector;
+    collector.setProcessChannelMode(QProcess::MergedChannels);
+    collector.start(QStandardPaths::findExecutable("setpriv"),
+                    asTeacher(BRAVIKON_JOURNAL_PROGRAM,
+                              {"--collect", m_server.DropBoxRoot(), "--into", journalFolder, "--watch"}));
+    QVERIFY(collector.waitForStarted());
+    const auto stopCollector = qScopeGuard([&] {
+        collector.terminate();
+        collector.waitForFinished(5000);
+    });
+    // Within ten seconds of its arrival, the record has left the drop box.
+    const auto collected = [&](const QString& name) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000 &&
+               (!QFileInfo::exists(journalFolder + '/' + name) || QFileInfo::exists(Drop(name))))
+            QTest::qWait(100);
+        return timer.elapsed() < 10000;
+    };
+
+    // A game delivers, as every lab computer does.
+    TeacherShare share(ShareOnPort(m_server.Port()));
+    JournalFolder pupilJournal(m_dir->filePath("journal"), m_disk, &share);
+    const QString record = pupilJournal.Write(SampleRecord("7кл", 4));
+    QCOMPARE(pupilJournal.Deliver(SambaServer::DropBoxUnc()).sent, 1);
+    QVERIFY(share.WaitUntilIdle(5000));
+    const QString name = Arrived(record);
+    const QByteArray bytes = ReadBytes(m_dir->filePath("journal/sent/" + record));
+    QVERIFY2(collected(name), qPrintable(collector.readAll()));
+    QCOMPARE(ReadBytes(journalFolder + '/' + name), bytes);
+
+    // The pupil knows the name from their own sent/ folder.
+    const QString copy = m_dir->filePath("copy"), forged = m_dir->filePath("forged");
+    for (const QString& command :
+         {"get " + name + ' ' + copy, "rename " + name + " ." + name, "del " + name}) {
+        int status = 0;
+        const QString output = Pupil(command, &status);
+        QVERIFY2(status != 0 && output.contains("NT_STATUS_"), qPrintable(command + ":\n" + output));
+    }
+    QVERIFY(!QFileInfo::exists(copy));
+    // An edited copy under its name is a new file, kept beside the record and not instead of it.
+    QFile file(forged);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(bytes).replace("\"grade\": \"2\"", "\"grade\": \"5+\""));
+    file.close();
+    int status = -1;
+    const QString put = Pupil("put " + forged + ' ' + name, &status);
+    QVERIFY2(status == 0, qPrintable(put));
+    QVERIFY(collected(QFileInfo(name).completeBaseName() + "-2.json"));
+    QCOMPARE(ReadBytes(journalFolder + '/' + name), bytes);
+
+    // A class's folder, as older versions of the game make one: emptied into the journal.
+    GameRecord older = SampleRecord("8кл");
+    older.Id = QStringLiteral("1c6e7f7e-5d0a-4a8e-9a57-3c1f2b8d9e02");
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ToJson(older)) > 0);
+    file.close();
+    const QString made = Pupil("mkdir 8кл; put " + forged + " 8кл/old.json", &status);
+    QVERIFY2(status == 0, qPrintable(made));
+    QVERIFY(collected("8кл/old.json"));
+    QTRY_VERIFY(!QFileInfo::exists(m_server.DropBoxRoot() + "/8кл"));
+
+    // The journal counts the record as it arrived (and names the edited copy).
+    QProcess report;
+    report.start(BRAVIKON_JOURNAL_PROGRAM, {"--report", journalFolder, "--json"});
+    QVERIFY(report.waitForFinished(60000));
+    const QJsonObject figures = QJsonDocument::fromJson(report.readAllStandardOutput()).object();
+    QCOMPARE(figures["games"].toInt(), 2);
+    QCOMPARE(figures["grades"].toObject()["2"].toInt(), 1);
+    QCOMPARE(figures["grades"].toObject()["5+"].toInt(), 1);
+
+    // The teacher deletes on the teacher's computer: the record, and a pupil's file in the drop box.
+    Pupil("put " + forged + " проверка.txt", &status);
+    QCOMPARE(status, 0);
+    for (const QString& path : {journalFolder + '/' + name, Drop("проверка.txt")}) {
+        QProcess remove;
+        remove.setProcessChannelMode(QProcess::MergedChannels);
+        remove.start(QStandardPaths::findExecutable("setpriv"), asTeacher("/bin/rm", {path}));
+        QVERIFY(remove.waitForFinished(10000));
+        QVERIFY2(remove.exitCode() == 0 && !QFileInfo::exists(path), remove.readAll().constData());
+    }
+    collector.terminate();
+    QVERIFY(collector.waitForFinished(10000));
+    QCOMPARE(collector.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(collector.exitCode(), 0);
 }
 
 int main(int argc, char** argv) {

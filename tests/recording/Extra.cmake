@@ -8,7 +8,11 @@ add_library(bravikon_test_driver MODULE ${CMAKE_CURRENT_SOURCE_DIR}/recording/Ga
 target_link_libraries(bravikon_test_driver PRIVATE Qt6::Widgets Qt6::Test)
 set_target_properties(bravikon_test_driver PROPERTIES
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/driver-plugins/generic)
-add_dependencies(TestProgramJournal bravikon bravikon_test_driver)
-target_compile_definitions(TestProgramJournal PRIVATE
-  BRAVIKON_PROGRAM="$<TARGET_FILE:bravikon>"
-  BRAVIKON_DRIVER_PLUGINS="${CMAKE_CURRENT_BINARY_DIR}/driver-plugins")
+foreach(test TestProgramJournal TestLabJournal)
+  add_dependencies(${test} bravikon bravikon_test_driver)
+  target_compile_definitions(${test} PRIVATE
+    BRAVIKON_PROGRAM="$<TARGET_FILE:bravikon>"
+    BRAVIKON_DRIVER_PLUGINS="${CMAKE_CURRENT_BINARY_DIR}/driver-plugins")
+endforeach()
+# The lab's games against a real Samba server: the share's module beside the program.
+add_dependencies(TestLabJournal bravikon_share_module)

@@ -347,15 +347,17 @@ void TestGameRecorder::handedToTheJournalWhichSendsWhatWasPending() {
 
     table.Start();
     QVERIFY(journal.WaitUntilIdle(10000));
-    QCOMPARE(QDir(teacher + "/5кл").entryList(QDir::Files).size(), 1);
-    QVERIFY(!QDir(teacher + "/8кл").exists());
+    const QStringList pending = QDir(teacher).entryList(QDir::Files);
+    QCOMPARE(pending.size(), 1);
+    QVERIFY(QFile::exists(local + "/sent/5кл/" + pending.front()));
 
     table.Answer(true);
     table.Answer(false);
     QVERIFY(journal.WaitUntilIdle(10000));
-    const QStringList files = QDir(teacher + "/8кл").entryList(QDir::Files);
+    QStringList files = QDir(teacher).entryList(QDir::Files);
+    files.removeAll(pending.front());
     QCOMPARE(files.size(), 1);
-    QFile file(teacher + "/8кл/" + files.front());
+    QFile file(teacher + '/' + files.front());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString error;
     const std::optional<GameRecord> read = journal::FromJson(file.readAll(), &error);

@@ -4,6 +4,7 @@
 
 #include "journal/GameRecord.h"
 #include "questions/QuestionFile.h"
+#include "recording/PlayedProgram.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 using namespace bravikon;
+using namespace bravikon::test;
 using journal::GameRecord;
 using journal::QuestionEntry;
 
@@ -34,26 +36,14 @@ void TestProgramJournal::shortGameLeavesOneWholeRecord() {
     settings.write("[General]\nJournalAskName=true\n");
     settings.close();
 
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_DATA_HOME", home.filePath("data"));
-    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    environment.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    environment.insert("QT_PLUGIN_PATH", BRAVIKON_DRIVER_PLUGINS);
-    environment.insert("QT_QPA_GENERIC_PLUGINS", "bravikondriver");
     // «Игра», the name, «50:50», an answer and its message box, «СТОП» if the game goes on, «НЕТ».
-    environment.insert(
-        "BRAVIKON_DRIVER_SCRIPT",
+    const ProgramRun run = PlayProgram(
+        home.path(), samples,
         "click Label7; name Иванова  Мария ; click Label2; answer; ok; click-if Label4; click Button2");
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(samples);
-    program.start(BRAVIKON_PROGRAM, QStringList());
-    QVERIFY(program.waitForStarted());
-    QVERIFY2(program.waitForFinished(120000), "the program did not end");
-    const QString errors = QString::fromUtf8(program.readAllStandardError());
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(program.exitCode() == 0, qPrintable(errors));
+    const QString& errors = run.errors;
+    QVERIFY2(run.ended, "the program did not end");
+    QCOMPARE(run.exit, QProcess::NormalExit);
+    QVERIFY2(run.status == 0, qPrintable(errors));
     QVERIFY2(!errors.contains("журнал"), qPrintable(errors));
 
     // One record, under the class, in the user's data folder; nothing else but the lock.

@@ -2,6 +2,8 @@
 // How the game waits for the teacher's computer, with a scripted client in place of the module:
 // bounds, the memory of an unreachable computer, the busy pointer, and calls given up on.
 
+#include "journal/Journal.h"
+#include "journal/JournalFixtures.h"
 #include "share/ShareClient.h"
 #include "share/TeacherShare.h"
 #include "support/Waits.h"
@@ -12,6 +14,7 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -214,6 +217,7 @@ private slots:
     void writesThroughTheClient();
     void anotherThreadWaitsUnseenBehindTheGame();
     void oneMemoryOfUnreachableComputersForAllThreads();
+    void aGameStartsAsFastAfterADeliveryThatHangs();
 
 private:
     std::shared_ptr<Script> m_script;
@@ -585,6 +589,49 @@ void TestTeacherShare::oneMemoryOfUnreachableComputersForAllThreads() {
     QVERIFY(!share.FileExists(File));
     QVERIFY(fails([&] { share.CreateNew(folder + "\\a"); }));
     QCOMPARE(m_script->Calls().size(), calls);
+}
+
+// «ДА» right after a game, while the journal delivers that game to a server that hangs: the
+// journal's call waits for the client's own timeout, and the computer then counts as not
+// answering. The stage lookup asked meanwhile waits for that one call, as long as it would wait
+// for its own with the journal off, and asks nothing more of the hung server.
+void TestTeacherShare::aGameStartsAsFastAfterADeliveryThatHangs() {
+    const auto lookup = [this](journal::Journal::Setup* withJournal, qint64* ms) {
+        TeacherShare share(ScriptedHooks(m_script));
+        m_script->lost = false;
+        m_script->delayMs.clear();
+        QVERIFY(share.FileExists(File)); // as after a game: the client there, the address known
+        m_script->lost = true;
+        for (const char* operation : {"exists", "open", "create"})
+            m_script->delayMs[operation] = 1200;
+        std::unique_ptr<journal::Journal> games;
+        if (withJournal) {
+            withJournal->network = [&share] { return &share; };
+            games = std::make_unique<journal::Journal>(*withJournal);
+            const int before = m_script->Calls().size();
+            games->Record(test::SampleRecord());
+            QTRY_VERIFY_WITH_TIMEOUT(m_script->Calls().size() > before, 5000);
+        }
+        const int calls = m_script->Calls().size();
+        *ms = Timed([&] { QVERIFY(!share.FileExists(File)); });
+        const int asked = m_script->Calls().size() - calls;
+        qInfo("%s: the stage lookup took %lld ms, %d calls to the server",
+              withJournal ? "a delivery hangs" : "journal off", *ms, asked);
+        QCOMPARE(asked, withJournal ? 0 : 1);
+        // The journal's threads use the share: they are done before it goes.
+        if (games)
+            QVERIFY(games->WaitUntilIdle(10000));
+    };
+    qint64 alone = 0, afterGame = 0;
+    lookup(nullptr, &alone);
+    QTemporaryDir dir;
+    journal::Journal::Setup setup;
+    setup.folder = dir.filePath("journal");
+    setup.destination = [](bool) {
+        return journal::Destination{journal::Destination::Folder, QStringLiteral("\\\\teacher\\журнал")};
+    };
+    lookup(&setup, &afterGame);
+    QVERIFY2(afterGame <= alone + test::SchedulingSlackMs, qPrintable(QString::number(afterGame)));
 }
 
 QTEST_MAIN(TestTeacherShare)

@@ -114,8 +114,11 @@ SambaServer::SambaServer()
         QDir(root).mkpath(folder);
     QFile::setPermissions(root, Traversable);
     QFile::setPermissions(ShareRoot(), Traversable);
-    // Everyone may create in it, nobody but its owner list it, and the sticky bit keeps each
-    // file its owner's.
+    // Everyone may create in it, nobody but its owner (the teacher) list it, and the sticky bit
+    // keeps each file its owner's, or the folder's owner's to remove.
+    // Only root may give it away; without root no server runs anyway.
+    [[maybe_unused]] const int given =
+        ::chown(QFile::encodeName(DropBoxRoot()).constData(), TeacherUid, TeacherUid);
     ::chmod(QFile::encodeName(DropBoxRoot()).constData(), 01733);
     // Tells this server from any other that answers on the same port.
     m_marker = QStringLiteral(".fixture-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
@@ -244,7 +247,8 @@ bool SambaServer::startOn(quint16 port) {
                                 "  guest ok = yes\n"
                                 "  guest only = yes\n"
                                 "  read only = no\n"
-                                "  directory mask = 0355\n"
+                                "  directory mask = 0307\n"
+                                "  force directory mode = 0307\n"
                                 "  case sensitive = yes\n")
                      .arg(port)
                      .arg(root, ShareName())

@@ -14,7 +14,8 @@
 namespace bravikon::test {
 
 // smbd on 127.0.0.1 only, serving a read-only, guest-only share "сеть" and a drop box "журнал" where
-// guests create files but cannot list the folder (as the README tells a teacher). Its smb.conf and every
+// guests create files but cannot list the folder, which belongs to the teacher, an ordinary user
+// (as the README tells a teacher). Its smb.conf and every
 // folder it writes (locks, state, cache, private, pid, logs) live in a temporary folder; it uses
 // port 445 when that is free, else any free port. It is stopped, with every process it started,
 // by their process ids when the object goes: a failing test leaves nothing running, and should
@@ -46,9 +47,11 @@ public:
     static QString Unc();
     // The folder the share serves.
     QString ShareRoot() const;
-    // "\\127.0.0.1\журнал", and the folder it serves (mode 1733, root's).
+    // "\\127.0.0.1\журнал", and the folder it serves (mode 1733, TeacherUid's).
     static QString DropBoxUnc();
     QString DropBoxRoot() const;
+    // The teacher's user and group on the teacher's computer: neither root nor the guest account.
+    static constexpr unsigned TeacherUid = 65532;
     // The smbclient command line for the share at unc, as a guest; for tests that look at a share
     // as a pupil's computer would.
     QStringList ClientArguments(const QString& unc) const;

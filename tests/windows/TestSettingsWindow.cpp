@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lifelines/PlayFixture.h"
+#include "support/SettingsFiles.h"
 
 #include <QTest>
 #include <QWidget>
@@ -22,6 +23,28 @@ private slots:
         QCOMPARE(settings->RadioButton2->Caption.Get(), QString("Локальный вариант"));
         QVERIFY(!settings->RadioButton1->Checked);
         QVERIFY(settings->RadioButton2->Checked);
+    }
+
+    // The lab's administrator may start every run in the network variant; the window still
+    // changes it for the run, and nothing is written.
+    void theLabMayStartInTheNetworkVariant_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("network");
+        QTest::newRow("Variant=network") << QByteArray("[General]\nVariant=network\n") << true;
+        QTest::newRow("Network, spaced") << QByteArray("[General]\nVariant = Network \n") << true;
+        QTest::newRow("Variant=local") << QByteArray("[General]\nVariant=local\n") << false;
+        QTest::newRow("anything else") << QByteArray("[General]\nVariant=сеть\n") << false;
+    }
+    void theLabMayStartInTheNetworkVariant() {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, network);
+        const SettingsFiles files(settings, {});
+        Forms forms;
+        QCOMPARE(forms.Form3->RadioButton1->Checked, network);
+        QCOMPARE(forms.Form3->RadioButton2->Checked, !network);
+        QCOMPARE(forms.Form1->Game.ChosenVariant(), network ? game::Variant::Network : game::Variant::Local);
+        QTest::mouseClick(forms.Form3->RadioButton2->Widget(), Qt::LeftButton);
+        QCOMPARE(forms.Form1->Game.ChosenVariant(), game::Variant::Local);
     }
 
     void oneGroupShownBesideAUsableMainWindow() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // bravikon-journal [FOLDER]: the teacher's journal of games; --report and --export without a window.
 
+#include "journalview/Collect.h"
 #include "journalview/CommandLine.h"
 #include "journalview/app/JournalWindow.h"
 
@@ -29,6 +30,12 @@ int main(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (arguments.value(1) == QLatin1String("--collect")) {
+        QCoreApplication app(argc, argv);
+        Name(app);
+        QTextStream out(stdout), err(stderr);
+        return RunCollect(arguments.mid(2), out, err);
+    }
     const Command command = ParseCommandLine(arguments);
     if (command.Mode != Command::Window) {
         // No display needed: a plain core application.
@@ -60,6 +67,8 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTexts);
 
     JournalWindow window;
+    // Records leave the drop box while the window is open, and show in it as they arrive.
+    const CollectWatch collecting(CollectSetting());
     window.show();
     if (!command.Folder.isEmpty())
         window.OpenFolder(command.Folder);
