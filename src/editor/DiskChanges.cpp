@@ -93,7 +93,9 @@ Outcome DiskChanges::checkStage(int stage) {
         // Nothing to merge with: the teacher chooses, with no answer given in advance.
         const QString what = !disk.Exists ? QStringLiteral("удалили")
                                           : QStringLiteral("изменили, и теперь он не в формате игры");
-        const int answer = EditorAsks().Ask(
+        // Escape keeps the editor as it is: nothing is written before a save.
+        enum class Keep { Disk, Mine };
+        const Keep answer = Ask<Keep>(
             m_parent, QMessageBox::Question, QStringLiteral("Файл изменён"),
             QStringLiteral(
                 "Файл «%1» %2 вне редактора (другая программа или другой человек), а в редакторе есть "
@@ -101,8 +103,9 @@ Outcome DiskChanges::checkStage(int stage) {
                 .arg(name, what)
                 .arg(stage)
                 .arg(disk.Exists ? QStringLiteral(", а файл с диска сохранит рядом как .bak") : QString()),
-            {QStringLiteral("Файл с диска"), QStringLiteral("Мои правки")}, -1);
-        if (answer == 0)
+            {{QStringLiteral("Файл с диска"), Keep::Disk}, {QStringLiteral("Мои правки"), Keep::Mine}},
+            std::nullopt, Keep::Mine);
+        if (answer == Keep::Disk)
             m_document.TakeDisk(stage, disk, disk.Records, QStringLiteral("файл с диска"));
         else
             m_document.KeepOverDisk(stage, disk);

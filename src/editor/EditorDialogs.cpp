@@ -12,12 +12,17 @@ namespace {
 class RealDialogs : public EditorDialogs {
 public:
     int Ask(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-            const QStringList& buttons, int defaultButton) override {
+            const QStringList& buttons, int defaultButton, int escapeButton) override {
         QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
         box.setTextFormat(Qt::PlainText);
         std::vector<QPushButton*> pushButtons;
+        // One role for all keeps them in the order given.
         for (const QString& caption : buttons)
             pushButtons.push_back(box.addButton(caption, QMessageBox::ActionRole));
+        // Escape and the close box press it: without one, Qt's box refuses both and the teacher
+        // is held until a button is chosen.
+        if (escapeButton >= 0 && escapeButton < int(pushButtons.size()))
+            box.setEscapeButton(pushButtons[std::size_t(escapeButton)]);
         if (defaultButton >= 0 && defaultButton < int(pushButtons.size())) {
             box.setDefaultButton(pushButtons[defaultButton]);
         } else {
@@ -31,7 +36,7 @@ public:
         for (std::size_t i = 0; i < pushButtons.size(); ++i)
             if (box.clickedButton() == pushButtons[i])
                 return int(i);
-        return -1;
+        return escapeButton;
     }
 
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& start) override {
@@ -70,11 +75,11 @@ void SetEditorAsks(EditorDialogs* dialogs) {
 }
 
 void Inform(QWidget* parent, const QString& title, const QString& text) {
-    EditorAsks().Ask(parent, QMessageBox::Information, title, text, {QStringLiteral("OK")}, 0);
+    EditorAsks().Ask(parent, QMessageBox::Information, title, text, {QStringLiteral("OK")}, 0, 0);
 }
 
 void Warn(QWidget* parent, const QString& title, const QString& text) {
-    EditorAsks().Ask(parent, QMessageBox::Warning, title, text, {QStringLiteral("OK")}, 0);
+    EditorAsks().Ask(parent, QMessageBox::Warning, title, text, {QStringLiteral("OK")}, 0, 0);
 }
 
 } // namespace bravikon::editor

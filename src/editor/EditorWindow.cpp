@@ -519,6 +519,8 @@ void EditorWindow::updateTabs() {
         }
         m_tabs->setTabIcon(stage - 1, icon);
         m_tabs->setTabToolTip(stage - 1, tip);
+        // The padlock and the marks are pictures: a screen reader hears what they mean.
+        m_tabs->setAccessibleTabName(stage - 1, tip.isEmpty() ? text : text + QStringLiteral(". ") + tip);
     }
 }
 
@@ -638,16 +640,20 @@ bool EditorWindow::maybeSave() {
     for (int stage = 1; stage <= 3; ++stage)
         if (m_document.IsModified(stage))
             stages << QString::number(stage);
-    const int answer = EditorAsks().Ask(
-        this, QMessageBox::Warning, QStringLiteral("Несохранённые изменения"),
-        QStringLiteral("В папке «%1» есть несохранённые изменения (%2 %3). Сохранить их?")
-            .arg(QDir::toNativeSeparators(m_document.Folder()),
-                 stages.size() == 1 ? QStringLiteral("этап") : QStringLiteral("этапы"),
-                 stages.join(QStringLiteral(", "))),
-        {QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"), QStringLiteral("Отмена")}, 0);
-    if (answer == 0)
+    enum class Unsaved { Save, Discard, Cancel };
+    const Unsaved answer =
+        Ask<Unsaved>(this, QMessageBox::Warning, QStringLiteral("Несохранённые изменения"),
+                     QStringLiteral("В папке «%1» есть несохранённые изменения (%2 %3). Сохранить их?")
+                         .arg(QDir::toNativeSeparators(m_document.Folder()),
+                              stages.size() == 1 ? QStringLiteral("этап") : QStringLiteral("этапы"),
+                              stages.join(QStringLiteral(", "))),
+                     {{QStringLiteral("Сохранить"), Unsaved::Save},
+                      {QStringLiteral("Не сохранять"), Unsaved::Discard},
+                      {QStringLiteral("Отмена"), Unsaved::Cancel}},
+                     Unsaved::Save, Unsaved::Cancel);
+    if (answer == Unsaved::Save)
         return Save();
-    if (answer == 1) {
+    if (answer == Unsaved::Discard) {
         m_keeper.Discard();
         return true;
     }
@@ -789,14 +795,15 @@ bool EditorWindow::Save() {
     CheckDisk();
     // Asked once, before anything is written, when a stand-in would change a number.
     if (const QStringList changes = m_document.NumberChanges(); !changes.isEmpty()) {
-        const int answer = EditorAsks().Ask(
+        const bool saveAnyway = Ask<bool>(
             this, QMessageBox::Warning, QStringLiteral("Изменятся числа"),
             QStringLiteral(
                 "В Windows-1251 нет некоторых знаков, и замена сольётся с соседними цифрами:\n\n%1\n\n"
                 "Сохранить так? Лучше исправить эти места (отмечены оранжевым).")
                 .arg(changes.mid(0, 10).join(QLatin1Char('\n'))),
-            {QStringLiteral("Сохранить так"), QStringLiteral("Не сохранять")}, -1);
-        if (answer != 0)
+            {{QStringLiteral("Сохранить так"), true}, {QStringLiteral("Не сохранять"), false}}, std::nullopt,
+            false);
+        if (!saveAnyway)
             return false;
     }
     const SaveReport result = m_document.Save();

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -272,6 +273,13 @@ QWidget* EditorWindow::buildEditor() {
         m_tabs->addTab(QStringLiteral("Этап %1").arg(stage));
     connect(m_tabs, &QTabBar::currentChanged, this, &EditorWindow::stageChanged);
     layout->addWidget(m_tabs);
+    // The next and the previous stage from anywhere in the window, as tabs go in other programs.
+    for (const auto& [key, step] : {std::pair{Qt::Key_PageDown, 1}, std::pair{Qt::Key_PageUp, 2}}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | key), page);
+        connect(shortcut, &QShortcut::activated, this, [this, by = step] {
+            m_tabs->setCurrentIndex((m_tabs->currentIndex() + by) % m_tabs->count());
+        });
+    }
 
     m_stageInfo = new QLabel(page);
     m_stageInfo->setObjectName(QStringLiteral("stageInfo"));
@@ -283,6 +291,7 @@ QWidget* EditorWindow::buildEditor() {
     auto* splitter = new QSplitter(Qt::Horizontal, page);
     m_list = new QTreeView(splitter);
     m_list->setObjectName(QStringLiteral("questions"));
+    m_list->setAccessibleName(QStringLiteral("Вопросы этапа"));
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -329,6 +338,7 @@ QWidget* EditorWindow::buildFindBar() {
     m_findText = new QLineEdit(m_findBar);
     m_findText->setObjectName(QStringLiteral("findText"));
     m_findText->setClearButtonEnabled(true);
+    m_findText->setAccessibleName(QStringLiteral("Найти во всех этапах"));
     layout->addWidget(m_findText, 1);
     connect(m_findText, &QLineEdit::returnPressed, this, &EditorWindow::findNext);
     auto* previous = new QPushButton(QStringLiteral("Назад"), m_findBar);
@@ -342,6 +352,7 @@ QWidget* EditorWindow::buildFindBar() {
     auto* close = new QToolButton(m_findBar);
     close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     close->setToolTip(QStringLiteral("Закрыть поиск (Esc)"));
+    close->setAccessibleName(QStringLiteral("Закрыть поиск"));
     connect(close, &QToolButton::clicked, m_findBar, &QWidget::hide);
     layout->addWidget(close);
     auto* escape = new QAction(m_findBar);

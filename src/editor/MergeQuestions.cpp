@@ -64,13 +64,14 @@ MergedRecords ResolveConflicts(const RecordMerge& merge, int stage, const MergeS
                 "«Оба» оставит оба варианта, отдельными вопросами.")
                 .arg(which, sides.Mine, sides.Theirs, Capitalised(sides.Mine), Describe(part.Mine),
                      Capitalised(sides.Theirs), Describe(part.Theirs));
-        // No default: an Enter typed at that moment must not decide.
-        const int answer =
-            EditorAsks().Ask(parent, QMessageBox::Question, QStringLiteral("Вопрос изменён дважды"), text,
-                             {sides.MineButton, sides.TheirsButton, QStringLiteral("Оба")}, -1);
-        choices.push_back(answer == 0   ? ConflictChoice::Mine
-                          : answer == 1 ? ConflictChoice::Theirs
-                                        : ConflictChoice::Both);
+        // No default: an Enter typed at that moment must not decide. Escape keeps both, losing
+        // neither side's work.
+        choices.push_back(Ask<ConflictChoice>(parent, QMessageBox::Question,
+                                              QStringLiteral("Вопрос изменён дважды"), text,
+                                              {{sides.MineButton, ConflictChoice::Mine},
+                                               {sides.TheirsButton, ConflictChoice::Theirs},
+                                               {QStringLiteral("Оба"), ConflictChoice::Both}},
+                                              std::nullopt, ConflictChoice::Both));
     }
     return merge.Resolve(choices);
 }

@@ -42,7 +42,8 @@ Outcome PictureAdoption::Adopt(int stage, int row, RecordField field, const QStr
     Outcome outcome;
     if (field == RecordField::Picture && tooLarge(source.absoluteFilePath())) {
         const QSize size = m_document.Checker().Picture(source.absoluteFilePath()).Size;
-        const int answer = EditorAsks().Ask(
+        enum class Large { Shrink, AsItIs, Cancel };
+        const Large answer = Ask<Large>(
             m_parent, QMessageBox::Question, QStringLiteral("Картинка больше окна игры"),
             QStringLiteral(
                 "Картинка %1 × %2 точек больше места для неё в игре (%3 × %4): игра покажет только её левую "
@@ -52,8 +53,11 @@ Outcome PictureAdoption::Adopt(int stage, int row, RecordField field, const QStr
                 .arg(size.height())
                 .arg(screen::kQuestionPicture.width())
                 .arg(screen::kQuestionPicture.height()),
-            {QStringLiteral("Уменьшить"), QStringLiteral("Оставить как есть"), QStringLiteral("Отмена")}, 0);
-        if (answer == 0) {
+            {{QStringLiteral("Уменьшить"), Large::Shrink},
+             {QStringLiteral("Оставить как есть"), Large::AsItIs},
+             {QStringLiteral("Отмена"), Large::Cancel}},
+            Large::Shrink, Large::Cancel);
+        if (answer == Large::Shrink) {
             try {
                 const QString name = writeFitted(source.absoluteFilePath());
                 m_document.EditField(stage, row, field, name);
@@ -65,7 +69,7 @@ Outcome PictureAdoption::Adopt(int stage, int row, RecordField field, const QStr
             }
             return outcome;
         }
-        if (answer != 1)
+        if (answer == Large::Cancel)
             return {};
     }
     const QDir folder(m_document.Folder());
@@ -85,17 +89,21 @@ Outcome PictureAdoption::Adopt(int stage, int row, RecordField field, const QStr
             const QString wanted = SafePictureName(source.fileName());
             const QString target = folder.filePath(wanted);
             if (QFileInfo(target).exists() && Files().ReadAll(target) != data) {
-                const int answer = EditorAsks().Ask(
+                enum class Clash { Replace, OtherName, Cancel };
+                const Clash answer = Ask<Clash>(
                     m_parent, QMessageBox::Question, QStringLiteral("Такой файл уже есть"),
                     QStringLiteral(
                         "Рядом с файлами вопросов уже есть другой файл «%1». Заменить его этой картинкой? "
                         "Если он нужен другим вопросам, лучше сохранить картинку под другим именем.")
                         .arg(wanted),
-                    {QStringLiteral("Заменить"), QStringLiteral("Другое имя"), QStringLiteral("Отмена")}, 1);
-                if (answer == 0) {
+                    {{QStringLiteral("Заменить"), Clash::Replace},
+                     {QStringLiteral("Другое имя"), Clash::OtherName},
+                     {QStringLiteral("Отмена"), Clash::Cancel}},
+                    Clash::OtherName, Clash::Cancel);
+                if (answer == Clash::Replace) {
                     WriteFileAtomically(target, data);
                     name = wanted;
-                } else if (answer == 1) {
+                } else if (answer == Clash::OtherName) {
                     name = StorePicture(data, wanted, m_document.Folder());
                 } else {
                     return {};

@@ -28,8 +28,12 @@ PreviewPane::PreviewPane(QuestionScreen& screen, QWidget* parent) : QWidget(pare
     m_scroll->setObjectName(QStringLiteral("preview"));
     m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setAccessibleName(QStringLiteral("Вопрос в игре"));
     m_picture = new QLabel;
     m_picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_picture->setAccessibleName(QStringLiteral("Вопрос, как его покажет игра"));
+    m_picture->setAccessibleDescription(
+        QStringLiteral("Рисунок экрана игры: его тексты — в полях вопроса слева"));
     m_scroll->setWidget(m_picture);
     m_scroll->setWidgetResizable(false);
     m_scroll->setMinimumSize(200, 150);

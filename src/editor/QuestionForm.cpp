@@ -81,6 +81,8 @@ QuestionForm::QuestionForm(QWidget* parent) : QWidget(parent) {
                 [this, field](const QString& text) { emit edited(field, text); });
         auto* label = new QLabel(Label(field), m_body);
         label->setBuddy(edit);
+        // A picture's field sits in a row of its own, out of the label's reach for a screen reader.
+        edit->setAccessibleName(TextAsShown(Label(field)).chopped(1));
         if (field == RecordField::Picture)
             form->addRow(label, pictureRow(field, m_pictureThumbnail));
         else if (field == RecordField::NotesPicture)
@@ -94,6 +96,7 @@ QuestionForm::QuestionForm(QWidget* parent) : QWidget(parent) {
     m_problems->setObjectName(QStringLiteral("problems"));
     m_problems->setWordWrap(true);
     m_problems->setMinimumHeight(60);
+    m_problems->setAccessibleName(QStringLiteral("Замечания"));
     form->addRow(problemsLabel, m_problems);
     connect(m_problems, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
         const QVariant field = item->data(Qt::UserRole);
@@ -143,6 +146,8 @@ QWidget* QuestionForm::pictureRow(RecordField field, QLabel*& thumbnail) {
     thumbnail->setFrameShape(QFrame::StyledPanel);
     thumbnail->setWordWrap(true);
     thumbnail->setToolTip(QStringLiteral("Перетащите сюда файл рисунка"));
+    thumbnail->setAccessibleName(field == RecordField::Picture ? QStringLiteral("Картинка к вопросу")
+                                                               : QStringLiteral("Картинка конспекта"));
     grid->addWidget(thumbnail, 0, Qt::AlignLeft);
     return row;
 }

@@ -177,14 +177,16 @@ QString RecoveryKeeper::FolderWithLeftWork() {
             return copy.Folder;
         if (!m_store.Hold(copy.Id))
             continue;
-        const int answer = EditorAsks().Ask(
+        enum class Copy { Keep, Delete };
+        const Copy answer = Ask<Copy>(
             m_parent, QMessageBox::Information, QStringLiteral("Несохранённые правки ждут"),
             QStringLiteral("Редактор был закрыт, не сохранив правки в папке «%1» (копия от %2): %3.\n\n"
                            "Этой папки сейчас нет (может быть, не вставлена флешка). Копия правок сохранена: "
                            "откройте папку, когда она появится, и редактор предложит правки снова.")
                 .arg(Shown(copy.Folder), When(copy.Written), WhatItHolds(copy)),
-            {QStringLiteral("Оставить копию"), QStringLiteral("Удалить копию")}, 0);
-        if (answer == 1 && confirmDelete(copy))
+            {{QStringLiteral("Оставить копию"), Copy::Keep}, {QStringLiteral("Удалить копию"), Copy::Delete}},
+            Copy::Keep, Copy::Keep);
+        if (answer == Copy::Delete && confirmDelete(copy))
             m_store.Remove(copy.Id);
         m_store.LetGo(copy.Id);
     }
@@ -212,11 +214,11 @@ Outcome RecoveryKeeper::OfferLeft() {
 }
 
 bool RecoveryKeeper::confirmDelete(const RecoveryCopy& copy) {
-    return EditorAsks().Ask(m_parent, QMessageBox::Warning, QStringLiteral("Удалить копию правок?"),
-                            QStringLiteral("Удалить несохранённые правки папки «%1» (копия от %2): %3?\n\n"
-                                           "Эти правки пропадут; вернуть их будет нельзя.")
-                                .arg(Shown(copy.Folder), When(copy.Written), WhatItHolds(copy)),
-                            {QStringLiteral("Удалить"), QStringLiteral("Отмена")}, 1) == 0;
+    return Ask<bool>(m_parent, QMessageBox::Warning, QStringLiteral("Удалить копию правок?"),
+                     QStringLiteral("Удалить несохранённые правки папки «%1» (копия от %2): %3?\n\n"
+                                    "Эти правки пропадут; вернуть их будет нельзя.")
+                         .arg(Shown(copy.Folder), When(copy.Written), WhatItHolds(copy)),
+                     {{QStringLiteral("Удалить"), true}, {QStringLiteral("Отмена"), false}}, false, false);
 }
 
 Outcome RecoveryKeeper::offer(const RecoveryCopy& copy) {
@@ -236,7 +238,8 @@ Outcome RecoveryKeeper::offer(const RecoveryCopy& copy) {
     }
     QString text = QStringLiteral("Редактор был закрыт, не сохранив правки в папке «%1» (копия от %2): %3.")
                        .arg(Shown(copy.Folder), When(copy.Written), WhatItHolds(copy));
-    QStringList buttons;
+    enum class Offer { Restore, Merge, CopyOnly, Delete, NotNow };
+    std::vector<Answer<Offer>> answers;
     if (mergeable) {
         text +=
             QStringLiteral("\n\nНо файл %1.\n\n«Объединить» возьмёт правки копии поверх файла, каким он стал "
@@ -244,26 +247,28 @@ Outcome RecoveryKeeper::offer(const RecoveryCopy& copy) {
                            "покажет правки копии вместо файла. И то и другое появится как несохранённые "
                            "изменения; отменить — Ctrl+Z.")
                 .arg(changed.join(QStringLiteral("; файл ")));
-        buttons = {QStringLiteral("Объединить"), QStringLiteral("Только копия"),
-                   QStringLiteral("Удалить копию"), QStringLiteral("Не сейчас")};
+        answers = {{QStringLiteral("Объединить"), Offer::Merge},
+                   {QStringLiteral("Только копия"), Offer::CopyOnly},
+                   {QStringLiteral("Удалить копию"), Offer::Delete},
+                   {QStringLiteral("Не сейчас"), Offer::NotNow}};
     } else {
         text += QStringLiteral(
             "\n\nВосстановить их? Они появятся как несохранённые изменения; отменить — Ctrl+Z.");
-        buttons = {QStringLiteral("Восстановить"), QStringLiteral("Удалить копию"),
-                   QStringLiteral("Не сейчас")};
+        answers = {{QStringLiteral("Восстановить"), Offer::Restore},
+                   {QStringLiteral("Удалить копию"), Offer::Delete},
+                   {QStringLiteral("Не сейчас"), Offer::NotNow}};
     }
-    const int answer = EditorAsks().Ask(m_parent, QMessageBox::Question,
-                                        QStringLiteral("Восстановить правки?"), text, buttons, 0);
-    const QString chosen = answer >= 0 ? buttons[answer] : QString();
-    if (chosen == QStringLiteral("Удалить копию") && confirmDelete(copy)) {
+    const Offer chosen = Ask(m_parent, QMessageBox::Question, QStringLiteral("Восстановить правки?"), text,
+                             answers, std::optional(answers.front().Value), Offer::NotNow);
+    if (chosen == Offer::Delete && confirmDelete(copy)) {
         m_store.Remove(copy.Id);
         return {};
     }
-    if (chosen == QStringLiteral("Только копия"))
+    if (chosen == Offer::CopyOnly)
         return restore(copy, false);
-    if (chosen == QStringLiteral("Восстановить") || chosen == QStringLiteral("Объединить"))
+    if (chosen == Offer::Restore || chosen == Offer::Merge)
         return restore(copy, true);
-    // Not now: the copy stays as it is, for the next start.
+    // Not now (Escape, the close box): the copy stays as it is, for the next start.
     m_store.LetGo(copy.Id);
     return {};
 }

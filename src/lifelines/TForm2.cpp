@@ -17,6 +17,7 @@ TForm2::TForm2()
     Color = clBtnFace;
     OnShow = [this](TObject* sender) { FormShow(sender); };
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    OnKeyDown = [this](TObject* sender, int& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
 
     Image1->Left = 0;
     Image1->Top = 0;
@@ -37,6 +38,10 @@ TForm2::TForm2()
 
     Timer1->Enabled = false;
     Timer1->OnTimer = [this](TObject* sender) { Timer1Timer(sender); };
+
+    Image1->AccessibleName = QStringLiteral("Конспект");
+    Image1->AccessibleDescription = QStringLiteral("Экранный диктор не может прочитать рисунок");
+    Gauge1->AccessibleName = QStringLiteral("Прошло секунд");
 }
 
 // Shows the notes picture of the stage's first question, then starts the minute. A picture that
@@ -69,6 +74,13 @@ void TForm2::FormClose(TObject*, TCloseAction&) {
     Gauge1->Progress = 0;
     Timer1->Enabled = false;
     Form1->Enabled = true;
+}
+
+void TForm2::FormKeyDown(TObject*, int& Key, TShiftState Shift) {
+    if (Key == Qt::Key_Escape && Shift == Qt::NoModifier) {
+        Close();
+        Key = 0;
+    }
 }
 
 } // namespace bravikon

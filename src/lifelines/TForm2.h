@@ -22,6 +22,8 @@ public:
     void FormShow(TObject* Sender);
     void Timer1Timer(TObject* Sender);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // Escape closes the window, as its close box does.
+    void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
 };
 
 } // namespace bravikon

@@ -6,6 +6,7 @@
 #include "toolkit/Widgets.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
@@ -131,9 +132,25 @@ TControl::TControl(TForm* form, const QString& name, QWidget* widget)
                 if (a == alClient && m_widget->parentWidget())
                     m_widget->setGeometry(m_widget->parentWidget()->rect());
             }),
-      Font(widget), m_form(form), m_widget(widget) {
+      Font(widget),
+      TabStop([this] { return bool(m_widget->focusPolicy() & Qt::TabFocus); },
+              [this](const bool& on) { m_widget->setFocusPolicy(on ? m_tabFocus : Qt::NoFocus); }),
+      AccessibleName([this] { return m_widget->accessibleName(); },
+                     [this](const QString& name) { m_widget->setAccessibleName(name); }),
+      AccessibleDescription([this] { return m_widget->accessibleDescription(); },
+                            [this](const QString& text) { m_widget->setAccessibleDescription(text); }),
+      m_form(form), m_widget(widget),
+      m_tabFocus(widget->focusPolicy() & Qt::TabFocus ? widget->focusPolicy() : Qt::TabFocus) {
     m_widget->setObjectName(name);
     m_widget->setParent(form->Widget());
+}
+
+void TControl::SetFocus() {
+    m_widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TControl::Focused() const {
+    return m_widget->window()->focusWidget() == m_widget;
 }
 
 TControl::~TControl() {
@@ -161,12 +178,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
 TLabel::TLabel(TForm* form, const QString& name)
     : TControl(form, name, new LabelWidget(nullptr)),
       Caption([this] { return static_cast<LabelWidget*>(Widget())->caption; },
-              [this](const QString& text) {
-                  auto* w = static_cast<LabelWidget*>(Widget());
-                  w->caption = text;
-                  w->fitToCaption();
-                  w->update();
-              }),
+              [this](const QString& text) { static_cast<LabelWidget*>(Widget())->setCaption(text); }),
       AutoSize([this] { return static_cast<LabelWidget*>(Widget())->autoSize; },
                [this](const bool& on) {
                    auto* w = static_cast<LabelWidget*>(Widget());
@@ -194,7 +206,7 @@ TSpeedButton::TSpeedButton(TForm* form, const QString& name)
 // ---- push button -------------------------------------------------------------------------------
 
 TButton::TButton(TForm* form, const QString& name)
-    : TControl(form, name, new QPushButton),
+    : TControl(form, name, new ButtonWidget),
       Caption([this] { return static_cast<QPushButton*>(Widget())->text(); },
               [this](const QString& text) { static_cast<QPushButton*>(Widget())->setText(text); }) {
     auto* button = static_cast<QPushButton*>(Widget());
@@ -486,8 +498,13 @@ TGauge::TGauge(TForm* form, const QString& name)
     : TControl(form, name, new GaugeWidget(nullptr)),
       Progress([this] { return m_progress; },
                [this](const int& v) {
+                   const int old = m_progress;
                    m_progress = std::clamp(v, m_min, std::max(m_min, m_max));
                    Widget()->update();
+                   if (m_progress != old) {
+                       QAccessibleValueChangeEvent event(Widget(), m_progress);
+                       QAccessible::updateAccessibility(&event);
+                   }
                }),
       MinValue([this] { return m_min; },
                [this](const int& v) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTimer>
@@ -16,7 +17,8 @@ namespace bravikon {
 namespace {
 
 // A disabled window takes no mouse or keyboard input, but keeps its look: Qt's own disabling
-// would grey every control on it.
+// would grey every control on it. A key pressed in an enabled window turns on the drawing of its
+// focus.
 class InputGate : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -42,8 +44,16 @@ public:
         if (!watched->isWidgetType())
             return false;
         auto* window = dynamic_cast<FormWidget*>(static_cast<QWidget*>(watched)->window());
-        if (!window || window->form->Enabled)
+        if (!window)
             return false;
+        if (window->form->Enabled) {
+            if (event->type() == QEvent::KeyPress && !window->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                window->setAttribute(Qt::WA_KeyboardFocusChange);
+                if (QWidget* focus = window->focusWidget())
+                    focus->update();
+            }
+            return false;
+        }
         if (event->type() == QEvent::ShortcutOverride)
             event->accept(); // keeps accelerators of the window from firing
         return true;
@@ -136,6 +146,17 @@ void FormWidget::closeEvent(QCloseEvent* event) {
     form->Close();
 }
 
+void FormWidget::keyPressEvent(QKeyEvent* event) {
+    const TKeyEvent handler = form->OnKeyDown;
+    if (!handler || event->isAutoRepeat()) {
+        event->ignore();
+        return;
+    }
+    int key = event->key();
+    RunHandler([&] { handler(form, key, event->modifiers()); });
+    event->setAccepted(key == 0);
+}
+
 TForm::TForm(const QString& name)
     : TComponent(nullptr, name), m_impl(std::make_unique<Impl>()),
       Caption([this] { return m_impl->caption; },
@@ -188,7 +209,7 @@ TForm::TForm(const QString& name)
                   }),
       WindowState([this] { return m_impl->windowState; },
                   [this](const TWindowState& state) { m_impl->windowState = state; }),
-      Font((InstallInputGate(), m_impl->widget = new FormWidget(this))) {
+      Font((InstallInputGate(), InstallAccessibility(), m_impl->widget = new FormWidget(this))) {
     m_impl->widget->setObjectName(name);
     m_impl->applyFlags();
     Caption = name;
@@ -260,6 +281,22 @@ void TForm::Close() {
 
 void TForm::Hide() {
     m_impl->widget->hide();
+}
+
+void TForm::SetTabOrder(const std::vector<TControl*>& controls) {
+    for (std::size_t i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1]->Widget(), controls[i]->Widget());
+}
+
+bool TForm::KeyboardUsed() const {
+    return m_impl->widget->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void TForm::Announce(const QString& text) {
+    FormWidget* widget = m_impl->widget;
+    if (!widget->announcer)
+        widget->announcer = new AnnouncerWidget(widget);
+    widget->announcer->say(text);
 }
 
 } // namespace bravikon

@@ -165,6 +165,7 @@ private:
         box.setDefaultButton(ok);
         box.setEscapeButton(ok);
         box.setTextFormat(Qt::PlainText);
+        box.setProperty(kAlertBox, true);
         box.exec();
     }
 };

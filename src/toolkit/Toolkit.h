@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <QtCore/qnamespace.h>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,6 +70,10 @@ inline const TColor clBtnShadow{128, 128, 128};
 inline const TColor clBtnHighlight{255, 255, 255};
 inline const TColor clWindow{255, 255, 255};
 
+// A caption as the screen shows it: "&" marks the next character as an accelerator and is not
+// shown, "&&" shows one ampersand.
+QString TextAsShown(const QString& caption);
+
 // Point sizes become pixel heights as on a 96 dpi screen: 8 pt = 11 px, 10 pt = 13 px, 12 pt = 16 px.
 int PointsToPixels(int points);
 
@@ -81,6 +86,9 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using enum TCloseAction;
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+using TShiftState = Qt::KeyboardModifiers;
+// A key the focused control left alone (Qt's key code); the handler sets Key to 0 when it took it.
+using TKeyEvent = std::function<void(TObject* Sender, int& Key, TShiftState Shift)>;
 
 enum TAlign { alNone, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -180,10 +188,25 @@ public:
     bool Clickable() const;
     void SetBounds(int left, int top, int width, int height);
 
+    // The keyboard. Tab stops at a control with TabStop, which then takes the focus; a label or a
+    // speed button takes it from keys only, never from a click, and draws it only once the
+    // keyboard has been used on its window (KeyboardUsed), so a mouse player's screen never shows
+    // it. A focused label or speed button is clicked by Space or Enter.
+    Property<bool> TabStop;
+    void SetFocus();
+    // Whether the control has the focus of its window: the keys go to it whenever the window is active.
+    bool Focused() const;
+
+    // What a screen reader says of the control: its name (when empty, the caption as shown) and a
+    // longer description. A label with OnClick, and a speed button, are buttons to it.
+    Property<QString> AccessibleName;
+    Property<QString> AccessibleDescription;
+
 private:
     TForm* m_form;
     QWidget* m_widget;
     TAlign m_align = alNone;
+    Qt::FocusPolicy m_tabFocus; // the focus a Tab stop takes: the widget's own, or from keys only
 };
 
 // A caption drawn in one line at the top-left; sizes itself to the caption unless AutoSize is off.
@@ -348,6 +371,16 @@ public:
     // The window this one stays in front of (a window manager keeps it above its owner), so a
     // click on a disabled main window cannot bury the window that disabled it.
     TForm* PopupParent = nullptr;
+    // Keys that the focused control did not take; a key held down runs it once.
+    TKeyEvent OnKeyDown;
+
+    // The order in which Tab goes through the controls.
+    void SetTabOrder(const std::vector<TControl*>& controls);
+    // Whether a key has been pressed in this window: from then on the focus is drawn.
+    bool KeyboardUsed() const;
+    // Has a screen reader say text at once, wherever the focus is: what changed on the window
+    // without the focus moving (a new question, how a game ended). Nothing shows on screen.
+    void Announce(const QString& text);
 
     // Shows the window and runs OnShow; on a shown window, brings it to the front.
     void Show();

@@ -3,8 +3,10 @@
 
 #include "toolkit/Widgets.h"
 
+#include <QAccessible>
 #include <QDrag>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,11 +40,68 @@ void DrawEdge(QPainter& painter, const QRect& r, bool raised) {
     painter.drawLine(r.right(), r.top(), r.right(), r.bottom());
 }
 
+// A dotted frame just inside the control in the colour of its text, as the classic desktop marks
+// the focus.
+void DrawFocusFrame(QPainter& painter, const QRect& r, const QColor& color) {
+    painter.setPen(QPen(color, 1, Qt::DotLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+// Space and Enter click a focused button; a key held down clicks once.
+bool IsClickKey(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    return modifiers == Qt::NoModifier &&
+           (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Select);
+}
+
+// A caption shown anew is a new name for a screen reader, unless the control has a name of its own.
+void CaptionChanged(QWidget* widget) {
+    if (widget->accessibleName().isEmpty()) {
+        QAccessibleEvent event(widget, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
 } // namespace
+
+bool ShowsFocus(const QWidget* widget) {
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+// ---- controls that keys click ------------------------------------------------------------------
+
+void KeyClickWidget::keyPressEvent(QKeyEvent* event) {
+    TControl* clicked = control();
+    if (!IsClickKey(event) || !clicked) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat())
+        clicked->Click();
+}
+
+void KeyClickWidget::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void KeyClickWidget::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
 
 // ---- label -------------------------------------------------------------------------------------
 
-LabelWidget::LabelWidget(QWidget* parent) : QWidget(parent) {}
+LabelWidget::LabelWidget(QWidget* parent) : KeyClickWidget(parent) {}
+
+void LabelWidget::setCaption(const QString& text) {
+    caption = text;
+    fitToCaption();
+    update();
+    CaptionChanged(this);
+}
 
 void LabelWidget::fitToCaption() {
     m_fitWaiting = true;
@@ -83,6 +142,8 @@ void LabelWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!transparent)
         painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Window));
+    if (ShowsFocus(this))
+        DrawFocusFrame(painter, rect(), palette().color(QPalette::Active, QPalette::WindowText));
     if (caption.isEmpty())
         return;
     const int flags = Qt::AlignLeft | Qt::AlignTop | kTextFlags;
@@ -119,7 +180,7 @@ void LabelWidget::changeEvent(QEvent* event) {
 
 // ---- speed button ------------------------------------------------------------------------------
 
-SpeedButtonWidget::SpeedButtonWidget(QWidget* parent) : QWidget(parent) {}
+SpeedButtonWidget::SpeedButtonWidget(QWidget* parent) : KeyClickWidget(parent) {}
 
 void SpeedButtonWidget::setCaption(const QString& text) {
     caption = text;
@@ -134,15 +195,20 @@ void SpeedButtonWidget::setCaption(const QString& text) {
         });
     }
     update();
+    CaptionChanged(this);
 }
 
 void SpeedButtonWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool down = pressed() && isEnabled();
+    const bool focus = ShowsFocus(this);
     if (down)
         DrawEdge(painter, rect(), false);
-    else if (m_hover && isEnabled())
+    else if ((m_hover || focus) && isEnabled())
         DrawEdge(painter, rect(), true);
+    if (focus)
+        DrawFocusFrame(painter, rect().adjusted(2, 2, -2, -2),
+                       palette().color(QPalette::Active, QPalette::ButtonText));
 
     if (caption.isEmpty())
         return;
@@ -198,6 +264,34 @@ void SpeedButtonWidget::changeEvent(QEvent* event) {
         m_pressed = false;
     update();
     QWidget::changeEvent(event);
+}
+
+// ---- push button -------------------------------------------------------------------------------
+
+void ButtonWidget::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QPushButton::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat())
+        click();
+}
+
+// ---- announcements -----------------------------------------------------------------------------
+
+AnnouncerWidget::AnnouncerWidget(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 1, 1);
+    hide();
+}
+
+void AnnouncerWidget::say(const QString& text) {
+    setAccessibleName(text);
+    // A screen reader speaks a notification as it appears: it appears anew each time.
+    hide();
+    show();
 }
 
 // ---- image -------------------------------------------------------------------------------------

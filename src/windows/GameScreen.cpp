@@ -12,6 +12,20 @@ TSpeedButton* AnswerButton(const TForm1& form, int n) {
     return button;
 }
 
+namespace {
+// Buttons 1 and 2 are the left column, 3 and 4 the right one.
+constexpr int kButtonAtPlace[5] = {0, 1, 3, 2, 4};
+} // namespace
+
+int ButtonAtPlace(int place) {
+    return kButtonAtPlace[place];
+}
+
+int PlaceOfButton(int button) {
+    // The order swaps the two middle bars both ways.
+    return kButtonAtPlace[button];
+}
+
 void ReportStageProblem(const StageProblem& problem, const QString& consequence) {
     Application()->HandleException(Exception(problem.Message + QLatin1Char('\n') + consequence));
 }

@@ -12,6 +12,12 @@ namespace bravikon::game {
 // Answer button N (1..4), looked up by name as the lifelines do.
 TSpeedButton* AnswerButton(const TForm1& form, int n);
 
+// The answer bars in the order a pupil reads them, line by line: upper left, upper right, lower
+// left, lower right. Answer button N stands at place PlaceOfButton(N); the keys 1..4 and the names a
+// screen reader reads count places.
+int ButtonAtPlace(int place);
+int PlaceOfButton(int button);
+
 // The player is told why a stage file cannot be played (the default error box), followed by what
 // that means for the game.
 void ReportStageProblem(const StageProblem& problem, const QString& consequence);

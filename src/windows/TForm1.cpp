@@ -5,6 +5,7 @@
 
 #include "questions/Location.h"
 #include "screen/QuestionScreen.h"
+#include "windows/GameAccess.h"
 
 namespace bravikon {
 
@@ -185,6 +186,9 @@ TForm1::TForm1() : TForm(QStringLiteral("Form1")) {
     ComboBox1->Items.Assign(GradeFolderNames());
     ComboBox1->Text = QStringLiteral("7кл");
     ComboBox1->ItemHeight = 13;
+
+    OnKeyDown = [this](TObject* sender, int& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+    m_access = std::make_unique<GameAccess>(*this);
 }
 
 TForm1::~TForm1() {

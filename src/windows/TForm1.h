@@ -6,9 +6,11 @@
 #include "toolkit/Toolkit.h"
 
 #include <QRect>
+#include <memory>
 
 namespace bravikon {
 
+class GameAccess;
 class TForm2;
 class TForm3;
 class TForm4;
@@ -79,9 +81,16 @@ public:
     void Label7Click(TObject* Sender);
     void Label8Click(TObject* Sender);
     void Label10Click(TObject* Sender);
+    // The keys: each clicks the control it stands for, so it does what a click there would do, and
+    // nothing when a click would do nothing. The arrows move the focus between the answers.
+    void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
 
     void CheckAnswer();
     void UseFiftyFifty();
+
+private:
+    // Tab stops, the names a screen reader reads, its announcements, the focus as the game goes.
+    std::unique_ptr<GameAccess> m_access;
 };
 
 } // namespace bravikon

@@ -34,6 +34,15 @@ TForm3::TForm3()
     const bool network = NetworkVariantAtStart();
     RadioButton1->Checked = network;
     RadioButton2->Checked = !network;
+
+    OnKeyDown = [this](TObject* sender, int& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
+}
+
+void TForm3::FormKeyDown(TObject*, int& Key, TShiftState Shift) {
+    if (Key == Qt::Key_Escape && Shift == Qt::NoModifier) {
+        Close();
+        Key = 0;
+    }
 }
 
 // Shows the window, or brings it to the front when it is open already; the main window stays usable.

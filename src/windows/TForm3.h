@@ -12,6 +12,8 @@ public:
     TForm3();
     TRadioButton* RadioButton1; // "Сетевой вариант": checked selects the network variant
     TRadioButton* RadioButton2; // "Локальный вариант"
+    // Escape closes the window, as its close box does.
+    void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
 };
 
 } // namespace bravikon

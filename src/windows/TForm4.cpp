@@ -4,7 +4,7 @@
 #include "windows/TForm1.h"
 
 #include <QEvent>
-#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QWidget>
 
 // The two full names are build settings (see the CMake cache variables of the same names).
@@ -19,9 +19,7 @@ namespace bravikon {
 
 namespace {
 
-// Escape closes the window like "ок"; a resize keeps the memo's centre at its proportional place,
-// tied to no edge. Escape is caught as it bubbles up from the focused control, so it works
-// whether or not the platform reports the window as active.
+// A resize keeps the memo's centre at its proportional place, tied to no edge.
 class AboutWindowEvents : public QObject {
 public:
     AboutWindowEvents(TForm4* form) : QObject(form->Widget()), m_form(form) {
@@ -31,11 +29,6 @@ public:
     }
 
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
-            RunHandler([this] { m_form->Close(); });
-            return true;
-        }
         if (event->type() == QEvent::Resize)
             placeMemo(static_cast<QResizeEvent*>(event)->size());
         return false;
@@ -106,6 +99,7 @@ TForm4::TForm4()
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
 
     OnClose = [this](TObject* sender, TCloseAction& action) { FormClose(sender, action); };
+    OnKeyDown = [this](TObject* sender, int& key, TShiftState shift) { FormKeyDown(sender, key, shift); };
 
     Widget()->installEventFilter(new AboutWindowEvents(this));
 }
@@ -118,6 +112,18 @@ void TForm4::Button1Click(TObject*) {
 void TForm4::FormClose(TObject*, TCloseAction&) {
     if (Form1)
         Form1->Enabled = true;
+}
+
+void TForm4::FormKeyDown(TObject*, int& Key, TShiftState Shift) {
+    if ((Shift & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return;
+    if (Key == Qt::Key_Escape) {
+        Close();
+        Key = 0;
+    } else if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+        Button1->Click();
+        Key = 0;
+    }
 }
 
 void TForm1::Label10Click(TObject*) {

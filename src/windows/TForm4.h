@@ -22,6 +22,8 @@ public:
     // Runs however the window closes ("ок", the window manager, Alt+F4, Escape): the main
     // window must never stay disabled behind a hidden About window.
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // Escape closes the window; Enter presses "ок", wherever the focus is.
+    void FormKeyDown(TObject* Sender, int& Key, TShiftState Shift);
 
     // The texts, as built.
     static QString ProjectLeadCredit();

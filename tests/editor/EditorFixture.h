@@ -20,34 +20,46 @@
 namespace bravikon::test {
 
 // Answers the editor's dialogs from a script, in order, and remembers what was asked. A question
-// nobody scripted is answered with -1 (as Escape would) and counted in Unexpected.
+// nobody scripted is answered as Escape would answer it and counted in Unexpected.
 class ScriptedDialogs : public editor::EditorDialogs {
 public:
     struct Asked {
         QString title, text;
         QStringList buttons;
         int defaultButton = -1;
+        int escapeButton = -1;
     };
+    // Scripted instead of a caption: the teacher presses Escape (or the close box).
+    static inline const QString Escape = QStringLiteral("(Escape)");
 
     ScriptedDialogs() { editor::SetEditorAsks(this); }
     ~ScriptedDialogs() override { editor::SetEditorAsks(nullptr); }
 
     int Ask(QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
-            const QStringList& buttons, int defaultButton) override {
-        Questions.push_back({title, text, buttons, defaultButton});
+            const QStringList& buttons, int defaultButton, int escapeButton) override {
+        Questions.push_back({title, text, buttons, defaultButton, escapeButton});
         // A lone "OK" needs no script.
         if (buttons.size() == 1)
             return 0;
         if (Answers.empty()) {
             ++Unexpected;
-            return -1;
+            return escapeButton;
         }
         const QString answer = Answers.front();
         Answers.pop_front();
+        if (answer == Escape)
+            return escapeButton;
         const qsizetype index = buttons.indexOf(answer);
-        if (index < 0)
+        if (index < 0) {
             ++Unexpected;
+            return escapeButton;
+        }
         return int(index);
+    }
+    // The caption of the button Escape pressed for the last question.
+    QString EscapeCaption() const {
+        const Asked& asked = Questions.back();
+        return asked.buttons.value(asked.escapeButton);
     }
     QString ChooseFolder(QWidget*, const QString&, const QString&) override { return next(); }
     QStringList ChooseFiles(QWidget*, const QString&, const QString&, const QString&) override {

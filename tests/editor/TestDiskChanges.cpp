@@ -145,17 +145,13 @@ void TestDiskChanges::aQuestionBothChangedIsAsked() {
     QVERIFY(a.document.Save().Ok());
     b.document.EditField(1, 0, RecordField::Hint, QStringLiteral("моя"));
 
-    if (answer.isEmpty())
-        m_dialogs->Answers = {QStringLiteral("(Escape)")};
-    else
-        m_dialogs->Answers = {answer};
+    m_dialogs->Answers = {answer.isEmpty() ? ScriptedDialogs::Escape : answer};
     b.disk.Check();
-    if (answer.isEmpty())
-        --m_dialogs->Unexpected;
-    // Asked once, showing both versions, with no answer chosen in advance.
+    // Asked once, showing both versions, with no answer chosen in advance; Escape keeps both.
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
     const ScriptedDialogs::Asked& asked = m_dialogs->Questions.front();
     QCOMPARE(asked.defaultButton, -1);
+    QCOMPARE(m_dialogs->EscapeCaption(), QStringLiteral("Оба"));
     QVERIFY2(asked.text.contains(QStringLiteral("Вопрос 1 этапа 1")) &&
                  asked.text.contains(QStringLiteral("подсказка: моя")) &&
                  asked.text.contains(QStringLiteral("подсказка: их")),

@@ -117,6 +117,7 @@ private slots:
     void whatTheProgramIsGiven();
     void numbersOfLargeStagesFit();
     void tabsMarkStagesWithProblems();
+    void stagesByKeyboard();
     void startingWithoutAFolder_data();
     void startingWithoutAFolder();
     void recoveryProblemsAreSaidAndShown();
@@ -373,6 +374,10 @@ void TestEditorWindow::readOnlyFilesAreSaidAtOnceAndNeverReplaced() {
     QCOMPARE(window->Tabs()->tabIcon(2).cacheKey(), EditorWindow::LockIcon().cacheKey());
     QCOMPARE(window->Tabs()->tabToolTip(2), QStringLiteral("Файл этапа только для чтения"));
     QVERIFY(window->Tabs()->tabIcon(0).isNull());
+    // A screen reader hears what the padlock says.
+    QVERIFY2(window->Tabs()->accessibleTabName(2).endsWith(QStringLiteral(". Файл этапа только для чтения")),
+             qPrintable(window->Tabs()->accessibleTabName(2)));
+    QVERIFY(window->Tabs()->accessibleTabName(0).startsWith(QStringLiteral("Этап 1 · ")));
 
     // Locked while open: the save says what was saved and what was not, and why, in plain words.
     window->SetCurrentStage(1);
@@ -523,17 +528,14 @@ void TestEditorWindow::unsavedChangesPrompt() {
     auto window = openWindow(m_folder->path());
     type(*window, RecordField::Question, QStringLiteral("!"));
 
-    m_dialogs->Answers = {answer};
-    if (answer.isEmpty())
-        m_dialogs->Answers = {QStringLiteral("(Escape)")};
+    m_dialogs->Answers = {answer.isEmpty() ? ScriptedDialogs::Escape : answer};
     bool wentOn;
     if (when == QLatin1String("close"))
         wentOn = window->close();
     else
         wentOn = window->OpenFolder(other.path());
-    if (answer.isEmpty())
-        --m_dialogs->Unexpected; // "(Escape)" is no button: -1, as Escape gives
     QCOMPARE(m_dialogs->Questions.size(), std::size_t(1));
+    QCOMPARE(m_dialogs->EscapeCaption(), QStringLiteral("Отмена"));
     QCOMPARE(
         m_dialogs->Questions.front().buttons,
         QStringList({QStringLiteral("Сохранить"), QStringLiteral("Не сохранять"), QStringLiteral("Отмена")}));
@@ -624,6 +626,18 @@ void TestEditorWindow::numbersOfLargeStagesFit() {
     auto* empty = window->Form()->findChild<QLabel*>(QStringLiteral("emptyForm"));
     QVERIFY(empty && empty->isVisible());
     QVERIFY2(!empty->text().contains(QStringLiteral("Ctrl+N")), qPrintable(empty->text()));
+}
+
+void TestEditorWindow::stagesByKeyboard() {
+    WriteStages(m_folder->path());
+    auto window = openWindow(m_folder->path());
+    // From a field of the form as from anywhere: the next stage, and round from the first to the last.
+    window->Form()->Field(RecordField::Hint)->setFocus();
+    QTest::keyClick(window->windowHandle(), Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(window->CurrentStage(), 2);
+    QTest::keyClick(window->windowHandle(), Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(window->windowHandle(), Qt::Key_PageUp, Qt::ControlModifier);
+    QCOMPARE(window->CurrentStage(), 3);
 }
 
 void TestEditorWindow::tabsMarkStagesWithProblems() {

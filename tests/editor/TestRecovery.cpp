@@ -142,8 +142,8 @@ void TestRecovery::aCopyLeftBehindIsOffered() {
     QVERIFY(!editor->open(m_folder->path()));
     m_dialogs->Answers.assign(answers.begin(), answers.end());
     editor->keeper.OfferLeft();
-    if (answers.front() == QLatin1String("(Escape)"))
-        --m_dialogs->Unexpected;
+    QCOMPARE(m_dialogs->Questions.front().buttons.value(m_dialogs->Questions.front().escapeButton),
+             QStringLiteral("Не сейчас"));
     QVERIFY2(m_dialogs->Questions.front().text.contains(QStringLiteral("этап 1 (5 вопросов)")),
              qPrintable(m_dialogs->Questions.front().text));
     FolderDocument& document = editor->document;

@@ -6,6 +6,7 @@
 #include "toolkit/Toolkit.h"
 #include "toolkit/Widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -132,6 +133,9 @@ private slots:
     void clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow_data();
     void clicksReachOnlyEnabledVisibleControlsOfAnEnabledWindow();
     void disabledWindowIgnoresTheKeyboard();
+    void keysClickAFocusedLabelOrSpeedButton_data();
+    void keysClickAFocusedLabelOrSpeedButton();
+    void announcementsAreHeardNotSeen();
     void disabledLabelDrawsItsCaptionGreyed();
     void speedButtonEdgesFollowThePointer();
     void speedButtonAmpersandIsAnAccelerator_data();
@@ -333,6 +337,70 @@ void TestToolkit::disabledWindowIgnoresTheKeyboard() {
     m_form->Enabled = true;
     keys();
     QCOMPARE(clicks, 4);
+}
+
+void TestToolkit::keysClickAFocusedLabelOrSpeedButton_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("key");
+    for (const char* control : {"Label1", "SpeedButton1"}) {
+        QTest::addRow("%s, Space", control) << control << int(Qt::Key_Space);
+        QTest::addRow("%s, Enter", control) << control << int(Qt::Key_Return);
+    }
+}
+
+void TestToolkit::keysClickAFocusedLabelOrSpeedButton() {
+    QFETCH(QString, control);
+    QFETCH(int, key);
+    auto* target = static_cast<TControl*>(m_form->FindComponent(control));
+    int clicks = 0;
+    target->OnClick = [&](TObject*) { ++clicks; };
+    QList<int> left;
+    m_form->OnKeyDown = [&](TObject*, int& k, TShiftState) {
+        left << k;
+        k = 0;
+    };
+    target->Enabled = true;
+    target->TabStop = true;
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form->Widget()));
+    QWindow* window = m_form->Widget()->windowHandle();
+
+    // A click takes no focus; only Tab and the program give it.
+    m_form->Memo1->SetFocus();
+    QTest::mouseClick(target->Widget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(clicks, 1);
+    QVERIFY(m_form->Memo1->Focused());
+    QVERIFY(!m_form->KeyboardUsed());
+    target->SetFocus();
+    QTest::keyClick(window, Qt::Key(key));
+    QCOMPARE(clicks, 2);
+    QVERIFY(m_form->KeyboardUsed());
+    // Held down, it clicks once.
+    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(target->Widget(), &repeat);
+    QCOMPARE(clicks, 2);
+    // No more than a click could: not in a window that takes no input.
+    m_form->Enabled = false;
+    QTest::keyClick(window, Qt::Key(key));
+    QCOMPARE(clicks, 2);
+    m_form->Enabled = true;
+    // The keys it leaves alone go to the window.
+    QTest::keyClick(window, Qt::Key_F5);
+    QCOMPARE(left, QList<int>{Qt::Key_F5});
+}
+
+void TestToolkit::announcementsAreHeardNotSeen() {
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form->Widget()));
+    const QImage before = m_form->Widget()->grab().toImage();
+    m_form->Announce(QStringLiteral("Вопрос 2 из 15"));
+    QCOMPARE(m_form->Widget()->grab().toImage(), before);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form->Widget());
+    QStringList heard;
+    for (int i = 0; i < window->childCount(); ++i)
+        if (window->child(i)->role() == QAccessible::Notification && !window->child(i)->state().invisible)
+            heard << window->child(i)->text(QAccessible::Name);
+    QCOMPARE(heard, QStringList{QStringLiteral("Вопрос 2 из 15")});
 }
 
 void TestToolkit::disabledLabelDrawsItsCaptionGreyed() {

@@ -55,3 +55,13 @@ bravikon_test_home(TestScaledWindowsFitted home)
 set_tests_properties(TestScaledWindowsFitted PROPERTIES
   ENVIRONMENT "${home};QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_BINARY_DIR}/full-hd.json;XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR};XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/scale-fit;BRAVIKON_EXPECTED_SCALE=1.75"
   TIMEOUT 120)
+
+# A screen reader's view of a game: the window read and played through AT-SPI in an X session of its
+# own (skipped, with the reason, where X, the session bus or AT-SPI's client are missing).
+add_test(NAME TestScreenReaderAtSpi
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/screen_reader_game.sh $<TARGET_FILE:bravikon>)
+bravikon_test_home(TestScreenReaderAtSpi home)
+set_tests_properties(TestScreenReaderAtSpi PROPERTIES
+  ENVIRONMENT "${home};XDG_RUNTIME_DIR=${BRAVIKON_TEST_RUNTIME_DIR}"
+  SKIP_RETURN_CODE 77
+  TIMEOUT 120)
